@@ -1,0 +1,11 @@
+// The program's entry point: the platform starts WinMain with the
+// program's module, no previous instance, an empty command line and the
+// normal show command, and returns its exit code.
+#include "platform/kernel.h"
+#include "platform/user.h"
+
+int main()
+{
+    static char empty_command_line[] = "";
+    return WinMain(GetModuleHandleA(nullptr), nullptr, empty_command_line, SW_SHOWNORMAL);
+}

@@ -1,0 +1,15 @@
+// Test seam: drive GetTickCount by hand.
+#pragma once
+
+#include "platform/win32.h"
+
+namespace vx::testing {
+
+// From now on GetTickCount returns `ms` until changed again.
+void SetTickCount(DWORD ms);
+// Moves the driven tick count on (starting a driven clock at 0 if needed).
+void AdvanceTickCount(DWORD ms);
+// Back to the real clock.
+void UseRealTickCount();
+
+} // namespace vx::testing

@@ -1,0 +1,85 @@
+#include "kernel/paths.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vx::kernel {
+
+std::string NativePath(const char *path)
+{
+    std::string out = path ? path : "";
+    for (char &c : out)
+        if (c == '\\')
+            c = '/';
+    return out;
+}
+
+static std::string WithoutTrailingSlash(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+bool IsDirectory(const std::string &path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool IsRegularFile(const std::string &path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool MakeDirectories(const std::string &path)
+{
+    if (path.empty() || IsDirectory(path))
+        return true;
+    size_t slash = path.find_last_of('/');
+    if (slash != std::string::npos && slash > 0 && !MakeDirectories(path.substr(0, slash)))
+        return false;
+    return mkdir(path.c_str(), 0755) == 0 || errno == EEXIST;
+}
+
+std::string WindowsDirectory()
+{
+    std::string dir;
+    if (const char *windir = getenv("VEXMOOR_WINDIR"); windir && *windir)
+        dir = NativePath(windir);
+    else if (const char *data = getenv("XDG_DATA_HOME"); data && *data)
+        dir = std::string(data) + "/vexmoor";
+    else if (const char *home = getenv("HOME"); home && *home)
+        dir = std::string(home) + "/.local/share/vexmoor";
+    else
+        dir = "/tmp/vexmoor";
+    dir = WithoutTrailingSlash(dir);
+    MakeDirectories(dir);
+    return dir;
+}
+
+std::string ProgramDirectory()
+{
+    char buffer[4096];
+    ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (n <= 0)
+        return ".";
+    std::string exe(buffer, static_cast<size_t>(n));
+    size_t slash = exe.find_last_of('/');
+    return slash == std::string::npos ? "." : (slash == 0 ? "/" : exe.substr(0, slash));
+}
+
+std::string TempDirectory()
+{
+    const char *tmp = getenv("TMPDIR");
+    std::string dir = (tmp && *tmp) ? NativePath(tmp) : "/tmp";
+    dir = WithoutTrailingSlash(dir);
+    if (dir != "/")
+        dir += '/';
+    return dir;
+}
+
+} // namespace vx::kernel

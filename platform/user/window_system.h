@@ -1,0 +1,38 @@
+// What the rest of the layer needs of the user layer's windows: the SDL
+// window behind a handle, exclusive full screen, and activity changes.
+#pragma once
+
+#include "platform/win32.h"
+
+struct SDL_Window;
+
+namespace vx::user {
+
+// Starts SDL's video (the real display or the dummy driver) once.
+bool EnsureVideo();
+
+// True when SDL runs a real display (not the dummy or offscreen driver).
+bool HasRealDisplay();
+
+// The SDL window behind a window handle; null for none.
+SDL_Window *SdlWindowOf(HWND window);
+
+// Exclusive full screen: a borderless window covering the desktop, shown
+// and activated. Leaving puts the window back where it was.
+void EnterFullScreen(HWND window);
+void LeaveFullScreen(HWND window);
+
+// Called whenever a window becomes active (foreground and not minimised)
+// or stops being so.
+using ActivationObserver = void (*)(HWND window, bool active, void *context);
+void AddActivationObserver(ActivationObserver observer, void *context);
+void RemoveActivationObserver(ActivationObserver observer, void *context);
+
+bool IsWindowActive(HWND window);
+
+// The desktop size (GetSystemMetrics, display modes). A test may fix it;
+// 0 x 0 goes back to the display's own.
+void DesktopSize(int *width, int *height);
+void SetDesktopSizeOverride(int width, int height);
+
+} // namespace vx::user

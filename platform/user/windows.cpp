@@ -1,0 +1,360 @@
+// Window classes and windows over SDL windows.
+#include <SDL.h>
+#include <algorithm>
+#include <map>
+#include <strings.h>
+#include <vector>
+
+#include "user/window.h"
+#include "user/window_system.h"
+
+namespace vx::user {
+namespace {
+
+struct CaseBlindLess {
+    bool operator()(const std::string &a, const std::string &b) const { return strcasecmp(a.c_str(), b.c_str()) < 0; }
+};
+
+std::map<std::string, WNDCLASSA, CaseBlindLess> &Classes()
+{
+    static std::map<std::string, WNDCLASSA, CaseBlindLess> classes;
+    return classes;
+}
+
+std::vector<HWND__ *> &LiveWindows()
+{
+    static std::vector<HWND__ *> windows;
+    return windows;
+}
+
+struct Observer {
+    ActivationObserver function;
+    void *context;
+};
+
+std::vector<Observer> &Observers()
+{
+    static std::vector<Observer> observers;
+    return observers;
+}
+
+HWND foreground = nullptr;
+
+void Notify(HWND window, bool active)
+{
+    SendMessageA(window, WM_ACTIVATE, active ? WA_ACTIVE : WA_INACTIVE, 0);
+    // Copied: an observer may add or remove observers.
+    std::vector<Observer> observers = Observers();
+    for (const Observer &o : observers)
+        o.function(window, active, o.context);
+}
+
+void ReadSdlRect(HWND__ *w)
+{
+    if (!w->sdl)
+        return;
+    int x, y, cx, cy;
+    SDL_GetWindowPosition(w->sdl, &x, &y);
+    SDL_GetWindowSize(w->sdl, &cx, &cy);
+    w->rect = {x, y, x + cx, y + cy};
+}
+
+} // namespace
+
+HWND__ *LookupWindow(HWND window)
+{
+    if (!window)
+        return nullptr;
+    auto &live = LiveWindows();
+    return std::find(live.begin(), live.end(), window) != live.end() ? window : nullptr;
+}
+
+HWND WindowFromSdlId(unsigned id)
+{
+    for (HWND__ *w : LiveWindows())
+        if (w->sdl_id == id)
+            return w;
+    return nullptr;
+}
+
+HWND ForegroundWindow() { return foreground; }
+
+bool IsWindowActive(HWND window)
+{
+    HWND__ *w = LookupWindow(window);
+    return w && foreground == window && !w->minimized;
+}
+
+void SetForeground(HWND window)
+{
+    if (window && !LookupWindow(window))
+        return;
+    if (foreground == window)
+        return;
+    HWND previous = foreground;
+    foreground = window;
+    if (previous && LookupWindow(previous))
+        Notify(previous, false);
+    if (window && !window->minimized)
+        Notify(window, true);
+}
+
+void SetMinimized(HWND window, bool minimized)
+{
+    HWND__ *w = LookupWindow(window);
+    if (!w || w->minimized == minimized)
+        return;
+    w->minimized = minimized;
+    if (foreground == window)
+        Notify(window, !minimized);
+}
+
+void AddActivationObserver(ActivationObserver observer, void *context) { Observers().push_back({observer, context}); }
+
+void RemoveActivationObserver(ActivationObserver observer, void *context)
+{
+    auto &observers = Observers();
+    observers.erase(std::remove_if(observers.begin(), observers.end(),
+                                   [&](const Observer &o) { return o.function == observer && o.context == context; }),
+                    observers.end());
+}
+
+SDL_Window *SdlWindowOf(HWND window)
+{
+    HWND__ *w = LookupWindow(window);
+    return w ? w->sdl : nullptr;
+}
+
+void EnterFullScreen(HWND window)
+{
+    HWND__ *w = LookupWindow(window);
+    if (!w)
+        return;
+    if (!w->full_screen) {
+        w->saved_rect = w->rect;
+        w->full_screen = true;
+    }
+    int width, height;
+    DesktopSize(&width, &height);
+    w->rect = {0, 0, width, height};
+    if (w->sdl) {
+        SDL_SetWindowBordered(w->sdl, SDL_FALSE);
+        SDL_SetWindowPosition(w->sdl, 0, 0);
+        SDL_SetWindowSize(w->sdl, width, height);
+        if (HasRealDisplay())
+            SDL_SetWindowFullscreen(w->sdl, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        SDL_ShowWindow(w->sdl);
+        SDL_RaiseWindow(w->sdl);
+    }
+    w->visible = true;
+    SetMinimized(window, false);
+    SetForeground(window);
+}
+
+void LeaveFullScreen(HWND window)
+{
+    HWND__ *w = LookupWindow(window);
+    if (!w || !w->full_screen)
+        return;
+    w->full_screen = false;
+    w->rect = w->saved_rect;
+    if (w->sdl) {
+        SDL_SetWindowFullscreen(w->sdl, 0);
+        SDL_SetWindowPosition(w->sdl, w->rect.left, w->rect.top);
+        SDL_SetWindowSize(w->sdl, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top);
+    }
+}
+
+} // namespace vx::user
+
+using namespace vx::user;
+
+WORD RegisterClassA(const WNDCLASSA *window_class)
+{
+    if (!window_class || !window_class->lpszClassName || !window_class->lpfnWndProc)
+        return 0;
+    auto &classes = Classes();
+    if (classes.count(window_class->lpszClassName))
+        return 0;
+    classes[window_class->lpszClassName] = *window_class;
+    return static_cast<WORD>(0xC000 + classes.size());
+}
+
+HWND CreateWindowExA(DWORD, LPCSTR class_name, LPCSTR title, DWORD style, int x, int y, int width, int height, HWND,
+                     HMENU, HINSTANCE, LPVOID)
+{
+    if (!class_name)
+        return nullptr;
+    auto found = Classes().find(class_name);
+    if (found == Classes().end() || !EnsureVideo())
+        return nullptr;
+
+    auto *w = new HWND__;
+    w->procedure = found->second.lpfnWndProc;
+    w->class_name = found->first;
+    w->title = title ? title : "";
+    w->style = style;
+    w->rect = {x, y, x + width, y + height};
+    Uint32 flags = SDL_WINDOW_HIDDEN;
+    if (style & WS_POPUP)
+        flags |= SDL_WINDOW_BORDERLESS;
+    w->sdl = SDL_CreateWindow(w->title.c_str(), x, y, width, height, flags);
+    if (!w->sdl) {
+        delete w;
+        return nullptr;
+    }
+    w->sdl_id = SDL_GetWindowID(w->sdl);
+    LiveWindows().push_back(w);
+
+    if (SendMessageA(w, WM_CREATE, 0, 0) == -1) {
+        DestroyWindow(w);
+        return nullptr;
+    }
+    if (style & WS_VISIBLE)
+        ShowWindow(w, SW_SHOW);
+    return w;
+}
+
+BOOL DestroyWindow(HWND window)
+{
+    HWND__ *w = LookupWindow(window);
+    if (!w)
+        return FALSE;
+    if (foreground == window)
+        SetForeground(nullptr);
+    WNDPROC procedure = w->procedure;
+    // Gone from the live list first, so that what WM_DESTROY does cannot
+    // destroy it again.
+    auto &live = LiveWindows();
+    live.erase(std::find(live.begin(), live.end(), w));
+    procedure(w, WM_DESTROY, 0, 0);
+    if (w->sdl)
+        SDL_DestroyWindow(w->sdl);
+    delete w;
+    return TRUE;
+}
+
+BOOL IsWindow(HWND window) { return LookupWindow(window) ? TRUE : FALSE; }
+
+BOOL GetWindowRect(HWND window, LPRECT rect)
+{
+    HWND__ *w = LookupWindow(window);
+    if (!w || !rect)
+        return FALSE;
+    *rect = w->rect;
+    return TRUE;
+}
+
+BOOL GetClientRect(HWND window, LPRECT rect)
+{
+    HWND__ *w = LookupWindow(window);
+    if (!w || !rect)
+        return FALSE;
+    *rect = {0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
+    return TRUE;
+}
+
+BOOL ClientToScreen(HWND window, LPPOINT point)
+{
+    HWND__ *w = LookupWindow(window);
+    if (!w || !point)
+        return FALSE;
+    point->x += w->rect.left;
+    point->y += w->rect.top;
+    return TRUE;
+}
+
+BOOL ShowWindow(HWND window, int command)
+{
+    HWND__ *w = LookupWindow(window);
+    if (!w)
+        return FALSE;
+    const BOOL was_visible = w->visible ? TRUE : FALSE;
+    switch (command) {
+    case SW_HIDE:
+        if (w->sdl)
+            SDL_HideWindow(w->sdl);
+        w->visible = false;
+        if (foreground == window)
+            SetForeground(nullptr);
+        break;
+    case SW_MINIMIZE:
+    case SW_SHOWMINIMIZED:
+        if (w->sdl) {
+            SDL_ShowWindow(w->sdl);
+            SDL_MinimizeWindow(w->sdl);
+        }
+        w->visible = true;
+        SetMinimized(window, true);
+        break;
+    default:
+        if (w->minimized && command != SW_SHOW) {
+            if (w->sdl)
+                SDL_RestoreWindow(w->sdl);
+            SetMinimized(window, false);
+        }
+        if (!w->visible) {
+            if (w->sdl) {
+                SDL_ShowWindow(w->sdl);
+                SDL_RaiseWindow(w->sdl);
+            }
+            w->visible = true;
+            // Showing a window activates it.
+            SetForeground(window);
+        }
+        break;
+    }
+    return was_visible;
+}
+
+BOOL UpdateWindow(HWND window) { return LookupWindow(window) ? TRUE : FALSE; }
+
+BOOL SetWindowPos(HWND window, HWND, int x, int y, int cx, int cy, UINT flags)
+{
+    HWND__ *w = LookupWindow(window);
+    if (!w)
+        return FALSE;
+    if (!(flags & SWP_NOMOVE)) {
+        LONG width = w->rect.right - w->rect.left, height = w->rect.bottom - w->rect.top;
+        w->rect = {x, y, x + width, y + height};
+        if (w->sdl)
+            SDL_SetWindowPosition(w->sdl, x, y);
+    }
+    if (!(flags & SWP_NOSIZE)) {
+        w->rect.right = w->rect.left + cx;
+        w->rect.bottom = w->rect.top + cy;
+        if (w->sdl)
+            SDL_SetWindowSize(w->sdl, cx, cy);
+    }
+    if (flags & SWP_SHOWWINDOW)
+        ShowWindow(window, (flags & SWP_NOACTIVATE) ? SW_SHOW : SW_SHOWNORMAL);
+    return TRUE;
+}
+
+BOOL IsIconic(HWND window)
+{
+    HWND__ *w = LookupWindow(window);
+    return w && w->minimized ? TRUE : FALSE;
+}
+
+HWND GetForegroundWindow() { return foreground; }
+
+HWND SetFocus(HWND window)
+{
+    HWND previous = foreground;
+    if (LookupWindow(window))
+        SetForeground(window);
+    return previous;
+}
+
+HWND SetActiveWindow(HWND window) { return SetFocus(window); }
+
+namespace vx::user {
+
+void UpdateWindowRectFromSdl(HWND window)
+{
+    if (HWND__ *w = LookupWindow(window))
+        ReadSdlRect(w);
+}
+
+} // namespace vx::user

@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/kernel.h"
+
+namespace {
+
+// A fresh directory for each test, removed afterwards.
+class KernelFiles : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/vx_kernel_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+
+    std::string Path(const char *name) const { return dir_ + "/" + name; }
+
+    static std::string ReadAll(const std::string &path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    std::string dir_;
+};
+
+TEST_F(KernelFiles, WritesReadsSeeksAndTruncates)
+{
+    HANDLE f = CreateFileA(Path("a.bin").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(f, INVALID_HANDLE_VALUE);
+    DWORD n = 0;
+    ASSERT_TRUE(WriteFile(f, "hello world", 11, &n, nullptr));
+    EXPECT_EQ(n, 11u);
+    EXPECT_EQ(GetFileSize(f, nullptr), 11u);
+
+    EXPECT_EQ(SetFilePointer(f, 6, nullptr, FILE_BEGIN), 6u);
+    char buf[16] = {};
+    ASSERT_TRUE(ReadFile(f, buf, sizeof buf, &n, nullptr));
+    EXPECT_EQ(n, 5u); // a short read at the end is no failure
+    EXPECT_STREQ(buf, "world");
+
+    EXPECT_EQ(SetFilePointer(f, -6, nullptr, FILE_END), 5u);
+    ASSERT_TRUE(SetEndOfFile(f));
+    EXPECT_EQ(GetFileSize(f, nullptr), 5u);
+    EXPECT_TRUE(CloseHandle(f));
+    EXPECT_EQ(ReadAll(Path("a.bin")), "hello");
+    EXPECT_FALSE(CloseHandle(f)); // closed handles are no longer valid
+}
+
+TEST_F(KernelFiles, BackslashesWorkAsSlashes)
+{
+    std::string windows_style = dir_ + "\\b.txt";
+    HANDLE f = CreateFileA(windows_style.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(f, INVALID_HANDLE_VALUE);
+    WriteFile(f, "x", 1, nullptr, nullptr);
+    CloseHandle(f);
+    EXPECT_EQ(ReadAll(Path("b.txt")), "x");
+    EXPECT_TRUE(DeleteFileA(windows_style.c_str()));
+    EXPECT_NE(access(Path("b.txt").c_str(), F_OK), 0);
+}
+
+TEST_F(KernelFiles, DispositionsFollowThePlatform)
+{
+    const std::string p = Path("d.txt");
+    EXPECT_EQ(CreateFileA(p.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+
+    HANDLE f = CreateFileA(p.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    ASSERT_NE(f, INVALID_HANDLE_VALUE);
+    WriteFile(f, "abc", 3, nullptr, nullptr);
+    CloseHandle(f);
+    EXPECT_EQ(CreateFileA(p.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr), INVALID_HANDLE_VALUE);
+
+    f = CreateFileA(p.c_str(), GENERIC_READ, 0, nullptr, OPEN_ALWAYS, 0, nullptr);
+    ASSERT_NE(f, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    EXPECT_EQ(GetFileSize(f, nullptr), 3u); // OPEN_ALWAYS keeps the contents
+    CloseHandle(f);
+
+    f = CreateFileA(p.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(f, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetFileSize(f, nullptr), 0u); // CREATE_ALWAYS truncates
+    CloseHandle(f);
+}
+
+TEST_F(KernelFiles, ShareModeZeroLocksOthersOut)
+{
+    const std::string p = Path("pack.dat");
+    HANDLE owner = CreateFileA(p.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, 0, nullptr);
+    ASSERT_NE(owner, INVALID_HANDLE_VALUE);
+    WriteFile(owner, "data", 4, nullptr, nullptr);
+
+    EXPECT_EQ(CreateFileA(p.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                          nullptr),
+              INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    // A refused CREATE_ALWAYS must not have truncated the owner's file.
+    EXPECT_EQ(CreateFileA(p.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetFileSize(owner, nullptr), 4u);
+    EXPECT_FALSE(DeleteFileA(p.c_str()));
+    CloseHandle(owner);
+
+    HANDLE again = CreateFileA(p.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_NE(again, INVALID_HANDLE_VALUE);
+    CloseHandle(again);
+}
+
+TEST_F(KernelFiles, ReadSharingAllowsReadersOnly)
+{
+    const std::string p = Path("shared.txt");
+    HANDLE first = CreateFileA(p.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, 0, nullptr);
+    ASSERT_NE(first, INVALID_HANDLE_VALUE);
+    HANDLE reader = CreateFileA(p.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_NE(reader, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(CreateFileA(p.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr),
+              INVALID_HANDLE_VALUE);
+    // The second reader itself refuses to share with a writer.
+    CloseHandle(first);
+    EXPECT_EQ(CreateFileA(p.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                          OPEN_EXISTING, 0, nullptr),
+              INVALID_HANDLE_VALUE);
+    CloseHandle(reader);
+}
+
+TEST_F(KernelFiles, TempNamesAreNewEmptyFilesWithThePrefix)
+{
+    char temp_dir[MAX_PATH];
+    setenv("TMPDIR", dir_.c_str(), 1);
+    DWORD len = GetTempPathA(sizeof temp_dir, temp_dir);
+    unsetenv("TMPDIR");
+    ASSERT_GT(len, 0u);
+    EXPECT_EQ(temp_dir[len - 1], '/');
+    EXPECT_EQ(std::string(temp_dir), dir_ + "/");
+
+    char a[MAX_PATH], b[MAX_PATH];
+    ASSERT_NE(GetTempFileNameA(temp_dir, "ru", 0, a), 0u);
+    ASSERT_NE(GetTempFileNameA(temp_dir, "ru", 0, b), 0u);
+    EXPECT_STRNE(a, b);
+    std::string name_a = std::string(a).substr(dir_.size() + 1);
+    EXPECT_EQ(name_a.rfind("ru", 0), 0u);
+    struct stat st;
+    ASSERT_EQ(stat(a, &st), 0);
+    EXPECT_EQ(st.st_size, 0);
+
+    char small[4];
+    EXPECT_GT(GetTempPathA(sizeof small, small), sizeof small); // size needed, nothing written
+}
+
+TEST_F(KernelFiles, MappedViewOutlivesItsHandles)
+{
+    const std::string p = Path("wave.bin");
+    {
+        std::ofstream out(p, std::ios::binary);
+        out << "RIFF1234";
+    }
+    HANDLE f = CreateFileA(p.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(f, INVALID_HANDLE_VALUE);
+    HANDLE m = CreateFileMappingA(f, nullptr, PAGE_READONLY, 0, 0, nullptr);
+    ASSERT_NE(m, nullptr);
+    auto *view = static_cast<const char *>(MapViewOfFile(m, FILE_MAP_READ, 0, 0, 0));
+    ASSERT_NE(view, nullptr);
+    CloseHandle(m);
+    CloseHandle(f);
+    EXPECT_EQ(std::string(view, 8), "RIFF1234");
+    EXPECT_TRUE(UnmapViewOfFile(view));
+    EXPECT_FALSE(UnmapViewOfFile(view));
+}
+
+TEST_F(KernelFiles, EmptyFileCannotBeMapped)
+{
+    const std::string p = Path("empty.bin");
+    HANDLE f = CreateFileA(p.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(f, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(CreateFileMappingA(f, nullptr, PAGE_READONLY, 0, 0, nullptr), nullptr);
+    CloseHandle(f);
+}
+
+TEST_F(KernelFiles, WindowsDirectoryComesFromTheEnvironment)
+{
+    const std::string windir = dir_ + "/win/dir";
+    setenv("VEXMOOR_WINDIR", windir.c_str(), 1);
+    char buf[MAX_PATH];
+    UINT len = GetWindowsDirectoryA(buf, sizeof buf);
+    EXPECT_EQ(std::string(buf), windir);
+    EXPECT_EQ(len, windir.size());
+    struct stat st;
+    EXPECT_EQ(stat(windir.c_str(), &st), 0) << "created when missing";
+
+    char tiny[5];
+    memset(tiny, 'z', sizeof tiny);
+    EXPECT_EQ(GetWindowsDirectoryA(tiny, sizeof tiny), windir.size() + 1);
+    EXPECT_EQ(tiny[0], 'z') << "nothing written to a buffer that is too small";
+
+    unsetenv("VEXMOOR_WINDIR");
+    setenv("XDG_DATA_HOME", dir_.c_str(), 1);
+    GetWindowsDirectoryA(buf, sizeof buf);
+    EXPECT_EQ(std::string(buf), dir_ + "/vexmoor");
+    unsetenv("XDG_DATA_HOME");
+}
+
+} // namespace
