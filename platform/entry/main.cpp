@@ -3,9 +3,11 @@
 // normal show command, and returns its exit code.
 #include "platform/kernel.h"
 #include "platform/user.h"
+#include "testing/session_script.h"
 
 int main()
 {
+    vx::testing::session::Start();
     static char empty_command_line[] = "";
     return WinMain(GetModuleHandleA(nullptr), nullptr, empty_command_line, SW_SHOWNORMAL);
 }

@@ -1,0 +1,76 @@
+// Frame times of the reference scene on both Direct3D devices at three
+// sizes. Usage: vx_bench_d3d [--frames N] [--png file.png] [--only rgb|hal] [--size WxH]
+// (run under taskset to choose the cores; the hardware device uses as many
+// threads as the process may run on, up to 8).
+#include <sched.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bench/d3d_png.h"
+#include "bench/d3d_reference_scene.h"
+
+int main(int argc, char **argv)
+{
+    int frames = 60;
+    const char *png = nullptr;
+    const char *only = nullptr;
+    int only_w = 0, only_h = 0;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--frames") && i + 1 < argc)
+            frames = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--png") && i + 1 < argc)
+            png = argv[++i];
+        else if (!std::strcmp(argv[i], "--only") && i + 1 < argc)
+            only = argv[++i];
+        else if (!std::strcmp(argv[i], "--size") && i + 1 < argc)
+            std::sscanf(argv[++i], "%dx%d", &only_w, &only_h);
+    }
+    if (frames < 1)
+        frames = 1;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    sched_getaffinity(0, sizeof(set), &set);
+    std::printf("cores usable: %d\n", CPU_COUNT(&set));
+    std::printf("%-14s %-10s %10s %10s\n", "device", "size", "ms/frame", "fps");  // median frame
+    struct Size {
+        int w, h;
+    } sizes[] = {{800, 600}, {1024, 768}, {1920, 1080}};
+    struct Dev {
+        const char *name;
+        const GUID *guid;
+    } devs[] = {{"RGB Emulation", &IID_IDirect3DRGBDevice}, {"Direct3D HAL", &IID_IDirect3DHALDevice}};
+    for (const Dev &d : devs) {
+        if (only && std::strcmp(only, d.guid == &IID_IDirect3DHALDevice ? "hal" : "rgb"))
+            continue;
+        for (const Size &s : sizes) {
+            if (only_w && (s.w != only_w || s.h != only_h))
+                continue;
+            vxbench::ReferenceScene scene(s.w, s.h, *d.guid);
+            if (!scene.ok()) {
+                std::printf("%-14s %4dx%-5d could not create the device\n", d.name, s.w, s.h);
+                continue;
+            }
+            for (int i = 0; i < 3; ++i)
+                scene.Frame();
+            // The median frame: a shared machine's hiccups do not move it.
+            std::vector<double> times;
+            for (int i = 0; i < frames; ++i) {
+                auto t0 = std::chrono::steady_clock::now();
+                scene.Frame();
+                times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+            }
+            std::sort(times.begin(), times.end());
+            double ms = times[times.size() / 2];
+            std::printf("%-14s %4dx%-5d %10.2f %10.1f\n", d.name, s.w, s.h, ms, 1000.0 / ms);
+            if (png && s.w == 800 && d.guid == &IID_IDirect3DRGBDevice)
+                vxbench::WritePng(png, scene.Pixels(), s.w, s.h);
+        }
+    }
+    return 0;
+}

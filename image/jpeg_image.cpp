@@ -1,0 +1,269 @@
+// JPEG adapter over libjpeg: a manager object serves as source and
+// destination manager over the ImageStream; library errors jump back here
+// with the library's formatted message in the error text.
+#include "image/jpeg_image.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include <jerror.h>
+#include <jpeglib.h>
+
+namespace {
+
+const size_t kBufferSize = 4096;
+
+struct JpegStreamManager {
+    jpeg_destination_mgr destination;
+    jpeg_source_mgr source;
+    ImageStream stream;
+    JOCTET *buffer;
+    boolean start_of_file;
+
+    explicit JpegStreamManager(ImageStream &from) : stream(std::move(from)), buffer(nullptr), start_of_file(TRUE)
+    {
+        memset(&destination, 0, sizeof destination);
+        memset(&source, 0, sizeof source);
+        buffer = static_cast<JOCTET *>(malloc(kBufferSize));
+    }
+    ~JpegStreamManager()
+    {
+        free(buffer);
+        stream.Close();
+    }
+};
+
+JpegStreamManager *ManagerOfDestination(j_compress_ptr cinfo)
+{
+    return reinterpret_cast<JpegStreamManager *>(reinterpret_cast<char *>(cinfo->dest) -
+                                                 offsetof(JpegStreamManager, destination));
+}
+
+JpegStreamManager *ManagerOfSource(j_decompress_ptr cinfo)
+{
+    return reinterpret_cast<JpegStreamManager *>(reinterpret_cast<char *>(cinfo->src) -
+                                                 offsetof(JpegStreamManager, source));
+}
+
+void InitDestination(j_compress_ptr cinfo)
+{
+    JpegStreamManager *m = ManagerOfDestination(cinfo);
+    m->destination.next_output_byte = m->buffer;
+    m->destination.free_in_buffer = kBufferSize;
+}
+
+boolean EmptyOutputBuffer(j_compress_ptr cinfo)
+{
+    JpegStreamManager *m = ManagerOfDestination(cinfo);
+    if (m->stream.Write(m->buffer, 1, kBufferSize) != kBufferSize)
+        ERREXIT(cinfo, JERR_FILE_WRITE);
+    m->destination.next_output_byte = m->buffer;
+    m->destination.free_in_buffer = kBufferSize;
+    return TRUE;
+}
+
+void TermDestination(j_compress_ptr cinfo)
+{
+    JpegStreamManager *m = ManagerOfDestination(cinfo);
+    size_t count = kBufferSize - m->destination.free_in_buffer;
+    if (count > 0 && m->stream.Write(m->buffer, 1, count) == 0)
+        ERREXIT(cinfo, JERR_FILE_WRITE);
+    m->stream.Flush();
+    if (m->stream.Error())
+        ERREXIT(cinfo, JERR_FILE_WRITE);
+}
+
+void InitSource(j_decompress_ptr cinfo) { ManagerOfSource(cinfo)->start_of_file = TRUE; }
+
+boolean FillInputBuffer(j_decompress_ptr cinfo)
+{
+    JpegStreamManager *m = ManagerOfSource(cinfo);
+    size_t count = m->stream.Read(m->buffer, 1, kBufferSize);
+    if (count == 0) {
+        if (m->start_of_file)
+            ERREXIT(cinfo, JERR_INPUT_EMPTY);
+        WARNMS(cinfo, JWRN_JPEG_EOF);
+        m->buffer[0] = (JOCTET)0xFF;
+        m->buffer[1] = (JOCTET)JPEG_EOI;
+        count = 2;
+    }
+    m->source.next_input_byte = m->buffer;
+    m->source.bytes_in_buffer = count;
+    m->start_of_file = FALSE;
+    return TRUE;
+}
+
+void SkipInputData(j_decompress_ptr cinfo, long count)
+{
+    JpegStreamManager *m = ManagerOfSource(cinfo);
+    if (count <= 0)
+        return;
+    while (count > (long)m->source.bytes_in_buffer) {
+        count -= (long)m->source.bytes_in_buffer;
+        FillInputBuffer(cinfo);
+    }
+    m->source.next_input_byte += count;
+    m->source.bytes_in_buffer -= (size_t)count;
+}
+
+void TermSource(j_decompress_ptr) {}
+
+// Error manager with the jump buffer and the image's error text behind it.
+struct JpegErrorManager {
+    jpeg_error_mgr pub;
+    jmp_buf jump;
+    char *error_text;
+};
+
+void JpegErrorExit(j_common_ptr cinfo)
+{
+    JpegErrorManager *err = reinterpret_cast<JpegErrorManager *>(cinfo->err);
+    (*cinfo->err->format_message)(cinfo, err->error_text);
+    longjmp(err->jump, 1);
+}
+
+// The layer prints nothing; warnings are only counted by the library.
+void JpegSilentOutput(j_common_ptr) {}
+
+void BindManager(JpegStreamManager &m)
+{
+    m.destination.init_destination = InitDestination;
+    m.destination.empty_output_buffer = EmptyOutputBuffer;
+    m.destination.term_destination = TermDestination;
+    m.source.init_source = InitSource;
+    m.source.fill_input_buffer = FillInputBuffer;
+    m.source.skip_input_data = SkipInputData;
+    m.source.resync_to_restart = jpeg_resync_to_restart;
+    m.source.term_source = TermSource;
+    m.source.next_input_byte = nullptr;
+    m.source.bytes_in_buffer = 0;
+}
+
+} // namespace
+
+bool JpegImage::Decode(ImageStream &stream)
+{
+    // The manager lives outside the jump's reach of any destructor.
+    JpegStreamManager *manager = new JpegStreamManager(stream);
+    jpeg_decompress_struct cinfo;
+    memset(&cinfo, 0, sizeof cinfo);
+    JpegErrorManager err;
+    cinfo.err = jpeg_std_error(&err.pub);
+    err.pub.error_exit = JpegErrorExit;
+    err.pub.output_message = JpegSilentOutput;
+    err.error_text = info.error_text;
+    if (setjmp(err.jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        delete manager;
+        return false;
+    }
+    jpeg_create_decompress(&cinfo);
+    if (!manager->buffer)
+        ERREXIT(&cinfo, JERR_OUT_OF_MEMORY);
+    BindManager(*manager);
+    cinfo.src = &manager->source;
+
+    jpeg_read_header(&cinfo, TRUE);
+    jpeg_start_decompress(&cinfo);
+    if (!Create((int32_t)cinfo.image_width, (int32_t)cinfo.image_height, 8 * cinfo.num_components, FORMAT_JPEG))
+        ERREXIT(&cinfo, JERR_OUT_OF_MEMORY);
+    if (cinfo.jpeg_color_space == JCS_GRAYSCALE) {
+        SetGrayPalette();
+    } else if (cinfo.quantize_colors) {
+        SetPalette((uint32_t)cinfo.actual_number_of_colors, cinfo.colormap[0], cinfo.colormap[1],
+                   cinfo.colormap[2]);
+    }
+    size_t scan_bytes = (size_t)cinfo.output_width * (size_t)cinfo.output_components;
+    JSAMPARRAY line = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
+                                                 (JDIMENSION)scan_bytes, 1);
+    int32_t row = header.biHeight - 1;
+    while (cinfo.output_scanline < cinfo.output_height) {
+        jpeg_read_scanlines(&cinfo, line, 1);
+        if (row < 0)
+            continue;
+        uint8_t *dest = info.pixels + (size_t)row * info.row_bytes;
+        const uint8_t *src = line[0];
+        if (cinfo.num_components == 4 && !cinfo.quantize_colors) {
+            for (uint32_t x = 0; x < (uint32_t)header.biWidth && (size_t)(x * 4 + 3) < scan_bytes; ++x) {
+                unsigned k = src[x * 4 + 3];
+                dest[x * 3] = (uint8_t)(src[x * 4 + 2] * k / 255);
+                dest[x * 3 + 1] = (uint8_t)(src[x * 4 + 1] * k / 255);
+                dest[x * 3 + 2] = (uint8_t)(src[x * 4] * k / 255);
+            }
+        } else {
+            memcpy(dest, src, scan_bytes < info.row_bytes ? scan_bytes : info.row_bytes);
+        }
+        --row;
+    }
+    jpeg_finish_decompress(&cinfo);
+    if (cinfo.num_components == 3 && !cinfo.quantize_colors)
+        for (int32_t y = 0; y < header.biHeight; ++y)
+            SwapRedBlue(info.pixels + (size_t)y * info.row_bytes, info.row_bytes);
+    jpeg_destroy_decompress(&cinfo);
+    delete manager;
+    return true;
+}
+
+bool JpegImage::Encode(ImageStream &stream)
+{
+    if (GetPalette() && !IsGrayScale()) {
+        SetError("JPEG can save only RGB or GreyScale images");
+        return false;
+    }
+    if (!block)
+        return false;
+    JpegStreamManager *manager = new JpegStreamManager(stream);
+    jpeg_compress_struct cinfo;
+    memset(&cinfo, 0, sizeof cinfo);
+    JpegErrorManager err;
+    cinfo.err = jpeg_std_error(&err.pub);
+    err.pub.error_exit = JpegErrorExit;
+    err.pub.output_message = JpegSilentOutput;
+    err.error_text = info.error_text;
+    if (setjmp(err.jump)) {
+        jpeg_destroy_compress(&cinfo);
+        delete manager;
+        return false;
+    }
+    jpeg_create_compress(&cinfo);
+    if (!manager->buffer)
+        ERREXIT(&cinfo, JERR_OUT_OF_MEMORY);
+    BindManager(*manager);
+    cinfo.dest = &manager->destination;
+
+    cinfo.image_width = (JDIMENSION)header.biWidth;
+    cinfo.image_height = (JDIMENSION)header.biHeight;
+    if (IsGrayScale()) {
+        cinfo.input_components = 1;
+        cinfo.in_color_space = JCS_GRAYSCALE;
+    } else {
+        cinfo.input_components = 3;
+        cinfo.in_color_space = JCS_RGB;
+    }
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, info.jpeg_quality, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    // The library reads width x components samples a line, more than the
+    // row holds for packed 1 and 4-bit gray images.
+    size_t line_bytes = info.row_bytes + 8;
+    size_t samples = (size_t)header.biWidth * (size_t)cinfo.input_components;
+    if (line_bytes < samples)
+        line_bytes = samples;
+    JSAMPARRAY line = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
+                                                 (JDIMENSION)line_bytes, 1);
+    int32_t row = header.biHeight - 1;
+    while (cinfo.next_scanline < cinfo.image_height) {
+        memcpy(line[0], info.pixels + (size_t)row * info.row_bytes, info.row_bytes);
+        if (!GetPalette())
+            SwapRedBlue(line[0], info.row_bytes);
+        jpeg_write_scanlines(&cinfo, line, 1);
+        --row;
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    delete manager;
+    return true;
+}

@@ -1,0 +1,93 @@
+// Workers spin briefly for the next job (draw calls come in quick
+// succession within a scene), then sleep on the condition variable.
+#include "d3d/band_pool.h"
+
+#include <sched.h>
+
+namespace vxd3d {
+
+namespace {
+inline void CpuRelax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+constexpr int kSpins = 4000;
+}  // namespace
+
+int BandPool::UsableCores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0) {
+        int n = CPU_COUNT(&set);
+        if (n > 0)
+            return n;
+    }
+    unsigned n = std::thread::hardware_concurrency();
+    return n > 0 ? (int)n : 1;
+}
+
+BandPool::BandPool(int members) : members_(members < 1 ? 1 : members)
+{
+    for (int i = 1; i < members_; ++i)
+        threads_.emplace_back([this, i] { Worker(i); });
+}
+
+BandPool::~BandPool()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = true;
+        generation_.fetch_add(1);
+    }
+    wake_.notify_all();
+    for (auto &t : threads_)
+        t.join();
+}
+
+void BandPool::Run(const std::function<void(int, int)> &job)
+{
+    if (members_ == 1) {
+        job(0, 1);
+        return;
+    }
+    job_ = &job;
+    remaining_.store(members_ - 1);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        generation_.fetch_add(1);
+    }
+    wake_.notify_all();
+    job(0, members_);
+    int spins = 0;
+    while (remaining_.load(std::memory_order_acquire) != 0) {
+        if (++spins < kSpins)
+            CpuRelax();
+        else
+            std::this_thread::yield();
+    }
+    job_ = nullptr;
+}
+
+void BandPool::Worker(int index)
+{
+    unsigned seen = 0;
+    for (;;) {
+        int spins = 0;
+        while (generation_.load(std::memory_order_acquire) == seen && ++spins < kSpins)
+            CpuRelax();
+        if (generation_.load(std::memory_order_acquire) == seen) {
+            std::unique_lock<std::mutex> lock(mutex_);
+            wake_.wait(lock, [&] { return generation_.load() != seen; });
+        }
+        seen = generation_.load(std::memory_order_acquire);
+        if (stop_)
+            return;
+        (*job_)(index, members_);
+        remaining_.fetch_sub(1, std::memory_order_acq_rel);
+    }
+}
+
+}  // namespace vxd3d

@@ -1,0 +1,1277 @@
+// Scan conversion and the per-pixel pipeline. Pixel centres sit at integer
+// coordinates; coverage is decided exactly on vertices snapped to 1/256 of a
+// pixel with the top-left rule, so shared edges are drawn once.
+#include "d3d/raster.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <utility>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace vxd3d {
+namespace {
+
+constexpr float kInv255 = 1.0f / 255.0f;
+constexpr int kSub = 256;  // sub-pixel steps per pixel
+
+// 16-bit texture layouts decode through a full table: one load per texel.
+const uint32_t *Lut16(PixelFmt f)
+{
+    static uint32_t tables[3][65536];
+    static std::once_flag once[3];
+    int k = f == PixelFmt::RGB565 ? 0 : f == PixelFmt::ARGB4444 ? 1 : 2;
+    std::call_once(once[k], [&] {
+        for (uint32_t v = 0; v < 65536; ++v)
+            tables[k][v] = DecodePixel(f, v);
+    });
+    if (f == PixelFmt::XRGB1555) {
+        // Same table as ARGB1555 but alpha forced on.
+        static uint32_t xtable[65536];
+        static std::once_flag xonce;
+        std::call_once(xonce, [] {
+            for (uint32_t v = 0; v < 65536; ++v)
+                xtable[v] = DecodePixel(PixelFmt::XRGB1555, v);
+        });
+        return xtable;
+    }
+    return tables[k];
+}
+
+inline int FastFloor(float f)
+{
+    int i = (int)f;
+    return (f < (float)i) ? i - 1 : i;
+}
+
+inline int64_t FloorDiv(int64_t a, int64_t b)  // b > 0
+{
+    int64_t q = a / b;
+    if ((a % b) != 0 && a < 0)
+        --q;
+    return q;
+}
+
+// NaN becomes 0.
+inline float Clamp01(float v) { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; }
+
+inline int ToByte(float v)
+{
+    v = Clamp01(v);
+    return (int)(v * 255.0f + 0.5f);
+}
+
+const uint8_t kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+
+// ---------------------------------------------------------------- texturing
+
+struct Sampler {
+    const uint8_t *bits = nullptr;
+    int pitch = 0;
+    int w = 1, h = 1;
+    int bpp = 4;
+    bool pow2w = true, pow2h = true;
+    bool clamp_u = false, clamp_v = false;
+    bool bilinear = false;
+    uint32_t or_mask = 0;
+    const uint32_t *lut = nullptr;
+    bool key = false;
+    uint32_t key_lo = 0, key_hi = 0, color_mask = 0xFFFFFFFF;
+    float fw = 1, fh = 1;
+
+    bool Init(const TextureView &t, const PixelState &s)
+    {
+        if (!t.bits || t.width <= 0 || t.height <= 0)
+            return false;
+        bpp = BytesPerPixel(t.fmt);
+        if (bpp == 0)
+            return false;
+        bits = t.bits;
+        pitch = t.pitch;
+        w = t.width;
+        h = t.height;
+        fw = (float)w;
+        fh = (float)h;
+        pow2w = (w & (w - 1)) == 0;
+        pow2h = (h & (h - 1)) == 0;
+        clamp_u = s.address_u == 3;  // CLAMP; MIRROR and BORDER are drawn as WRAP
+        clamp_v = s.address_v == 3;
+        // The platform picks the filter by magnification; we do not build
+        // mip levels, so one filter serves both and LINEAR wins when either asks.
+        bilinear = s.mag_filter == 2 || s.min_filter == 2;
+        if (bpp == 4)
+            or_mask = t.fmt == PixelFmt::XRGB8888 ? 0xFF000000u : 0;
+        else
+            lut = Lut16(t.fmt);
+        key = s.color_key && t.has_key;
+        key_lo = t.key_lo;
+        key_hi = t.key_hi;
+        switch (t.fmt) {
+        case PixelFmt::ARGB8888: color_mask = 0x00FFFFFF; break;
+        case PixelFmt::XRGB8888: color_mask = 0x00FFFFFF; break;
+        case PixelFmt::ARGB1555:
+        case PixelFmt::XRGB1555: color_mask = 0x7FFF; break;
+        case PixelFmt::ARGB4444: color_mask = 0x0FFF; break;
+        default: color_mask = 0xFFFF; break;
+        }
+        key_lo &= color_mask;
+        key_hi &= color_mask;
+        return true;
+    }
+
+    inline uint32_t Raw(int x, int y) const
+    {
+        const uint8_t *row = bits + (ptrdiff_t)y * pitch;
+        return bpp == 4 ? ((const uint32_t *)row)[x] : ((const uint16_t *)row)[x];
+    }
+    inline uint32_t Decode(uint32_t raw) const { return bpp == 4 ? (raw | or_mask) : lut[raw]; }
+    inline bool Keyed(uint32_t raw) const
+    {
+        uint32_t c = raw & color_mask;
+        return c >= key_lo && c <= key_hi;
+    }
+    static inline int Wrap(int i, int n, bool pow2)
+    {
+        if (pow2)
+            return i & (n - 1);
+        int m = i % n;
+        return m < 0 ? m + n : m;
+    }
+    inline int AddrU(int i) const { return clamp_u ? (i < 0 ? 0 : (i >= w ? w - 1 : i)) : Wrap(i, w, pow2w); }
+    inline int AddrV(int i) const { return clamp_v ? (i < 0 ? 0 : (i >= h ? h - 1 : i)) : Wrap(i, h, pow2h); }
+
+    // ARGB of the filtered texel; false when a colour key removes the pixel.
+    inline bool Sample(float u, float v, uint32_t &out) const
+    {
+        if (!bilinear) {
+            int x = AddrU(FastFloor(u * fw)), y = AddrV(FastFloor(v * fh));
+            uint32_t raw = Raw(x, y);
+            if (key && Keyed(raw))
+                return false;
+            out = Decode(raw);
+            return true;
+        }
+        float su = u * fw - 0.5f, sv = v * fh - 0.5f;
+        int iu = FastFloor(su), iv = FastFloor(sv);
+        int fu = (int)((su - (float)iu) * 256.0f), fv = (int)((sv - (float)iv) * 256.0f);
+        int x0 = AddrU(iu), x1 = AddrU(iu + 1), y0 = AddrV(iv), y1 = AddrV(iv + 1);
+        uint32_t r00 = Raw(x0, y0), r10 = Raw(x1, y0), r01 = Raw(x0, y1), r11 = Raw(x1, y1);
+        uint32_t c00, c10, c01, c11;
+        if (key) {
+            // The nearest texel decides whether the pixel is drawn; keyed
+            // texels add nothing to the filter.
+            uint32_t nearest = fv < 128 ? (fu < 128 ? r00 : r10) : (fu < 128 ? r01 : r11);
+            if (Keyed(nearest))
+                return false;
+            c00 = Keyed(r00) ? 0 : Decode(r00);
+            c10 = Keyed(r10) ? 0 : Decode(r10);
+            c01 = Keyed(r01) ? 0 : Decode(r01);
+            c11 = Keyed(r11) ? 0 : Decode(r11);
+        } else {
+            c00 = Decode(r00);
+            c10 = Decode(r10);
+            c01 = Decode(r01);
+            c11 = Decode(r11);
+        }
+        if (c00 == c10 && c00 == c01 && c00 == c11) {
+            out = c00;
+            return true;
+        }
+        // Two linear steps in 8-bit weights, two channels per 32-bit word;
+        // the same arithmetic as the vector path.
+        const uint32_t iu8 = 256u - (uint32_t)fu, iv8 = 256u - (uint32_t)fv;
+        auto lerp = [](uint32_t a, uint32_t b, uint32_t wa, uint32_t wb) {
+            uint32_t rb = (((a & 0x00FF00FF) * wa + (b & 0x00FF00FF) * wb) >> 8) & 0x00FF00FF;
+            uint32_t ag = ((((a >> 8) & 0x00FF00FF) * wa + ((b >> 8) & 0x00FF00FF) * wb) >> 8) & 0x00FF00FF;
+            return rb | (ag << 8);
+        };
+        uint32_t top = lerp(c00, c10, iu8, (uint32_t)fu), bottom = lerp(c01, c11, iu8, (uint32_t)fu);
+        uint32_t res = lerp(top, bottom, iv8, (uint32_t)fv);
+        out = res;
+        return true;
+    }
+};
+
+// ---------------------------------------------------------------- shading
+
+struct Shade {
+    float r, g, b, a;
+};
+
+inline void Arg(int arg, const Shade &diffuse, const Shade &tex, const Shade &spec, const Shade &tf, Shade &out)
+{
+    switch (arg & 15) {
+    case 0: out = diffuse; break;   // DIFFUSE
+    case 1: out = diffuse; break;   // CURRENT: stage 0 sees the diffuse colour
+    case 2: out = tex; break;       // TEXTURE
+    case 3: out = tf; break;        // TFACTOR
+    case 4: out = spec; break;      // SPECULAR
+    default: out = diffuse; break;
+    }
+}
+
+inline float Op(int op, float a1, float a2, float cur)
+{
+    switch (op) {
+    case 1: return cur;  // DISABLE
+    case 2: return a1;
+    case 3: return a2;
+    case 4: return a1 * a2;
+    case 5: return Clamp01(2.0f * a1 * a2);
+    case 6: return Clamp01(4.0f * a1 * a2);
+    case 7: return Clamp01(a1 + a2);
+    default: return a1 * a2;
+    }
+}
+
+inline float Factor(int f, const Shade &src, const Shade &dst, int ch)
+{
+    const float sc = ch == 0 ? src.r : ch == 1 ? src.g : src.b;
+    const float dc = ch == 0 ? dst.r : ch == 1 ? dst.g : dst.b;
+    switch (f) {
+    case 1: return 0.0f;
+    case 2: return 1.0f;
+    case 3: return sc;
+    case 4: return 1.0f - sc;
+    case 5: return src.a;
+    case 6: return 1.0f - src.a;
+    case 7: return dst.a;
+    case 8: return 1.0f - dst.a;
+    case 9: return dc;
+    case 10: return 1.0f - dc;
+    default: return 1.0f;
+    }
+}
+
+inline float FactorA(int f, const Shade &src, const Shade &dst)
+{
+    switch (f) {
+    case 1: return 0.0f;
+    case 3: return src.a;
+    case 4: return 1.0f - src.a;
+    case 5: return src.a;
+    case 6: return 1.0f - src.a;
+    case 7: return dst.a;
+    case 8: return 1.0f - dst.a;
+    case 9: return dst.a;
+    case 10: return 1.0f - dst.a;
+    default: return 1.0f;
+    }
+}
+
+struct PixelCtx;
+
+// One row's share of a triangle for the vector path.
+struct SpanArgs {
+    int y, x0, x1;  // inclusive
+    const float *base;  // attributes at x0 (see the A_ indices)
+    const float *ddx;   // their steps per pixel
+    bool persp, need_color;
+    // The colour when it is the same everywhere, as 0x00RR00BB / 0x00AA00GG
+    // in 8-bit steps, and as modulation weights in 1/256 steps.
+    uint32_t rb8, ag8, drb, dag;
+};
+using SpanFn = void (*)(const PixelCtx &, const SpanArgs &);
+SpanFn PickSpan(const PixelCtx &c);
+
+// Everything one primitive's pixels need, computed once per primitive.
+struct PixelCtx {
+    const PixelState *s;
+    Sampler samp;
+    bool textured = false;   // stage 0 reads the texture
+    bool simple_stage = false;  // MODULATE(TEXTURE, DIFFUSE), alpha from the texture
+    Shade tfactor;
+    Shade fog_color;
+    PixelFmt dst_fmt;
+    int dst_bpp;
+    bool dst_alpha;
+    uint8_t *color_bits;
+    int color_pitch;
+    uint8_t *depth_bits;
+    int depth_pitch;
+    int depth_bytes;
+    float zscale;
+    bool ztest, zwrite;
+    int zfunc;
+    bool blend;
+    int src_blend, dst_blend;
+    bool fog, spec;
+    bool alpha_test;
+    int alpha_func, alpha_ref;
+    bool dither16;
+    SpanFn fast = nullptr;  // the vector path for this state, if it has one
+    uint32_t fog_rb8 = 0, fog_g8 = 0;  // the fog colour in the vector path's form
+
+    bool Init(const RasterTarget &t, const PixelState &st)
+    {
+        s = &st;
+        dst_fmt = t.color.fmt;
+        dst_bpp = BytesPerPixel(dst_fmt);
+        if (!t.color.bits || dst_bpp == 0)
+            return false;
+        dst_alpha = HasAlpha(dst_fmt);
+        color_bits = t.color.bits;
+        color_pitch = t.color.pitch;
+        depth_bits = t.depth.bits;
+        depth_pitch = t.depth.pitch;
+        depth_bytes = t.depth.bytes;
+        bool has_depth = depth_bits && (depth_bytes == 2 || depth_bytes == 4);
+        ztest = st.z_enable && has_depth;
+        zwrite = ztest && st.z_write;
+        zfunc = st.z_func;
+        zscale = depth_bytes == 2 ? 65535.0f : 16777215.0f;
+        bool uses_tex = false;
+        auto reads_tex = [](int op, int a1, int a2) {
+            if (op == 1)
+                return false;
+            if (op == 2)
+                return (a1 & 15) == 2;
+            if (op == 3)
+                return (a2 & 15) == 2;
+            return (a1 & 15) == 2 || (a2 & 15) == 2;
+        };
+        uses_tex = reads_tex(st.color_op, st.color_arg1, st.color_arg2) ||
+                   reads_tex(st.alpha_op, st.alpha_arg1, st.alpha_arg2);
+        textured = uses_tex && st.texture && samp.Init(*st.texture, st);
+        simple_stage = st.color_op == 4 && (((st.color_arg1 & 15) == 2 && ((st.color_arg2 & 15) <= 1)) ||
+                                            ((st.color_arg2 & 15) == 2 && ((st.color_arg1 & 15) <= 1))) &&
+                       st.alpha_op == 2 && (st.alpha_arg1 & 15) == 2;
+        tfactor = {((st.tfactor >> 16) & 255) * kInv255, ((st.tfactor >> 8) & 255) * kInv255,
+                   (st.tfactor & 255) * kInv255, (st.tfactor >> 24) * kInv255};
+        fog_color = {((st.fog_color >> 16) & 255) * kInv255, ((st.fog_color >> 8) & 255) * kInv255,
+                     (st.fog_color & 255) * kInv255, 1.0f};
+        blend = st.alpha_blend && !(st.src_blend == 2 && st.dst_blend == 1);
+        src_blend = st.src_blend;
+        dst_blend = st.dst_blend;
+        fog = st.fog;
+        spec = st.specular;
+        alpha_test = st.alpha_test && st.alpha_func != 8;
+        alpha_func = st.alpha_func;
+        alpha_ref = st.alpha_ref & 255;
+        dither16 = st.dither && dst_bpp == 2;
+        fast = PickSpan(*this);
+        fog_rb8 = (uint32_t)ToByte(fog_color.r) << 16 | (uint32_t)ToByte(fog_color.b);
+        fog_g8 = (uint32_t)ToByte(fog_color.g);
+        return true;
+    }
+};
+
+inline bool Compare(int func, uint32_t a, uint32_t b)
+{
+    switch (func) {
+    case 1: return false;
+    case 2: return a < b;
+    case 3: return a == b;
+    case 4: return a <= b;
+    case 5: return a > b;
+    case 6: return a != b;
+    case 7: return a >= b;
+    default: return true;
+    }
+}
+
+// Interpolated values at one pixel.
+struct Frag {
+    float z;
+    float r, g, b, a;
+    float sr, sg, sb;
+    float fog;
+    float u, v;
+};
+
+// Shades one pixel and writes it; x, y are target coordinates.
+inline void ShadePixel(const PixelCtx &c, int x, int y, const Frag &f)
+{
+    uint32_t zi = 0;
+    uint8_t *zp = nullptr;
+    if (c.ztest) {
+        float z = f.z < 0.0f ? 0.0f : (f.z > 1.0f ? 1.0f : f.z);
+        zp = c.depth_bits + (ptrdiff_t)y * c.depth_pitch + (ptrdiff_t)x * c.depth_bytes;
+        if (c.depth_bytes == 2) {
+            zi = (uint32_t)(z * c.zscale);
+            if (!Compare(c.zfunc, zi, *(const uint16_t *)zp))
+                return;
+        } else {
+            zi = (uint32_t)(z * c.zscale) << 8;
+            if (!Compare(c.zfunc, zi, *(const uint32_t *)zp))
+                return;
+        }
+    }
+
+    Shade diffuse{Clamp01(f.r), Clamp01(f.g), Clamp01(f.b), Clamp01(f.a)};
+    Shade out;
+    if (c.textured) {
+        uint32_t t;
+        if (!c.samp.Sample(f.u, f.v, t))
+            return;
+        Shade tex{((t >> 16) & 255) * kInv255, ((t >> 8) & 255) * kInv255, (t & 255) * kInv255, (t >> 24) * kInv255};
+        if (c.simple_stage) {
+            out = {tex.r * diffuse.r, tex.g * diffuse.g, tex.b * diffuse.b, tex.a};
+        } else {
+            const PixelState &s = *c.s;
+            Shade spec{Clamp01(f.sr), Clamp01(f.sg), Clamp01(f.sb), 1.0f};
+            Shade a1, a2, b1, b2;
+            Arg(s.color_arg1, diffuse, tex, spec, c.tfactor, a1);
+            Arg(s.color_arg2, diffuse, tex, spec, c.tfactor, a2);
+            Arg(s.alpha_arg1, diffuse, tex, spec, c.tfactor, b1);
+            Arg(s.alpha_arg2, diffuse, tex, spec, c.tfactor, b2);
+            out.r = Op(s.color_op, a1.r, a2.r, diffuse.r);
+            out.g = Op(s.color_op, a1.g, a2.g, diffuse.g);
+            out.b = Op(s.color_op, a1.b, a2.b, diffuse.b);
+            out.a = Op(s.alpha_op, b1.a, b2.a, diffuse.a);
+        }
+    } else {
+        out = diffuse;  // no texture: the stage gives the diffuse colour
+    }
+
+    if (c.spec) {
+        out.r = Clamp01(out.r + f.sr);
+        out.g = Clamp01(out.g + f.sg);
+        out.b = Clamp01(out.b + f.sb);
+    }
+
+    if (c.alpha_test) {
+        uint32_t ai = (uint32_t)ToByte(out.a);
+        if (!Compare(c.alpha_func, ai, (uint32_t)c.alpha_ref))
+            return;
+    }
+
+    if (c.fog) {
+        float k = Clamp01(f.fog);
+        out.r = k * out.r + (1.0f - k) * c.fog_color.r;
+        out.g = k * out.g + (1.0f - k) * c.fog_color.g;
+        out.b = k * out.b + (1.0f - k) * c.fog_color.b;
+    }
+
+    uint8_t *cp = c.color_bits + (ptrdiff_t)y * c.color_pitch + (ptrdiff_t)x * c.dst_bpp;
+    if (c.blend) {
+        uint32_t d = c.dst_bpp == 4 ? *(const uint32_t *)cp : *(const uint16_t *)cp;
+        uint32_t dc = DecodePixel(c.dst_fmt, d);
+        Shade dst{((dc >> 16) & 255) * kInv255, ((dc >> 8) & 255) * kInv255, (dc & 255) * kInv255,
+                  (dc >> 24) * kInv255};
+        Shade src{Clamp01(out.r), Clamp01(out.g), Clamp01(out.b), Clamp01(out.a)};
+        if (c.src_blend == 2 && c.dst_blend == 2) {
+            out = {src.r + dst.r, src.g + dst.g, src.b + dst.b, src.a + dst.a};
+        } else if (c.src_blend == 5 && c.dst_blend == 6) {
+            float k = src.a, ik = 1.0f - src.a;
+            out = {src.r * k + dst.r * ik, src.g * k + dst.g * ik, src.b * k + dst.b * ik, src.a * k + dst.a * ik};
+        } else {
+            out.r = src.r * Factor(c.src_blend, src, dst, 0) + dst.r * Factor(c.dst_blend, src, dst, 0);
+            out.g = src.g * Factor(c.src_blend, src, dst, 1) + dst.g * Factor(c.dst_blend, src, dst, 1);
+            out.b = src.b * Factor(c.src_blend, src, dst, 2) + dst.b * Factor(c.dst_blend, src, dst, 2);
+            out.a = src.a * FactorA(c.src_blend, src, dst) + dst.a * FactorA(c.dst_blend, src, dst);
+        }
+    }
+
+    int r = ToByte(out.r), g = ToByte(out.g), b = ToByte(out.b);
+    if (c.dst_bpp == 4) {
+        uint32_t a = c.dst_alpha ? (uint32_t)ToByte(out.a) : 0;
+        *(uint32_t *)cp = (a << 24) | ((uint32_t)r << 16) | ((uint32_t)g << 8) | (uint32_t)b;
+    } else {
+        if (c.dither16) {
+            int d = kBayer[y & 3][x & 3];
+            int d5 = d >> 1, d6 = d >> 2;
+            r = std::min(255, r + d5);
+            g = std::min(255, g + (c.dst_fmt == PixelFmt::RGB565 ? d6 : d5));
+            b = std::min(255, b + d5);
+        }
+        uint32_t a = c.dst_alpha ? (uint32_t)ToByte(out.a) : 255;
+        *(uint16_t *)cp = (uint16_t)EncodePixel(c.dst_fmt, (a << 24) | ((uint32_t)r << 16) | ((uint32_t)g << 8) | (uint32_t)b);
+    }
+
+    if (c.zwrite) {
+        if (c.depth_bytes == 2)
+            *(uint16_t *)zp = (uint16_t)zi;
+        else
+            *(uint32_t *)zp = zi;
+    }
+}
+
+
+// ---------------------------------------------------------------- vector path
+//
+// Eight pixels at a time with AVX2 for the states a frame mostly uses:
+// 32-bit target, 16/32-bit or no depth, no texture or a 32-bit texture
+// (point or bilinear, wrap on power-of-two sizes or clamp) modulated by the
+// diffuse colour, vertex fog, and no blending, ONE/ONE or
+// SRCALPHA/INVSRCALPHA. Lanes never depend on each other or on where a
+// band starts, so every device and every band split gives the same pixels.
+
+enum { A_Z, A_RHW, A_R, A_G, A_B, A_A, A_SR, A_SG, A_SB, A_FOG, A_U, A_V, A_COUNT };
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define VX_HAVE_AVX2 1
+#define VX_AVX2 __attribute__((target("avx2,fma")))
+
+VX_AVX2 inline __m256i AddrAvx(__m256i i, int n, bool clamp)
+{
+    if (clamp)
+        return _mm256_min_epi32(_mm256_max_epi32(i, _mm256_setzero_si256()), _mm256_set1_epi32(n - 1));
+    return _mm256_and_si256(i, _mm256_set1_epi32(n - 1));
+}
+
+VX_AVX2 inline __m256i LerpAvx(__m256i a, __m256i b, __m256i wa, __m256i wb)
+{
+    const __m256i m = _mm256_set1_epi32(0x00FF00FF);
+    __m256i rb = _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(a, m), wa), _mm256_mullo_epi16(_mm256_and_si256(b, m), wb)), 8);
+    __m256i ag = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi32(a, 8), m), wa),
+                                                    _mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi32(b, 8), m), wb)),
+                                   8);
+    return _mm256_or_si256(rb, _mm256_slli_epi32(ag, 8));
+}
+
+VX_AVX2 inline __m256 Clamp01Avx(__m256 v)
+{
+    return _mm256_min_ps(_mm256_max_ps(v, _mm256_setzero_ps()), _mm256_set1_ps(1.0f));
+}
+
+// Masked moves are slow on this family of cores (and a masked store stalls
+// the next overlapping load), so whole groups of eight use plain moves and
+// merge; only a span's last, partial group goes through the mask.
+VX_AVX2 inline __m256i Load8(const int *p, int count, __m256i count_mask)
+{
+    return count == 8 ? _mm256_loadu_si256((const __m256i *)p) : _mm256_maskload_epi32(p, count_mask);
+}
+
+VX_AVX2 inline void Store8(int *p, int count, __m256i mask, __m256i v)
+{
+    if (count == 8) {
+        if (_mm256_movemask_epi8(mask) != -1)
+            v = _mm256_blendv_epi8(_mm256_loadu_si256((const __m256i *)p), v, mask);
+        _mm256_storeu_si256((__m256i *)p, v);
+    } else {
+        _mm256_maskstore_epi32(p, mask, v);
+    }
+}
+
+// Same, when the old values are already at hand.
+VX_AVX2 inline void Store8Old(int *p, int count, __m256i mask, __m256i v, __m256i old)
+{
+    if (count == 8)
+        _mm256_storeu_si256((__m256i *)p, _mm256_blendv_epi8(old, v, mask));
+    else
+        _mm256_maskstore_epi32(p, mask, v);
+}
+
+// TEX: 0 none, 1 point, 2 bilinear. BLEND: 0 none, 1 ONE/ONE, 2 SRCALPHA/INVSRCALPHA.
+// DEPTH: 0 none, 2 or 4 bytes.
+template <int TEX, int BLEND, int DEPTH>
+VX_AVX2 void SpanAvx2(const PixelCtx &c, const SpanArgs &a)
+{
+    const float *B = a.base, *D = a.ddx;
+    const __m256 lane = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i lane_i = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f), c255 = _mm256_set1_ps(255.0f);
+    const __m256 half = _mm256_set1_ps(0.5f);
+    uint32_t *crow = (uint32_t *)(c.color_bits + (ptrdiff_t)a.y * c.color_pitch);
+    uint8_t *zrow = DEPTH ? c.depth_bits + (ptrdiff_t)a.y * c.depth_pitch : nullptr;
+    const Sampler &sm = c.samp;
+    const int *tex = TEX ? (const int *)sm.bits : nullptr;
+    const int tpitch = TEX ? sm.pitch / 4 : 0;
+    const __m256i or_mask = _mm256_set1_epi32((int)sm.or_mask);
+    const __m256 fw = _mm256_set1_ps(sm.fw), fh = _mm256_set1_ps(sm.fh);
+    const __m256 bz = _mm256_set1_ps(B[A_Z]), dz = _mm256_set1_ps(D[A_Z]);
+    const __m256 brhw = _mm256_set1_ps(B[A_RHW]), drhw = _mm256_set1_ps(D[A_RHW]);
+    const __m256 br = _mm256_set1_ps(B[A_R]), dr = _mm256_set1_ps(D[A_R]);
+    const __m256 bg = _mm256_set1_ps(B[A_G]), dg = _mm256_set1_ps(D[A_G]);
+    const __m256 bb = _mm256_set1_ps(B[A_B]), db = _mm256_set1_ps(D[A_B]);
+    const __m256 ba = _mm256_set1_ps(B[A_A]), da = _mm256_set1_ps(D[A_A]);
+    const __m256 bf = _mm256_set1_ps(B[A_FOG]), df = _mm256_set1_ps(D[A_FOG]);
+    const __m256 bu = _mm256_set1_ps(B[A_U]), du = _mm256_set1_ps(D[A_U]);
+    const __m256 bv = _mm256_set1_ps(B[A_V]), dv = _mm256_set1_ps(D[A_V]);
+    const __m256i sign = _mm256_set1_epi32((int)0x80000000u);
+    const __m256i byte = _mm256_set1_epi32(255);
+    const __m256i m16 = _mm256_set1_epi32(0x00FF00FF);
+    const __m256i w256 = _mm256_set1_epi32(0x01000100);
+    const __m256i alpha_one = _mm256_set1_epi32(0x01000000);  // weight 256 in the alpha lane
+    const __m256i rgb_mask = _mm256_set1_epi32(0x00FFFFFF);
+    const __m256 c256 = _mm256_set1_ps(256.0f);
+    const __m256i tpitch_v = _mm256_set1_epi32(tpitch);
+    const __m256i const_rb = _mm256_set1_epi32((int)a.rb8), const_ag = _mm256_set1_epi32((int)a.ag8);
+    const __m256i const_drb = _mm256_set1_epi32((int)a.drb), const_dag = _mm256_set1_epi32((int)a.dag);
+    const __m256i fog_rb = _mm256_set1_epi32((int)c.fog_rb8), fog_g = _mm256_set1_epi32((int)c.fog_g8);
+
+    for (int x = a.x0; x <= a.x1; x += 8) {
+        const int count = std::min(8, a.x1 - x + 1);
+        const __m256 n = _mm256_add_ps(_mm256_set1_ps((float)(x - a.x0)), lane);
+        __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(count), lane_i);
+        __m256i zi = _mm256_setzero_si256(), zold = _mm256_setzero_si256();
+        if (DEPTH) {
+            __m256 z = Clamp01Avx(_mm256_add_ps(bz, _mm256_mul_ps(dz, n)));
+            __m256i zs, os;
+            if (DEPTH == 2) {
+                zi = _mm256_cvttps_epi32(_mm256_mul_ps(z, _mm256_set1_ps(65535.0f)));
+                const uint16_t *zp = (const uint16_t *)zrow + x;
+                __m128i raw;
+                if (count == 8) {
+                    raw = _mm_loadu_si128((const __m128i *)zp);
+                } else {
+                    alignas(16) uint16_t tmp[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+                    std::memcpy(tmp, zp, (size_t)count * 2);
+                    raw = _mm_load_si128((const __m128i *)tmp);
+                }
+                zold = _mm256_cvtepu16_epi32(raw);
+                zs = zi;
+                os = zold;
+            } else {
+                zi = _mm256_slli_epi32(_mm256_cvttps_epi32(_mm256_mul_ps(z, _mm256_set1_ps(16777215.0f))), 8);
+                zold = Load8((const int *)zrow + x, count, mask);
+                zs = _mm256_xor_si256(zi, sign);
+                os = _mm256_xor_si256(zold, sign);
+            }
+            __m256i pass;
+            switch (c.zfunc) {
+            case 1: pass = _mm256_setzero_si256(); break;
+            case 2: pass = _mm256_cmpgt_epi32(os, zs); break;
+            case 3: pass = _mm256_cmpeq_epi32(zs, os); break;
+            case 5: pass = _mm256_cmpgt_epi32(zs, os); break;
+            case 6: pass = _mm256_xor_si256(_mm256_cmpeq_epi32(zs, os), _mm256_set1_epi32(-1)); break;
+            case 7: pass = _mm256_xor_si256(_mm256_cmpgt_epi32(os, zs), _mm256_set1_epi32(-1)); break;
+            case 8: pass = _mm256_set1_epi32(-1); break;
+            default: pass = _mm256_xor_si256(_mm256_cmpgt_epi32(zs, os), _mm256_set1_epi32(-1)); break;
+            }
+            mask = _mm256_and_si256(mask, pass);
+        }
+        if (_mm256_testz_si256(mask, mask))
+            continue;
+
+        __m256 w = one;
+        if (a.persp) {
+            __m256 rhw = _mm256_add_ps(brhw, _mm256_mul_ps(drhw, n));
+            w = _mm256_and_ps(_mm256_div_ps(one, rhw), _mm256_cmp_ps(rhw, zero, _CMP_GT_OQ));
+        }
+        __m256 r = zero, g = zero, b = zero, al = zero;  // used only when the colour varies
+        if (a.need_color) {
+            r = Clamp01Avx(_mm256_mul_ps(_mm256_add_ps(br, _mm256_mul_ps(dr, n)), w));
+            g = Clamp01Avx(_mm256_mul_ps(_mm256_add_ps(bg, _mm256_mul_ps(dg, n)), w));
+            b = Clamp01Avx(_mm256_mul_ps(_mm256_add_ps(bb, _mm256_mul_ps(db, n)), w));
+            al = Clamp01Avx(_mm256_mul_ps(_mm256_add_ps(ba, _mm256_mul_ps(da, n)), w));
+        }
+        // Colours from here on in 8-bit fixed point, two channels to a word:
+        // rb = 0x00RR00BB and ag = 0x00AA00GG; weights count in 1/256.
+        __m256i rb, ag;
+        if (TEX) {
+            __m256 u = _mm256_mul_ps(_mm256_add_ps(bu, _mm256_mul_ps(du, n)), w);
+            __m256 v = _mm256_mul_ps(_mm256_add_ps(bv, _mm256_mul_ps(dv, n)), w);
+            __m256i t;
+            if (TEX == 2) {
+                __m256 su = _mm256_sub_ps(_mm256_mul_ps(u, fw), half), sv = _mm256_sub_ps(_mm256_mul_ps(v, fh), half);
+                __m256 flu = _mm256_floor_ps(su), flv = _mm256_floor_ps(sv);
+                __m256i fu = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(su, flu), _mm256_set1_ps(256.0f)));
+                __m256i fv = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(sv, flv), _mm256_set1_ps(256.0f)));
+                __m256i iu = _mm256_cvttps_epi32(flu), iv = _mm256_cvttps_epi32(flv);
+                const __m256i onei = _mm256_set1_epi32(1);
+                __m256i u0 = AddrAvx(iu, sm.w, sm.clamp_u), u1 = AddrAvx(_mm256_add_epi32(iu, onei), sm.w, sm.clamp_u);
+                __m256i v0 = _mm256_mullo_epi32(AddrAvx(iv, sm.h, sm.clamp_v), tpitch_v);
+                __m256i v1 = _mm256_mullo_epi32(AddrAvx(_mm256_add_epi32(iv, onei), sm.h, sm.clamp_v), tpitch_v);
+                __m256i t00, t10, t01, t11;
+                const __m256i o0 = _mm256_add_epi32(v0, u0), o1 = _mm256_add_epi32(v1, u0);
+                const __m256i adjacent = _mm256_cmpeq_epi32(u1, _mm256_add_epi32(u0, onei));
+                if (_mm256_movemask_epi8(adjacent) == -1) {
+                    // No lane wraps or clamps across u: each pair of texels
+                    // side by side comes in one 64-bit fetch. The indices go
+                    // in the order 0 1 4 5 | 2 3 6 7 so that the unpacks
+                    // below give the pixels back in order.
+                    const long long *tq = (const long long *)tex;
+                    const __m256i p0 = _mm256_permute4x64_epi64(o0, _MM_SHUFFLE(3, 1, 2, 0));
+                    const __m256i p1 = _mm256_permute4x64_epi64(o1, _MM_SHUFFLE(3, 1, 2, 0));
+                    __m256i a0 = _mm256_i32gather_epi64(tq, _mm256_castsi256_si128(p0), 4);
+                    __m256i b0 = _mm256_i32gather_epi64(tq, _mm256_extracti128_si256(p0, 1), 4);
+                    __m256i a1 = _mm256_i32gather_epi64(tq, _mm256_castsi256_si128(p1), 4);
+                    __m256i b1 = _mm256_i32gather_epi64(tq, _mm256_extracti128_si256(p1, 1), 4);
+                    a0 = _mm256_shuffle_epi32(a0, _MM_SHUFFLE(3, 1, 2, 0));
+                    b0 = _mm256_shuffle_epi32(b0, _MM_SHUFFLE(3, 1, 2, 0));
+                    a1 = _mm256_shuffle_epi32(a1, _MM_SHUFFLE(3, 1, 2, 0));
+                    b1 = _mm256_shuffle_epi32(b1, _MM_SHUFFLE(3, 1, 2, 0));
+                    t00 = _mm256_unpacklo_epi64(a0, b0);
+                    t10 = _mm256_unpackhi_epi64(a0, b0);
+                    t01 = _mm256_unpacklo_epi64(a1, b1);
+                    t11 = _mm256_unpackhi_epi64(a1, b1);
+                } else {
+                    t00 = _mm256_i32gather_epi32(tex, o0, 4);
+                    t10 = _mm256_i32gather_epi32(tex, _mm256_add_epi32(v0, u1), 4);
+                    t01 = _mm256_i32gather_epi32(tex, o1, 4);
+                    t11 = _mm256_i32gather_epi32(tex, _mm256_add_epi32(v1, u1), 4);
+                }
+                t00 = _mm256_or_si256(t00, or_mask);
+                t10 = _mm256_or_si256(t10, or_mask);
+                t01 = _mm256_or_si256(t01, or_mask);
+                t11 = _mm256_or_si256(t11, or_mask);
+                __m256i fu16 = _mm256_or_si256(fu, _mm256_slli_epi32(fu, 16));
+                __m256i fv16 = _mm256_or_si256(fv, _mm256_slli_epi32(fv, 16));
+                __m256i iu16 = _mm256_sub_epi16(w256, fu16), iv16 = _mm256_sub_epi16(w256, fv16);
+                __m256i top = LerpAvx(t00, t10, iu16, fu16), bottom = LerpAvx(t01, t11, iu16, fu16);
+                t = LerpAvx(top, bottom, iv16, fv16);
+            } else {
+                __m256i iu = _mm256_cvttps_epi32(_mm256_floor_ps(_mm256_mul_ps(u, fw)));
+                __m256i iv = _mm256_cvttps_epi32(_mm256_floor_ps(_mm256_mul_ps(v, fh)));
+                __m256i off = _mm256_add_epi32(_mm256_mullo_epi32(AddrAvx(iv, sm.h, sm.clamp_v), tpitch_v),
+                                               AddrAvx(iu, sm.w, sm.clamp_u));
+                t = _mm256_or_si256(_mm256_i32gather_epi32(tex, off, 4), or_mask);
+            }
+            // Modulate by the diffuse colour; alpha comes from the texture.
+            __m256i d_rb = const_drb, d_ag = const_dag;
+            if (a.need_color) {
+                __m256i dri = _mm256_cvtps_epi32(_mm256_mul_ps(r, c256));
+                __m256i dgi = _mm256_cvtps_epi32(_mm256_mul_ps(g, c256));
+                __m256i dbi = _mm256_cvtps_epi32(_mm256_mul_ps(b, c256));
+                d_rb = _mm256_or_si256(_mm256_slli_epi32(dri, 16), dbi);
+                d_ag = _mm256_or_si256(alpha_one, dgi);
+            }
+            rb = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_and_si256(t, m16), d_rb), 8);
+            ag = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi32(t, 8), m16), d_ag), 8);
+        } else if (a.need_color) {
+            __m256i ir = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(r, c255), half));
+            __m256i ig = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(g, c255), half));
+            __m256i ib = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(b, c255), half));
+            __m256i ia = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(al, c255), half));
+            rb = _mm256_or_si256(_mm256_slli_epi32(ir, 16), ib);
+            ag = _mm256_or_si256(_mm256_slli_epi32(ia, 16), ig);
+        } else {
+            rb = const_rb;
+            ag = const_ag;
+        }
+        if (c.fog) {
+            __m256 f = Clamp01Avx(_mm256_mul_ps(_mm256_add_ps(bf, _mm256_mul_ps(df, n)), w));
+            __m256i fi = _mm256_cvtps_epi32(_mm256_mul_ps(f, c256));
+            __m256i f16 = _mm256_or_si256(fi, _mm256_slli_epi32(fi, 16));
+            __m256i nf16 = _mm256_sub_epi16(w256, f16);
+            rb = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(rb, f16), _mm256_mullo_epi16(fog_rb, nf16)), 8);
+            // Alpha is not fogged: its weight stays 256.
+            __m256i fa16 = _mm256_or_si256(fi, alpha_one), nfa16 = _mm256_sub_epi32(_mm256_set1_epi32(256), fi);
+            ag = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(ag, fa16), _mm256_mullo_epi16(fog_g, nfa16)), 8);
+        }
+        const __m256i g_only = _mm256_and_si256(ag, byte);
+        __m256i px, d = _mm256_setzero_si256();
+        if (BLEND == 0) {
+            px = _mm256_or_si256(rb, _mm256_slli_epi32(g_only, 8));
+        } else {
+            d = Load8((const int *)crow + x, count, mask);
+            if (BLEND == 1) {
+                px = _mm256_adds_epu8(_mm256_or_si256(rb, _mm256_slli_epi32(g_only, 8)), d);
+            } else {
+                __m256i k = _mm256_srli_epi32(ag, 16);
+                k = _mm256_add_epi32(k, _mm256_srli_epi32(k, 7));  // 255 -> 256
+                __m256i k16 = _mm256_or_si256(k, _mm256_slli_epi32(k, 16)), ik16 = _mm256_sub_epi16(w256, k16);
+                __m256i orb = _mm256_srli_epi16(
+                    _mm256_add_epi16(_mm256_mullo_epi16(rb, k16), _mm256_mullo_epi16(_mm256_and_si256(d, m16), ik16)), 8);
+                __m256i og = _mm256_srli_epi16(
+                    _mm256_add_epi16(_mm256_mullo_epi16(g_only, k16),
+                                     _mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi32(d, 8), byte), ik16)),
+                    8);
+                px = _mm256_or_si256(orb, _mm256_slli_epi32(og, 8));
+            }
+            px = _mm256_and_si256(px, rgb_mask);
+        }
+        if (BLEND == 0)
+            Store8((int *)crow + x, count, mask, px);
+        else
+            Store8Old((int *)crow + x, count, mask, px, d);
+        if (DEPTH && c.zwrite) {
+            if (DEPTH == 4) {
+                Store8Old((int *)zrow + x, count, mask, zi, zold);
+            } else {
+                __m256i merged = _mm256_blendv_epi8(zold, zi, mask);
+                __m128i packed = _mm_packus_epi32(_mm256_castsi256_si128(merged), _mm256_extracti128_si256(merged, 1));
+                uint16_t *zp = (uint16_t *)zrow + x;
+                if (count == 8) {
+                    _mm_storeu_si128((__m128i *)zp, packed);
+                } else {
+                    alignas(16) uint16_t tmp[8];
+                    _mm_store_si128((__m128i *)tmp, packed);
+                    std::memcpy(zp, tmp, (size_t)count * 2);
+                }
+            }
+        }
+    }
+}
+
+template <int TEX, int BLEND>
+SpanFn PickDepth(int depth)
+{
+    return depth == 0 ? &SpanAvx2<TEX, BLEND, 0> : depth == 2 ? &SpanAvx2<TEX, BLEND, 2> : &SpanAvx2<TEX, BLEND, 4>;
+}
+
+template <int TEX>
+SpanFn PickBlend(int blend, int depth)
+{
+    return blend == 0 ? PickDepth<TEX, 0>(depth) : blend == 1 ? PickDepth<TEX, 1>(depth) : PickDepth<TEX, 2>(depth);
+}
+
+bool CpuHasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    return has;
+}
+#endif
+
+SpanFn PickSpan(const PixelCtx &c)
+{
+#ifdef VX_HAVE_AVX2
+    if (!CpuHasAvx2())
+        return nullptr;
+    if (c.dst_fmt != PixelFmt::XRGB8888 || c.spec || c.alpha_test)
+        return nullptr;
+    if (c.ztest && c.zfunc < 1)
+        return nullptr;
+    int blend = 0;
+    if (c.blend) {
+        if (c.src_blend == 2 && c.dst_blend == 2)
+            blend = 1;
+        else if (c.src_blend == 5 && c.dst_blend == 6)
+            blend = 2;
+        else
+            return nullptr;
+    }
+    int depth = c.ztest ? c.depth_bytes : 0;
+    if (!c.ztest && c.zwrite)
+        return nullptr;
+    int tex = 0;
+    if (c.textured) {
+        const Sampler &s = c.samp;
+        if (!c.simple_stage || s.bpp != 4 || s.key || (s.pitch & 3))
+            return nullptr;
+        if ((!s.clamp_u && !s.pow2w) || (!s.clamp_v && !s.pow2h))
+            return nullptr;
+        // Gather offsets are 32-bit.
+        if ((int64_t)s.pitch * s.h > (int64_t)1 << 30)
+            return nullptr;
+        tex = s.bilinear ? 2 : 1;
+    } else {
+        // Without a texture only the plain stage keeps the diffuse colour.
+    }
+    return tex == 0 ? PickBlend<0>(blend, depth) : tex == 1 ? PickBlend<1>(blend, depth) : PickBlend<2>(blend, depth);
+#else
+    (void)c;
+    return nullptr;
+#endif
+}
+
+inline bool RowInBand(const RasterClip &c, int y)
+{
+    return c.band_count <= 1 || ((y / kBandRows) % c.band_count) == c.band_index;
+}
+
+
+inline void Attrs(const RasterVertex &v, float out[A_COUNT])
+{
+    out[A_Z] = v.z;
+    out[A_RHW] = v.rhw;
+    out[A_R] = v.r;
+    out[A_G] = v.g;
+    out[A_B] = v.b;
+    out[A_A] = v.a;
+    out[A_SR] = v.sr;
+    out[A_SG] = v.sg;
+    out[A_SB] = v.sb;
+    out[A_FOG] = v.fog;
+    out[A_U] = v.u;
+    out[A_V] = v.v;
+}
+
+}  // namespace
+
+// One triangle, set up once: exact edges and attribute planes.
+struct TriSetup {
+    struct Edge {
+        int64_t dx, dy, xi, yi, bias;
+    } e[3];
+    int row0, row1, col0, col1;
+    float fx0, fy0;
+    float at0[A_COUNT], ddx[A_COUNT], ddy[A_COUNT];
+    bool persp, need_color, need_spec, need_uv;
+    float cr, cg, cb, ca;
+    uint32_t rb8, ag8, drb, dag;  // the constant colour packed for the vector path
+    int last;                     // last attribute that varies and is needed
+};
+
+namespace {
+
+// False when the triangle covers no pixel centre of the clip rectangle.
+bool SetupTriangle(const PixelCtx &ctx, const PixelState &s, const RasterClip &clip, const RasterVertex &v0,
+                   const RasterVertex &v1, const RasterVertex &v2, TriSetup &T)
+{
+    const RasterVertex *pv[3] = {&v0, &v1, &v2};
+    int64_t X[3], Y[3];
+    for (int i = 0; i < 3; ++i) {
+        if (!std::isfinite(pv[i]->x) || !std::isfinite(pv[i]->y))
+            return false;
+        // The guard band keeps coordinates far inside this range.
+        if (std::fabs(pv[i]->x) > 1.0e6f || std::fabs(pv[i]->y) > 1.0e6f)
+            return false;
+        X[i] = (int64_t)std::lrint(pv[i]->x * (float)kSub);
+        Y[i] = (int64_t)std::lrint(pv[i]->y * (float)kSub);
+    }
+    int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
+    if (area == 0)
+        return false;
+    // Coverage wants clockwise-on-screen order; the provoking vertex stays 0.
+    if (area < 0) {
+        std::swap(X[1], X[2]);
+        std::swap(Y[1], Y[2]);
+        std::swap(pv[1], pv[2]);
+    }
+    int64_t ymin = std::min({Y[0], Y[1], Y[2]}), ymax = std::max({Y[0], Y[1], Y[2]});
+    int64_t xmin = std::min({X[0], X[1], X[2]}), xmax = std::max({X[0], X[1], X[2]});
+    T.row0 = (int)std::max<int64_t>(clip.y0, -FloorDiv(-ymin, kSub));
+    T.row1 = (int)std::min<int64_t>(clip.y1 - 1, FloorDiv(ymax, kSub));
+    T.col0 = (int)std::max<int64_t>(clip.x0, -FloorDiv(-xmin, kSub));
+    T.col1 = (int)std::min<int64_t>(clip.x1 - 1, FloorDiv(xmax, kSub));
+    if (T.row0 > T.row1 || T.col0 > T.col1)
+        return false;
+    for (int i = 0; i < 3; ++i) {
+        int j = (i + 1) % 3;
+        TriSetup::Edge &e = T.e[i];
+        e.dx = X[j] - X[i];
+        e.dy = Y[j] - Y[i];
+        e.xi = X[i];
+        e.yi = Y[i];
+        bool top_left = (e.dy == 0 && e.dx > 0) || e.dy < 0;
+        e.bias = top_left ? 0 : 1;
+    }
+
+    // Attribute planes over the snapped positions.
+    float fx[3], fy[3], at[3][A_COUNT];
+    for (int i = 0; i < 3; ++i) {
+        fx[i] = (float)X[i] / kSub;
+        fy[i] = (float)Y[i] / kSub;
+        Attrs(*pv[i], at[i]);
+    }
+    T.persp = !(pv[0]->rhw == pv[1]->rhw && pv[0]->rhw == pv[2]->rhw);
+    T.need_spec = s.specular || (ctx.textured && !ctx.simple_stage);
+    T.need_uv = ctx.textured;
+    const int last = T.need_uv ? A_V : (ctx.fog ? A_FOG : (T.need_spec ? A_SB : A_A));
+    if (s.flat) {
+        // Flat shading: colours of the first vertex, as they stand.
+        for (int i = 1; i < 3; ++i)
+            for (int k = A_R; k <= A_SB; ++k)
+                at[i][k] = at[0][k];
+    }
+    T.need_color = !(at[0][A_R] == at[1][A_R] && at[0][A_R] == at[2][A_R] && at[0][A_G] == at[1][A_G] &&
+                                at[0][A_G] == at[2][A_G] && at[0][A_B] == at[1][A_B] && at[0][A_B] == at[2][A_B] &&
+                                at[0][A_A] == at[1][A_A] && at[0][A_A] == at[2][A_A]);
+    T.cr = at[0][A_R];
+    T.cg = at[0][A_G];
+    T.cb = at[0][A_B];
+    T.ca = at[0][A_A];
+    {
+        auto w256 = [](float v) { return (uint32_t)(Clamp01(v) * 256.0f + 0.5f); };
+        T.rb8 = (uint32_t)ToByte(T.cr) << 16 | (uint32_t)ToByte(T.cb);
+        T.ag8 = (uint32_t)ToByte(T.ca) << 16 | (uint32_t)ToByte(T.cg);
+        T.drb = w256(T.cr) << 16 | w256(T.cb);
+        T.dag = 0x01000000u | w256(T.cg);
+    }
+    T.last = last;
+    if (T.persp) {
+        for (int i = 0; i < 3; ++i)
+            for (int k = A_R; k <= last; ++k)
+                at[i][k] *= at[i][A_RHW];
+    }
+    const float e1x = fx[1] - fx[0], e1y = fy[1] - fy[0], e2x = fx[2] - fx[0], e2y = fy[2] - fy[0];
+    const double inv = 1.0 / ((double)e1x * e2y - (double)e2x * e1y);
+    for (int k = 0; k < A_COUNT; ++k) {
+        if (k > last) {
+            T.ddx[k] = T.ddy[k] = 0.0f;
+            continue;
+        }
+        double a10 = (double)at[1][k] - at[0][k], a20 = (double)at[2][k] - at[0][k];
+        T.ddx[k] = (float)((a10 * e2y - a20 * e1y) * inv);
+        T.ddy[k] = (float)((a20 * e1x - a10 * e2x) * inv);
+    }
+    for (int k = 0; k < A_COUNT; ++k)
+        T.at0[k] = at[0][k];
+    T.fx0 = fx[0];
+    T.fy0 = fy[0];
+    return true;
+}
+
+// The rows of one set-up triangle that fall in the clip's bands.
+void RasterTriangle(const PixelCtx &ctx, const TriSetup &T, const RasterClip &clip)
+{
+    Frag f{};
+    f.r = T.cr;
+    f.g = T.cg;
+    f.b = T.cb;
+    f.a = T.ca;
+    int row0 = std::max(T.row0, clip.y0), row1 = std::min(T.row1, clip.y1 - 1);
+    if (row0 > row1)
+        return;
+    // Each edge bounds the row's span by floor(N / D), N stepping by a
+    // constant from row to row: kept as quotient and remainder, so the
+    // divisions happen once per triangle, not per row, with the same result.
+    struct EdgeStep {
+        int64_t q, r, qs, rs, d;
+        int kind;  // 1 bounds lo by -q, -1 bounds hi by q, 0 horizontal
+    } es[3];
+    for (int i = 0; i < 3; ++i) {
+        const TriSetup::Edge &e = T.e[i];
+        EdgeStep &k = es[i];
+        const int64_t A = -e.dy * kSub;
+        const int64_t N = e.dx * ((int64_t)row0 * kSub - e.yi) + e.dy * e.xi - e.bias;
+        if (A == 0) {
+            // Horizontal: q carries N itself, the pixel is inside while N >= 0.
+            k.kind = 0;
+            k.q = N;
+            k.qs = e.dx * kSub;
+            k.r = k.rs = 0;
+            k.d = 1;
+            continue;
+        }
+        k.kind = A > 0 ? 1 : -1;
+        k.d = A > 0 ? A : -A;
+        k.q = FloorDiv(N, k.d);
+        k.r = N - k.q * k.d;
+        const int64_t S = e.dx * kSub;
+        k.qs = FloorDiv(S, k.d);
+        k.rs = S - k.qs * k.d;
+    }
+    for (int py = row0; py <= row1; ++py) {
+        int64_t lo = std::max(T.col0, clip.x0), hi = std::min(T.col1, clip.x1 - 1);
+        for (int i = 0; i < 3; ++i) {
+            EdgeStep &k = es[i];
+            if (k.kind == 1) {
+                if (-k.q > lo)
+                    lo = -k.q;
+            } else if (k.kind == -1) {
+                if (k.q < hi)
+                    hi = k.q;
+            } else if (k.q < 0) {
+                lo = 1;
+                hi = 0;
+            }
+            k.q += k.qs;
+            k.r += k.rs;
+            if (k.r >= k.d) {
+                k.r -= k.d;
+                ++k.q;
+            }
+        }
+        if (!RowInBand(clip, py))
+            continue;
+        if (lo > hi)
+            continue;
+        const float dxs = (float)lo - T.fx0, dys = (float)py - T.fy0;
+        float base[A_COUNT];
+        for (int k = 0; k <= T.last; ++k)
+            base[k] = T.at0[k] + T.ddx[k] * dxs + T.ddy[k] * dys;
+        for (int k = T.last + 1; k < A_COUNT; ++k)
+            base[k] = 0.0f;
+        if (ctx.fast) {
+            SpanArgs sa{py, (int)lo, (int)hi, base, T.ddx, T.persp, T.need_color, T.rb8, T.ag8, T.drb, T.dag};
+            ctx.fast(ctx, sa);
+            continue;
+        }
+        const float *ddx = T.ddx;
+        for (int64_t px = lo; px <= hi; ++px) {
+            const float n = (float)(px - lo);
+            f.z = base[A_Z] + ddx[A_Z] * n;
+            float w = 1.0f;
+            if (T.persp) {
+                float rhw = base[A_RHW] + ddx[A_RHW] * n;
+                w = rhw > 0.0f ? 1.0f / rhw : 0.0f;
+            }
+            if (T.need_color) {
+                f.r = (base[A_R] + ddx[A_R] * n) * w;
+                f.g = (base[A_G] + ddx[A_G] * n) * w;
+                f.b = (base[A_B] + ddx[A_B] * n) * w;
+                f.a = (base[A_A] + ddx[A_A] * n) * w;
+            }
+            if (T.need_spec) {
+                f.sr = (base[A_SR] + ddx[A_SR] * n) * w;
+                f.sg = (base[A_SG] + ddx[A_SG] * n) * w;
+                f.sb = (base[A_SB] + ddx[A_SB] * n) * w;
+            }
+            if (ctx.fog)
+                f.fog = (base[A_FOG] + ddx[A_FOG] * n) * w;
+            if (T.need_uv) {
+                f.u = (base[A_U] + ddx[A_U] * n) * w;
+                f.v = (base[A_V] + ddx[A_V] * n) * w;
+            }
+            ShadePixel(ctx, (int)px, py, f);
+        }
+    }
+}
+
+}  // namespace
+
+struct TriangleListImpl {
+    PixelCtx ctx;
+    std::vector<TriSetup> tris;
+    std::vector<std::pair<int, int>> rows;  // each triangle's first and last row, for quick skipping
+    double pixels = 0.0;
+    bool ok = false;
+};
+
+TriangleList::TriangleList() : impl_(new TriangleListImpl) {}
+TriangleList::~TriangleList() = default;
+
+bool TriangleList::Prepare(const RasterTarget &t, const PixelState &s, const RasterClip &clip, const RasterVertex *v,
+                           size_t count)
+{
+    TriangleListImpl &I = *impl_;
+    I.tris.clear();
+    I.rows.clear();
+    I.pixels = 0.0;
+    I.ok = I.ctx.Init(t, s);
+    if (!I.ok)
+        return false;
+    I.tris.reserve(count / 3);
+    TriSetup T;
+    for (size_t i = 0; i + 2 < count; i += 3) {
+        if (SetupTriangle(I.ctx, s, clip, v[i], v[i + 1], v[i + 2], T)) {
+            I.tris.push_back(T);
+            I.rows.emplace_back(T.row0, T.row1);
+            I.pixels += 0.5 * (double)(T.row1 - T.row0 + 1) * (double)(T.col1 - T.col0 + 1);
+        }
+    }
+    return !I.tris.empty();
+}
+
+double TriangleList::pixels() const { return impl_->pixels; }
+
+void TriangleList::Draw(const RasterClip &clip) const
+{
+    const TriangleListImpl &I = *impl_;
+    if (!I.ok)
+        return;
+    const size_t n = I.tris.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (I.rows[i].second < clip.y0 || I.rows[i].first >= clip.y1)
+            continue;
+        RasterTriangle(I.ctx, I.tris[i], clip);
+    }
+}
+
+void DrawTriangle(const RasterTarget &t, const PixelState &s, const RasterClip &clip, const RasterVertex &v0,
+                  const RasterVertex &v1, const RasterVertex &v2)
+{
+    TriangleList list;
+    RasterVertex v[3] = {v0, v1, v2};
+    if (list.Prepare(t, s, clip, v, 3))
+        list.Draw(clip);
+}
+
+void DrawPoints(const RasterTarget &t, const PixelState &s, const RasterClip &clip, const RasterVertex *v, size_t count)
+{
+    PixelCtx ctx;
+    if (!ctx.Init(t, s))
+        return;
+    for (size_t i = 0; i < count; ++i) {
+        const RasterVertex &p = v[i];
+        if (!std::isfinite(p.x) || !std::isfinite(p.y))
+            continue;
+        float fx = std::floor(p.x + 0.5f), fy = std::floor(p.y + 0.5f);
+        if (fx < (float)clip.x0 || fx >= (float)clip.x1 || fy < (float)clip.y0 || fy >= (float)clip.y1)
+            continue;
+        int x = (int)fx, y = (int)fy;
+        if (!RowInBand(clip, y))
+            continue;
+        Frag f{p.z, p.r, p.g, p.b, p.a, p.sr, p.sg, p.sb, p.fog, p.u, p.v};
+        ShadePixel(ctx, x, y, f);
+    }
+}
+
+void DrawPoint(const RasterTarget &t, const PixelState &s, const RasterClip &clip, const RasterVertex &v)
+{
+    DrawPoints(t, s, clip, &v, 1);
+}
+
+void DrawLine(const RasterTarget &t, const PixelState &s, const RasterClip &clip, const RasterVertex &v0,
+              const RasterVertex &v1)
+{
+    if (!std::isfinite(v0.x) || !std::isfinite(v0.y) || !std::isfinite(v1.x) || !std::isfinite(v1.y))
+        return;
+    PixelCtx ctx;
+    if (!ctx.Init(t, s))
+        return;
+    float dx = v1.x - v0.x, dy = v1.y - v0.y;
+    bool xmajor = std::fabs(dx) >= std::fabs(dy);
+    float len = xmajor ? dx : dy;
+    if (len == 0.0f)
+        return;
+    // Steps along the major axis from the first pixel centre; the last
+    // pixel is left out so that joined lines do not draw it twice.
+    float a0 = xmajor ? v0.x : v0.y, a1 = xmajor ? v1.x : v1.y;
+    int i0 = (int)std::floor(a0 + 0.5f), i1 = (int)std::floor(a1 + 0.5f);
+    int step = i1 >= i0 ? 1 : -1;
+    for (int i = i0; i != i1; i += step) {
+        float tpar = ((float)i - a0) / len;
+        if (tpar < 0.0f || tpar > 1.0f)
+            continue;
+        float minor = xmajor ? v0.y + dy * tpar : v0.x + dx * tpar;
+        int m = (int)std::floor(minor + 0.5f);
+        int x = xmajor ? i : m, y = xmajor ? m : i;
+        if (x < clip.x0 || x >= clip.x1 || y < clip.y0 || y >= clip.y1 || !RowInBand(clip, y))
+            continue;
+        float rhw = v0.rhw + (v1.rhw - v0.rhw) * tpar;
+        float w0 = (1.0f - tpar) * v0.rhw, w1 = tpar * v1.rhw;
+        float inv = rhw > 0.0f ? 1.0f / rhw : 0.0f;
+        auto mix = [&](float a, float b) { return (a * w0 + b * w1) * inv; };
+        Frag f{v0.z + (v1.z - v0.z) * tpar,
+               mix(v0.r, v1.r),
+               mix(v0.g, v1.g),
+               mix(v0.b, v1.b),
+               mix(v0.a, v1.a),
+               mix(v0.sr, v1.sr),
+               mix(v0.sg, v1.sg),
+               mix(v0.sb, v1.sb),
+               mix(v0.fog, v1.fog),
+               mix(v0.u, v1.u),
+               mix(v0.v, v1.v)};
+        ShadePixel(ctx, x, y, f);
+    }
+}
+
+void ClearColor(const ColorBuffer &b, int x0, int y0, int x1, int y1, uint32_t argb)
+{
+    int bpp = BytesPerPixel(b.fmt);
+    if (!b.bits || bpp == 0)
+        return;
+    x0 = std::max(x0, 0);
+    y0 = std::max(y0, 0);
+    x1 = std::min(x1, b.width);
+    y1 = std::min(y1, b.height);
+    if (x0 >= x1 || y0 >= y1)
+        return;
+    uint32_t v = EncodePixel(b.fmt, argb);
+    for (int y = y0; y < y1; ++y) {
+        uint8_t *row = b.bits + (ptrdiff_t)y * b.pitch;
+        if (bpp == 4) {
+            uint32_t *p = (uint32_t *)row;
+            std::fill(p + x0, p + x1, v);
+        } else {
+            uint16_t *p = (uint16_t *)row;
+            std::fill(p + x0, p + x1, (uint16_t)v);
+        }
+    }
+}
+
+void ClearDepth(const DepthBuffer &b, int x0, int y0, int x1, int y1, float z)
+{
+    if (!b.bits || (b.bytes != 2 && b.bytes != 4))
+        return;
+    x0 = std::max(x0, 0);
+    y0 = std::max(y0, 0);
+    x1 = std::min(x1, b.width);
+    y1 = std::min(y1, b.height);
+    if (x0 >= x1 || y0 >= y1)
+        return;
+    z = Clamp01(z);
+    for (int y = y0; y < y1; ++y) {
+        uint8_t *row = b.bits + (ptrdiff_t)y * b.pitch;
+        if (b.bytes == 2) {
+            uint16_t *p = (uint16_t *)row;
+            std::fill(p + x0, p + x1, (uint16_t)(z * 65535.0f));
+        } else {
+            uint32_t *p = (uint32_t *)row;
+            std::fill(p + x0, p + x1, (uint32_t)(z * 16777215.0f) << 8);
+        }
+    }
+}
+
+}  // namespace vxd3d

@@ -1,0 +1,49 @@
+// Test seams of the display: a fake set of DirectDraw drivers and display
+// modes, a forced surface loss, the last presented frame, the desktop size.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/win32.h"
+
+namespace vx::testing {
+
+struct FakeDisplayMode {
+    DWORD width, height, bits;
+};
+
+struct FakeDriver {
+    bool primary = false;   // reported with a null GUID
+    GUID guid{};            // secondary drivers
+    std::string description;
+    std::string name;
+    std::vector<FakeDisplayMode> modes;
+};
+
+// While installed, DirectDrawEnumerateExA reports exactly these drivers,
+// DirectDrawCreateEx accepts their GUIDs (null for the primary one) and
+// EnumDisplayModes lists their modes.
+void InstallFakeDrivers(const std::vector<FakeDriver> &drivers);
+void RemoveFakeDrivers();
+
+// While a loss is forced, every surface of every DirectDraw object in
+// exclusive mode is lost and cannot be restored; ending it lets
+// RestoreAllSurfaces succeed again.
+void BeginSurfaceLoss();
+void EndSurfaceLoss();
+
+// The last frame that Flip (or a blit onto a windowed primary) presented,
+// as 0x00RRGGBB pixels, rows top to bottom. False when none was presented.
+bool GetPresentedFrame(std::vector<uint32_t> *pixels, int *width, int *height);
+// Number of frames presented so far.
+int PresentedFrameCount();
+// Writes the last presented frame as a PNG file.
+bool WritePresentedFramePng(const char *path);
+
+// The desktop size: the display's, or the one a test set (0 x 0 clears it).
+SIZE DesktopSize();
+void SetDesktopSize(int width, int height);
+
+} // namespace vx::testing

@@ -1,0 +1,140 @@
+#include "testing/session_script.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/testing/clock.h"
+#include "platform/testing/display.h"
+#include "platform/testing/input.h"
+#include "platform/user.h"
+
+namespace vx::testing::session {
+namespace {
+
+struct Step {
+    enum Kind { kLose, kKey, kPng } kind;
+    int frame;
+    int count;        // lose: how many lost presents
+    std::string path; // png
+};
+
+bool active = false;
+std::string report_path;
+DWORD clock_step = 0;
+std::vector<Step> steps;
+int presented = 0;
+int lost_presents_left = 0;
+
+void Report(const std::string &line)
+{
+    if (report_path.empty())
+        return;
+    if (FILE *f = fopen(report_path.c_str(), "a")) {
+        fprintf(f, "%s\n", line.c_str());
+        fclose(f);
+    }
+}
+
+std::string MeanColour()
+{
+    std::vector<uint32_t> pixels;
+    int width = 0, height = 0;
+    if (!GetPresentedFrame(&pixels, &width, &height) || pixels.empty())
+        return "000000";
+    uint64_t r = 0, g = 0, b = 0;
+    for (uint32_t p : pixels) {
+        r += (p >> 16) & 0xFF;
+        g += (p >> 8) & 0xFF;
+        b += p & 0xFF;
+    }
+    const uint64_t n = pixels.size();
+    char text[8];
+    snprintf(text, sizeof text, "%02X%02X%02X", unsigned(r / n), unsigned(g / n), unsigned(b / n));
+    return text;
+}
+
+void Parse(const std::string &script)
+{
+    size_t start = 0;
+    while (start <= script.size()) {
+        size_t end = script.find(';', start);
+        std::string item = script.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        start = end == std::string::npos ? script.size() + 1 : end + 1;
+        if (item.rfind("report=", 0) == 0) {
+            report_path = item.substr(7);
+        } else if (item.rfind("clock=", 0) == 0) {
+            clock_step = static_cast<DWORD>(strtoul(item.c_str() + 6, nullptr, 10));
+        } else if (item.rfind("lose@", 0) == 0) {
+            int frame = 0, count = 1;
+            sscanf(item.c_str() + 5, "%d:%d", &frame, &count);
+            steps.push_back({Step::kLose, frame, count, ""});
+        } else if (item.rfind("key@", 0) == 0) {
+            int frame = 0, key = 0;
+            sscanf(item.c_str() + 4, "%d=%d", &frame, &key);
+            steps.push_back({Step::kKey, frame, key, ""});
+        } else if (item.rfind("png@", 0) == 0) {
+            size_t eq = item.find('=');
+            if (eq != std::string::npos)
+                steps.push_back({Step::kPng, atoi(item.c_str() + 4), 0, item.substr(eq + 1)});
+        }
+    }
+}
+
+} // namespace
+
+void Start()
+{
+    const char *script = getenv("VX_TEST_SCRIPT");
+    if (!script || !*script)
+        return;
+    active = true;
+    Parse(script);
+    if (clock_step)
+        SetTickCount(1000);
+}
+
+void OnDirectDrawCreated()
+{
+    if (active)
+        Report("ddraw-create");
+}
+
+void OnPresent(bool was_presented)
+{
+    if (!active)
+        return;
+    if (!was_presented) {
+        Report("present-lost");
+        if (lost_presents_left > 0 && --lost_presents_left == 0) {
+            EndSurfaceLoss();
+            Report("loss-end");
+        }
+        return;
+    }
+    ++presented;
+    Report("present " + std::to_string(presented) + " " + MeanColour());
+    if (clock_step)
+        AdvanceTickCount(clock_step);
+    for (const Step &step : steps) {
+        if (step.frame != presented)
+            continue;
+        switch (step.kind) {
+        case Step::kLose:
+            lost_presents_left = step.count > 0 ? step.count : 1;
+            BeginSurfaceLoss();
+            Report("loss-begin");
+            break;
+        case Step::kKey:
+            InjectKeyDown(GetForegroundWindow(), static_cast<WORD>(step.count));
+            InjectKeyUp(GetForegroundWindow(), static_cast<WORD>(step.count));
+            Report("key " + std::to_string(step.count));
+            break;
+        case Step::kPng: WritePresentedFramePng(step.path.c_str()); break;
+        }
+    }
+}
+
+} // namespace vx::testing::session

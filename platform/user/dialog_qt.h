@@ -1,0 +1,19 @@
+// What the dialogs and message boxes share: the Qt application they run
+// in, and the test seam's queue of controls to press.
+#pragma once
+
+namespace vx::user {
+
+// The QApplication, created at the first need (the game has no command
+// line to give it). False when none can run: no display and no
+// platform chosen, or a Qt core application without widgets exists.
+bool EnsureDialogApplication();
+
+// True when Qt draws offscreen, where no one can press anything.
+bool DialogsOffscreen();
+
+// The next control id queued to be pressed (the seam's queue, first
+// filled from VX_TEST_DIALOG_CLICKS); false when none waits.
+bool TakeQueuedClick(int *control_id);
+
+} // namespace vx::user

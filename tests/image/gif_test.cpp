@@ -1,0 +1,269 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "image/dib_image.h"
+#include "image/gif_image.h"
+#include "image/image_stream.h"
+#include "image/sample_files.h"
+
+using samples::Bytes;
+using samples::GifFile;
+using samples::GifGraphicControl;
+using samples::GifImageBlock;
+
+namespace {
+
+std::vector<int> Indices(int n, int modulo)
+{
+    std::vector<int> v;
+    for (int i = 0; i < n; ++i)
+        v.push_back(i % modulo);
+    return v;
+}
+
+bool Equal(const DibImage &a, const DibImage &b)
+{
+    if (a.GetWidth() != b.GetWidth() || a.GetHeight() != b.GetHeight())
+        return false;
+    for (int y = 0; y < a.GetHeight(); ++y)
+        for (int x = 0; x < a.GetWidth(); ++x)
+            if (a.GetPixelIndex(x, y) != b.GetPixelIndex(x, y))
+                return false;
+    return true;
+}
+
+} // namespace
+
+TEST(Gif, SignatureAndFrameRange)
+{
+    DibImage image;
+    image.SetError("old");
+    Bytes file = GifFile(2, 1, 2, GifImageBlock(0, 0, 2, 1, false, 2, {0, 1}));
+    Bytes bad = file;
+    bad[3] = '7';
+    bad[0] = 'J';
+    EXPECT_FALSE(samples::Decode(image, bad, FORMAT_GIF));
+    EXPECT_STREQ(image.GetLastError(), "");
+    image.info.frame_to_read = 1;
+    EXPECT_FALSE(samples::Decode(image, file, FORMAT_GIF));
+    image.info.frame_to_read = 0;
+    ASSERT_TRUE(samples::Decode(image, file, FORMAT_GIF));
+    EXPECT_EQ(image.info.frame_count, 1);
+    EXPECT_EQ(image.GetPixelIndex(1, 0), 1);
+}
+
+TEST(Gif, DepthFromTheColourCount)
+{
+    struct Case {
+        int colors, bits;
+    } cases[] = {{2, 1}, {4, 4}, {16, 4}, {32, 8}, {256, 8}};
+    for (const Case &c : cases) {
+        int m = c.colors <= 4 ? 2 : c.colors <= 16 ? 4 : 8;
+        std::vector<int> idx = Indices(6, c.colors);
+        DibImage image;
+        ASSERT_TRUE(samples::Decode(image, GifFile(3, 2, c.colors, GifImageBlock(0, 0, 3, 2, false, m, idx)),
+                                    FORMAT_GIF));
+        EXPECT_EQ(image.GetBpp(), c.bits) << c.colors;
+        // Rows from the top: 0 1 2 / 3 4 5 (mod colours).
+        EXPECT_EQ(image.GetPixelIndex(0, 1), 0);
+        EXPECT_EQ(image.GetPixelIndex(2, 1), 2 % c.colors);
+        EXPECT_EQ(image.GetPixelIndex(0, 0), 3 % c.colors);
+        EXPECT_EQ(image.GetPixelIndex(2, 0), 5 % c.colors);
+        EXPECT_EQ(image.GetPaletteColor(1).rgbRed, 255 / (c.colors - 1));
+        EXPECT_EQ(image.info.format, FORMAT_GIF);
+    }
+}
+
+TEST(Gif, InterlacedLinesEachFindTheirRow)
+{
+    for (int height : {1, 2, 3, 5, 9}) {
+        // Lines come in pass order; give each line its file row as value.
+        std::vector<int> order;
+        for (int y = 0; y < height; y += 8) order.push_back(y);
+        for (int y = 4; y < height; y += 8) order.push_back(y);
+        for (int y = 2; y < height; y += 4) order.push_back(y);
+        for (int y = 1; y < height; y += 2) order.push_back(y);
+        std::vector<int> idx;
+        for (int row : order)
+            for (int x = 0; x < 2; ++x)
+                idx.push_back(row);
+        DibImage image;
+        ASSERT_TRUE(samples::Decode(image, GifFile(2, height, 16, GifImageBlock(0, 0, 2, height, true, 4, idx)),
+                                    FORMAT_GIF))
+            << height;
+        for (int row = 0; row < height; ++row)
+            EXPECT_EQ(image.GetPixelIndex(1, height - 1 - row), row) << height;
+    }
+}
+
+TEST(Gif, GraphicControlSetsTransparencyAndWhiteEntries)
+{
+    Bytes blocks = GifGraphicControl(0, true, 3, 25);
+    Bytes image_block = GifImageBlock(0, 0, 2, 1, false, 4, {3, 1});
+    blocks.insert(blocks.end(), image_block.begin(), image_block.end());
+    DibImage image;
+    ASSERT_TRUE(samples::Decode(image, GifFile(2, 1, 8, blocks), FORMAT_GIF));
+    EXPECT_EQ(image.info.transparent_index, 3);
+    EXPECT_EQ(image.info.frame_delay, 25u);
+    ASSERT_EQ(image.GetBpp(), 4);
+    // Entries past the file's 8 turn white.
+    EXPECT_EQ(image.GetPaletteColor(8).rgbRed, 255);
+    EXPECT_EQ(image.GetPaletteColor(15).rgbBlue, 255);
+    EXPECT_EQ(image.GetPaletteColor(7).rgbRed, 255);
+    EXPECT_EQ(image.GetPaletteColor(1).rgbRed, 36);
+}
+
+TEST(Gif, FramesComposeWhenLeftInPlace)
+{
+    // Screen 4 x 2. Frame 0 fills it with 1; frame 1 (disposal 1 before it)
+    // covers the top-left 2 x 1 with 2, transparent index 0 elsewhere.
+    Bytes blocks = GifGraphicControl(1, true, 0, 0);
+    std::vector<int> ones(8, 1);
+    Bytes f0 = GifImageBlock(0, 0, 4, 2, false, 2, ones);
+    blocks.insert(blocks.end(), f0.begin(), f0.end());
+    Bytes g1 = GifGraphicControl(1, true, 0, 0);
+    blocks.insert(blocks.end(), g1.begin(), g1.end());
+    Bytes f1 = GifImageBlock(0, 0, 2, 1, false, 2, {2, 2});
+    blocks.insert(blocks.end(), f1.begin(), f1.end());
+    Bytes f2 = GifImageBlock(2, 1, 2, 1, false, 2, {3, 0});
+    blocks.insert(blocks.end(), f2.begin(), f2.end());
+    Bytes file = GifFile(4, 2, 4, blocks);
+
+    DibImage first;
+    ASSERT_TRUE(samples::Decode(first, file, FORMAT_GIF));
+    EXPECT_EQ(first.info.frame_count, 3);
+
+    DibImage second;
+    second.info.frame_to_read = 1;
+    ASSERT_TRUE(samples::Decode(second, file, FORMAT_GIF));
+    ASSERT_EQ(second.GetWidth(), 4);
+    ASSERT_EQ(second.GetHeight(), 2);
+    // The frame's rows lie at the top of the screen.
+    EXPECT_EQ(second.GetPixelIndex(0, 1), 2);
+    EXPECT_EQ(second.GetPixelIndex(1, 1), 2);
+    EXPECT_EQ(second.GetPixelIndex(2, 1), 1);
+    EXPECT_EQ(second.GetPixelIndex(0, 0), 1);
+    EXPECT_EQ(second.info.transparent_index, 0);
+
+    DibImage third;
+    third.info.frame_to_read = 2;
+    ASSERT_TRUE(samples::Decode(third, file, FORMAT_GIF));
+    EXPECT_EQ(third.GetPixelIndex(0, 1), 2); // kept from frame 1
+    EXPECT_EQ(third.GetPixelIndex(2, 0), 3); // frame 2 at the bottom right
+    EXPECT_EQ(third.GetPixelIndex(3, 0), 1); // its transparent pixel
+    third.info.frame_to_read = 3;
+    EXPECT_FALSE(samples::Decode(third, file, FORMAT_GIF));
+}
+
+TEST(Gif, OneBitEncodingByHand)
+{
+    DibImage image(1, 1, 1);
+    image.SetPaletteColor(1, 255, 255, 255, 0);
+    Bytes file = samples::Encode(image, FORMAT_GIF);
+    ASSERT_FALSE(file.empty());
+    EXPECT_EQ(memcmp(file.data(), "GIF89a", 6), 0);
+    EXPECT_EQ(file[10], 0x80); // global table of 2 entries
+    // Header 13, table 6, graphic control 8, descriptor 10, code size.
+    size_t at = 13 + 6 + 8 + 10;
+    EXPECT_EQ(file[at - 10], 0x2C);
+    EXPECT_EQ(file[at], 2);
+    Bytes data(file.begin() + (long)at + 1, file.begin() + (long)at + 5);
+    EXPECT_EQ(data, (Bytes{0x02, 0x44, 0x01, 0x00}));
+    EXPECT_EQ(file.back(), 0x3B);
+}
+
+TEST(Gif, EncoderRefusalsAndComment)
+{
+    DibImage rgb = samples::Pattern(2, 2, 24);
+    EXPECT_TRUE(samples::Encode(rgb, FORMAT_GIF).empty());
+    EXPECT_STREQ(rgb.GetLastError(), "GIF Images must be 8 bit or less");
+    GifImage codec;
+    ImageStream closed(ImageStream::kMemory);
+    EXPECT_FALSE(codec.Encode(closed));
+    EXPECT_STREQ(codec.GetLastError(), "Can't open GIF for writing");
+
+    DibImage frame = samples::Pattern(3, 3, 4);
+    GifImage writer;
+    writer.ShareFrom(&frame);
+    writer.SetComment(std::string(300, 'c').c_str());
+    EXPECT_EQ(strlen(writer.GetComment()), 255u);
+    ImageStream out(ImageStream::kMemory);
+    out.Open(nullptr, nullptr);
+    ASSERT_TRUE(writer.Encode(out));
+    const uint8_t *data = out.GetData();
+    long size = out.Size();
+    // The comment extension just before the trailer: 0x21 0xFE 255 text 0.
+    ASSERT_GT(size, 260);
+    EXPECT_EQ(data[size - 1], 0x3B);
+    EXPECT_EQ(data[size - 2], 0x00);
+    EXPECT_EQ(data[size - 2 - 255 - 1], 255);
+    EXPECT_EQ(data[size - 2 - 255 - 2], 0xFE);
+    DibImage back;
+    ASSERT_TRUE(back.LoadFromMemory(data, (uint32_t)size, FORMAT_GIF));
+    EXPECT_TRUE(Equal(back, frame));
+}
+
+TEST(Gif, RoundTrips)
+{
+    for (int bits : {1, 4, 8}) {
+        DibImage image = samples::Pattern(37, 23, bits);
+        image.info.frame_offset_x = 3;
+        DibImage back;
+        ASSERT_TRUE(samples::Decode(back, samples::Encode(image, FORMAT_GIF), FORMAT_GIF)) << bits;
+        EXPECT_EQ(back.GetBpp(), bits);
+        EXPECT_TRUE(Equal(back, image)) << bits;
+        EXPECT_EQ(back.GetPaletteColor(1).rgbGreen, image.GetPaletteColor(1).rgbGreen);
+        EXPECT_EQ(back.info.frame_offset_x, 3);
+    }
+    // Enough distinct strings to fill the code table and clear it.
+    DibImage noisy(300, 200, 8);
+    uint32_t seed = 12345;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 300; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            noisy.SetPixelIndex(x, y, (uint8_t)(seed >> 24));
+        }
+    DibImage back;
+    ASSERT_TRUE(samples::Decode(back, samples::Encode(noisy, FORMAT_GIF), FORMAT_GIF));
+    EXPECT_TRUE(Equal(back, noisy));
+}
+
+TEST(Gif, MultiFrameRoundTrip)
+{
+    DibImage a = samples::Pattern(6, 4, 8), b = samples::Pattern(6, 4, 8), c = samples::Pattern(6, 4, 8);
+    b.Mirror();
+    c.FlipVertical();
+    b.info.frame_delay = 7;
+    c.info.transparent_index = 5;
+    DibImage *frames[3] = {&a, &b, &c};
+    GifImage carrier;
+    carrier.SetLoopCount(4);
+    carrier.SetComment("three");
+    Bytes file = samples::EncodeMulti(frames, 3, FORMAT_GIF, &carrier);
+    ASSERT_FALSE(file.empty());
+    for (int i = 0; i < 3; ++i) {
+        GifImage back;
+        back.info.frame_to_read = i;
+        ImageStream stream(file.data(), (int32_t)file.size());
+        ASSERT_TRUE(back.Decode(stream)) << i;
+        EXPECT_EQ(back.info.frame_count, 3);
+        EXPECT_TRUE(Equal(back, *frames[i])) << i;
+        EXPECT_EQ(back.GetLoopCount(), 4);
+        EXPECT_STREQ(back.GetComment(), "three");
+        if (i == 1) {
+            EXPECT_EQ(back.info.frame_delay, 7u);
+        }
+        if (i == 2) {
+            EXPECT_EQ(back.info.transparent_index, 5);
+        }
+    }
+    DibImage plain;
+    DibImage *none[1] = {nullptr};
+    EXPECT_TRUE(samples::EncodeMulti(none, 1, FORMAT_GIF, &plain).empty());
+    EXPECT_STREQ(plain.GetLastError(), "multipage GIF, no images!");
+    DibImage *holes[2] = {&a, nullptr};
+    EXPECT_TRUE(samples::EncodeMulti(holes, 2, FORMAT_GIF, &plain).empty());
+    EXPECT_STREQ(plain.GetLastError(), "Bad image pointer");
+}

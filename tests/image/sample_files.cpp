@@ -1,0 +1,461 @@
+#include "image/sample_files.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include <jpeglib.h>
+#include <png.h>
+#include <tiffio.h>
+
+#include "image/image_stream.h"
+#include "image/tiff_image.h"
+
+namespace samples {
+
+Writer &Writer::u8(unsigned v)
+{
+    data.push_back((uint8_t)v);
+    return *this;
+}
+Writer &Writer::u16(unsigned v)
+{
+    u8(v & 0xFF);
+    return u8((v >> 8) & 0xFF);
+}
+Writer &Writer::u32(uint32_t v)
+{
+    u16(v & 0xFFFF);
+    return u16(v >> 16);
+}
+Writer &Writer::bytes(const Bytes &b)
+{
+    data.insert(data.end(), b.begin(), b.end());
+    return *this;
+}
+Writer &Writer::text(const std::string &s)
+{
+    data.insert(data.end(), s.begin(), s.end());
+    return *this;
+}
+Writer &Writer::fill(size_t n, uint8_t v)
+{
+    data.insert(data.end(), n, v);
+    return *this;
+}
+
+namespace {
+
+Bytes ReadAll(FILE *f)
+{
+    Bytes out;
+    fflush(f);
+    fseek(f, 0, SEEK_SET);
+    uint8_t buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
+        out.insert(out.end(), buffer, buffer + n);
+    return out;
+}
+
+} // namespace
+
+Bytes Encode(DibImage &image, int code)
+{
+    FILE *f = tmpfile();
+    if (!f)
+        return Bytes();
+    Bytes out;
+    if (image.SaveToFile(f, code))
+        out = ReadAll(f);
+    fclose(f);
+    return out;
+}
+
+Bytes EncodeMulti(DibImage **images, int count, int code, DibImage *carrier)
+{
+    FILE *f = tmpfile();
+    if (!f)
+        return Bytes();
+    DibImage plain;
+    DibImage *by = carrier ? carrier : &plain;
+    Bytes out;
+    if (by->WriteMultiToFile(f, images, count, code))
+        out = ReadAll(f);
+    fclose(f);
+    return out;
+}
+
+bool Decode(DibImage &image, const Bytes &file, int code)
+{
+    return image.LoadFromMemory(file.empty() ? nullptr : file.data(), (uint32_t)file.size(), code);
+}
+
+RGBQUAD PatternColor(int x, int y)
+{
+    RGBQUAD c;
+    c.rgbRed = (uint8_t)(40 * x);
+    c.rgbGreen = (uint8_t)(30 * y);
+    c.rgbBlue = (uint8_t)(200 - 10 * x);
+    c.rgbReserved = 0;
+    return c;
+}
+
+DibImage Pattern(int width, int height, int bits)
+{
+    DibImage image(width, height, bits, FORMAT_BMP);
+    uint32_t colors = image.GetNumColors();
+    for (uint32_t i = 0; i < colors; ++i)
+        image.SetPaletteColor((uint8_t)i, (uint8_t)(i * 37 + 5), (uint8_t)(255 - i * 11), (uint8_t)(i * 3), 0);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            if (colors)
+                image.SetPixelIndex(x, y, (uint8_t)((x + 2 * y) % colors));
+            else
+                image.SetPixelColor(x, y, PatternColor(x, y));
+        }
+    return image;
+}
+
+// GIF -----------------------------------------------------------------------------
+
+Bytes GifLiteralData(int m, const std::vector<int> &codes, bool end_code)
+{
+    int width = m + 1;
+    int clear = 1 << m, end = clear + 1;
+    int top = 1 << (m + 1), first_free = clear + 2;
+    int per_clear = 1 + (top - first_free - 1);
+    std::vector<int> out;
+    int since_clear = 0;
+    out.push_back(clear);
+    for (int c : codes) {
+        if (since_clear == per_clear) {
+            out.push_back(clear);
+            since_clear = 0;
+        }
+        out.push_back(c);
+        ++since_clear;
+    }
+    if (end_code)
+        out.push_back(end);
+    Bytes packed;
+    uint32_t acc = 0;
+    int held = 0;
+    for (int c : out) {
+        acc |= (uint32_t)c << held;
+        held += width;
+        while (held >= 8) {
+            packed.push_back((uint8_t)(acc & 0xFF));
+            acc >>= 8;
+            held -= 8;
+        }
+    }
+    if (held > 0)
+        packed.push_back((uint8_t)acc);
+    Writer w;
+    w.u8((unsigned)m);
+    for (size_t i = 0; i < packed.size(); i += 255) {
+        size_t n = packed.size() - i < 255 ? packed.size() - i : 255;
+        w.u8((unsigned)n);
+        w.data.insert(w.data.end(), packed.begin() + (long)i, packed.begin() + (long)(i + n));
+    }
+    w.u8(0);
+    return w.data;
+}
+
+Bytes GifFile(int width, int height, int colors, const Bytes &blocks, bool trailer)
+{
+    Writer w;
+    w.text("GIF89a").u16((unsigned)width).u16((unsigned)height);
+    int s = 0;
+    while ((2 << s) < colors)
+        ++s;
+    w.u8(colors ? (unsigned)(0x80 | 0x70 | s) : 0u).u8(0).u8(0);
+    for (int i = 0; colors && i < (2 << s); ++i) {
+        unsigned v = i < colors ? (unsigned)(i * 255 / (colors > 1 ? colors - 1 : 1)) : 0;
+        w.u8(v).u8(v).u8(v);
+    }
+    w.bytes(blocks);
+    if (trailer)
+        w.u8(0x3B);
+    return w.data;
+}
+
+Bytes GifImageBlock(int left, int top, int width, int height, bool interlaced, int m, const std::vector<int> &indices)
+{
+    Writer w;
+    w.u8(0x2C).u16((unsigned)left).u16((unsigned)top).u16((unsigned)width).u16((unsigned)height);
+    w.u8(interlaced ? 0x40 : 0);
+    w.bytes(GifLiteralData(m, indices));
+    return w.data;
+}
+
+Bytes GifGraphicControl(int disposal, bool transparent, int index, int delay)
+{
+    Writer w;
+    w.u8(0x21).u8(0xF9).u8(4).u8((unsigned)(((disposal & 7) << 2) | (transparent ? 1 : 0)));
+    w.u16((unsigned)delay).u8((unsigned)index).u8(0);
+    return w.data;
+}
+
+// PNG -------------------------------------------------------------------------------
+
+namespace {
+
+void PngWrite(png_structp png, png_bytep data, png_size_t length)
+{
+    Bytes *out = static_cast<Bytes *>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + length);
+}
+void PngFlush(png_structp) {}
+void PngQuietError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void PngQuietWarning(png_structp, png_const_charp) {}
+
+} // namespace
+
+Bytes PngFile(const PngLayout &layout)
+{
+    Bytes out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngQuietError, PngQuietWarning);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return Bytes();
+    }
+    png_set_write_fn(png, &out, PngWrite, PngFlush);
+    png_set_IHDR(png, info, (png_uint_32)layout.width, (png_uint_32)layout.height, layout.bit_depth, layout.color_type,
+                 layout.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    std::vector<png_color> palette;
+    for (size_t i = 0; i + 2 < layout.palette_rgb.size(); i += 3)
+        palette.push_back(png_color{layout.palette_rgb[i], layout.palette_rgb[i + 1], layout.palette_rgb[i + 2]});
+    if (!palette.empty())
+        png_set_PLTE(png, info, palette.data(), (int)palette.size());
+    if (!layout.trns.empty())
+        png_set_tRNS(png, info, layout.trns.data(), (int)layout.trns.size(), nullptr);
+    if (layout.has_background) {
+        png_color_16 bg;
+        memset(&bg, 0, sizeof bg);
+        bg.red = layout.background[0];
+        bg.green = layout.background[1];
+        bg.blue = layout.background[2];
+        bg.gray = layout.background[0];
+        bg.index = (png_byte)layout.background[0];
+        png_set_bKGD(png, info, &bg);
+    }
+    png_write_info(png, info);
+    if (layout.bit_depth == 16)
+        png_set_swap(png);
+    int passes = layout.interlaced ? png_set_interlace_handling(png) : 1;
+    for (int p = 0; p < passes; ++p)
+        for (const Bytes &row : layout.rows)
+            png_write_row(png, const_cast<png_bytep>(row.data()));
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+// TIFF --------------------------------------------------------------------------------
+
+Bytes TiffFile(const TiffLayout &layout)
+{
+    FILE *file = tmpfile();
+    if (!file)
+        return Bytes();
+    ImageStream stream(file);
+    TIFF *tif = TiffStreamOpen(&stream, "test", "w");
+    if (!tif) {
+        fclose(file);
+        return Bytes();
+    }
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, (uint32_t)layout.width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, (uint32_t)layout.height);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, (uint16_t)layout.samples);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, (uint16_t)layout.bits);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, (uint16_t)layout.photometric);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_ORIENTATION, (uint16_t)layout.orientation);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, (uint32_t)(layout.rows_per_strip ? layout.rows_per_strip : layout.height));
+    if (layout.extra_alpha) {
+        uint16_t extra = EXTRASAMPLE_UNASSALPHA;
+        TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &extra);
+    }
+    if (!layout.map_r.empty())
+        TIFFSetField(tif, TIFFTAG_COLORMAP, layout.map_r.data(), layout.map_g.data(), layout.map_b.data());
+    for (size_t r = 0; r < layout.rows.size(); ++r)
+        TIFFWriteScanline(tif, const_cast<uint8_t *>(layout.rows[r].data()), (uint32_t)r, 0);
+    TIFFClose(tif);
+    Bytes out = ReadAll(file);
+    fclose(file);
+    return out;
+}
+
+// JPEG ---------------------------------------------------------------------------------
+
+Bytes JpegFile(int width, int height, int components, int color_space, const Bytes &pixels, bool adobe)
+{
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    unsigned char *buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = (JDIMENSION)width;
+    cinfo.image_height = (JDIMENSION)height;
+    cinfo.input_components = components;
+    cinfo.in_color_space = (J_COLOR_SPACE)color_space;
+    jpeg_set_defaults(&cinfo);
+    if (adobe)
+        cinfo.write_Adobe_marker = TRUE;
+    jpeg_set_quality(&cinfo, 95, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(&pixels[(size_t)cinfo.next_scanline * width * components]);
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    Bytes out(buffer, buffer + size);
+    free(buffer);
+    return out;
+}
+
+// PCX -----------------------------------------------------------------------------------
+
+Bytes PcxFile(int bits, int planes, int width, int height, int bytes_per_line, const Bytes &data,
+              const Bytes &header_map, const Bytes &tail)
+{
+    Writer w;
+    w.u8(0x0A).u8(5).u8(1).u8((unsigned)bits);
+    w.u16(0).u16(0).u16((unsigned)(width - 1)).u16((unsigned)(height - 1));
+    w.u16(72).u16(72);
+    Bytes map = header_map;
+    map.resize(48, 0);
+    w.bytes(map);
+    w.u8(0).u8((unsigned)planes).u16((unsigned)bytes_per_line);
+    w.fill(60, 0);
+    w.bytes(data);
+    w.bytes(tail);
+    return w.data;
+}
+
+Bytes PcxEncode(const Bytes &decoded)
+{
+    Bytes out;
+    for (size_t i = 0; i < decoded.size();) {
+        size_t n = 1;
+        while (i + n < decoded.size() && decoded[i + n] == decoded[i] && n < 63)
+            ++n;
+        if (n > 1 || (decoded[i] & 0xC0) == 0xC0) {
+            out.push_back((uint8_t)(0xC0 | n));
+            out.push_back(decoded[i]);
+        } else {
+            out.push_back(decoded[i]);
+        }
+        i += n;
+    }
+    return out;
+}
+
+// Seeds ----------------------------------------------------------------------------------
+
+std::vector<Seed> SeedFiles()
+{
+    std::vector<Seed> seeds;
+    auto add = [&](const char *codec, const char *name, const Bytes &data) {
+        if (!data.empty())
+            seeds.push_back(Seed{codec, name, data});
+    };
+    DibImage p1 = Pattern(9, 5, 1), p4 = Pattern(7, 6, 4), p8 = Pattern(6, 5, 8), p24 = Pattern(5, 4, 24);
+    add("bmp", "p1.bmp", Encode(p1, FORMAT_BMP));
+    add("bmp", "p8.bmp", Encode(p8, FORMAT_BMP));
+    add("bmp", "p24.bmp", Encode(p24, FORMAT_BMP));
+    {
+        Writer w; // RLE8 4 x 2
+        w.u16(0x4D42).u32(0).u32(0).u32(14 + 40 + 1024);
+        w.u32(40).u32(4).u32(2).u16(1).u16(8).u32(1).u32(0).u32(2835).u32(2835).u32(0).u32(0);
+        for (int i = 0; i < 256; ++i)
+            w.u8((unsigned)i).u8((unsigned)i).u8((unsigned)i).u8(0);
+        w.u8(3).u8(7).u8(0).u8(0).u8(2).u8(9).u8(0).u8(1);
+        add("bmp", "rle8.bmp", w.data);
+    }
+    add("gif", "p4.gif", Encode(p4, FORMAT_GIF));
+    add("gif", "p8.gif", Encode(p8, FORMAT_GIF));
+    {
+        DibImage *frames[2] = {&p4, &p4};
+        add("gif", "multi.gif", EncodeMulti(frames, 2, FORMAT_GIF));
+        std::vector<int> idx;
+        for (int i = 0; i < 15; ++i)
+            idx.push_back(i % 4);
+        add("gif", "interlaced.gif", GifFile(3, 5, 4, GifImageBlock(0, 0, 3, 5, true, 2, idx)));
+    }
+    add("jpeg", "p24.jpg", Encode(p24, FORMAT_JPEG));
+    {
+        DibImage gray = Pattern(8, 8, 24);
+        gray.ToGray();
+        add("jpeg", "gray.jpg", Encode(gray, FORMAT_JPEG));
+    }
+    add("png", "p8.png", Encode(p8, FORMAT_PNG));
+    add("png", "p24.png", Encode(p24, FORMAT_PNG));
+    {
+        DibImage rgba = Pattern(4, 3, 24);
+        rgba.AlphaCreate();
+        rgba.AlphaSet(128);
+        add("png", "rgba.png", Encode(rgba, FORMAT_PNG));
+        PngLayout s;
+        s.width = 5;
+        s.height = 5;
+        s.bit_depth = 2;
+        s.color_type = PNG_COLOR_TYPE_GRAY;
+        s.interlaced = true;
+        for (int y = 0; y < 5; ++y)
+            s.rows.push_back(Bytes{(uint8_t)(0x1B << (y % 2)), 0x40});
+        add("png", "gray2-interlaced.png", PngFile(s));
+    }
+    add("ico", "p4.ico", Encode(p4, FORMAT_ICO));
+    add("ico", "p8.ico", Encode(p8, FORMAT_ICO));
+    add("tiff", "p8.tif", Encode(p8, FORMAT_TIFF));
+    add("tiff", "p24.tif", Encode(p24, FORMAT_TIFF));
+    add("tiff", "p1.tif", Encode(p1, FORMAT_TIFF));
+    {
+        DibImage *pages[2] = {&p8, &p4};
+        add("tiff", "multi.tif", EncodeMulti(pages, 2, FORMAT_TIFF));
+    }
+    add("tga", "p8.tga", Encode(p8, FORMAT_TGA));
+    add("tga", "p24.tga", Encode(p24, FORMAT_TGA));
+    {
+        Writer w; // type 10, 32 bits, 3 x 2, one run and one literal packet a row
+        w.u8(0).u8(0).u8(10).u16(0).u16(0).u8(0).u16(0).u16(0).u16(3).u16(2).u8(32).u8(0x20);
+        for (int y = 0; y < 2; ++y) {
+            w.u8(0x81).u8(10).u8(20).u8(30).u8(255);
+            w.u8(0x00).u8(1).u8(2).u8(3).u8(4);
+        }
+        add("tga", "rle32.tga", w.data);
+    }
+    {
+        Bytes decoded;
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x)
+                decoded.push_back((uint8_t)(x * 16 + y));
+        Bytes palette;
+        for (int i = 0; i < 256; ++i) {
+            palette.push_back((uint8_t)i);
+            palette.push_back((uint8_t)(255 - i));
+            palette.push_back((uint8_t)(i / 2));
+        }
+        Bytes tail{0x0C};
+        tail.insert(tail.end(), palette.begin(), palette.end());
+        add("pcx", "p8.pcx", PcxFile(8, 1, 4, 4, 4, PcxEncode(decoded), Bytes(), tail));
+        Bytes mono{0xF0, 0x0F, 0xAA, 0x55};
+        add("pcx", "p1.pcx", PcxFile(1, 1, 8, 4, 1, PcxEncode(mono)));
+        Bytes rgb;
+        for (int y = 0; y < 2; ++y)
+            for (int k = 0; k < 3; ++k)
+                for (int x = 0; x < 2; ++x)
+                    rgb.push_back((uint8_t)(k * 100 + x * 10 + y));
+        add("pcx", "p24.pcx", PcxFile(8, 3, 2, 2, 2, PcxEncode(rgb)));
+    }
+    return seeds;
+}
+
+} // namespace samples

@@ -1,0 +1,88 @@
+// Small image files made in memory for the image tests and the fuzz seeds:
+// byte writers, files crafted field by field, and files written through
+// the image layer's own encoders or the codec libraries.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "image/dib_image.h"
+
+namespace samples {
+
+using Bytes = std::vector<uint8_t>;
+
+// Little-endian byte writer.
+struct Writer {
+    Bytes data;
+    Writer &u8(unsigned v);
+    Writer &u16(unsigned v);
+    Writer &u32(uint32_t v);
+    Writer &bytes(const Bytes &b);
+    Writer &text(const std::string &s);
+    Writer &fill(size_t n, uint8_t v);
+};
+
+// Encodes an image by format code into bytes (through a temporary file,
+// so that the JPEG adapter's closing of its stream does not matter).
+Bytes Encode(DibImage &image, int code);
+Bytes EncodeMulti(DibImage **images, int count, int code, DibImage *carrier = nullptr);
+bool Decode(DibImage &image, const Bytes &file, int code);
+
+// An image of the given depth whose pixel (x, y) is made by a simple rule:
+// indexed images get index (x + 2y) mod colours and a distinct palette,
+// 24-bit images colour (40x, 30y, 200 - 10x).
+DibImage Pattern(int width, int height, int bits);
+RGBQUAD PatternColor(int x, int y);
+
+// GIF data for one frame with literal LZW codes only (the code width stays
+// at minimum code size + 1): clear code, the indices, end code.
+Bytes GifLiteralData(int min_code_size, const std::vector<int> &codes, bool end_code = true);
+// A whole GIF: header with a global table of `colors` entries (grays
+// 0, 1, 2 ... scaled), then the given blocks, then the trailer.
+Bytes GifFile(int width, int height, int colors, const Bytes &blocks, bool trailer = true);
+// An image block: descriptor and data of literal codes.
+Bytes GifImageBlock(int left, int top, int width, int height, bool interlaced, int min_code_size,
+                    const std::vector<int> &indices);
+Bytes GifGraphicControl(int disposal, bool transparent, int index, int delay);
+
+// PNG through libpng: rows top first, already packed as the PNG stores them.
+struct PngLayout {
+    int width = 1, height = 1, bit_depth = 8, color_type = 2;
+    bool interlaced = false;
+    std::vector<Bytes> rows;
+    std::vector<uint8_t> palette_rgb; // colour type 3
+    std::vector<uint8_t> trns;        // palette alpha
+    bool has_background = false;
+    uint16_t background[3] = {0, 0, 0};
+};
+Bytes PngFile(const PngLayout &layout);
+
+// TIFF through libtiff: rows top first, as stored.
+struct TiffLayout {
+    int width = 1, height = 1, samples = 1, bits = 8, photometric = 1, orientation = 1, rows_per_strip = 0;
+    int extra_alpha = 0; // 1: the fourth sample is unassociated alpha
+    std::vector<Bytes> rows;
+    std::vector<uint16_t> map_r, map_g, map_b; // colour map, 2^bits entries each
+};
+Bytes TiffFile(const TiffLayout &layout);
+
+// JPEG through libjpeg: rows top first, `components` samples a pixel.
+Bytes JpegFile(int width, int height, int components, int color_space, const Bytes &pixels, bool adobe = false);
+
+// PCX crafted field by field; `data` is the run-length data as stored.
+Bytes PcxFile(int bits, int planes, int width, int height, int bytes_per_line, const Bytes &data,
+              const Bytes &header_map = Bytes(), const Bytes &tail = Bytes());
+// Run-length encodes decoded PCX bytes the simple way.
+Bytes PcxEncode(const Bytes &decoded);
+
+// The seed corpus: a few small valid files per decoder.
+struct Seed {
+    std::string codec; // bmp, gif, jpeg, png, ico, tiff, tga, pcx
+    std::string name;
+    Bytes data;
+};
+std::vector<Seed> SeedFiles();
+
+} // namespace samples

@@ -1,0 +1,184 @@
+// The rasterizer on plain memory: fill convention, perspective-correct
+// interpolation, band independence and 16-bit output.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "d3d/raster.h"
+
+using namespace vxd3d;
+
+namespace {
+
+struct Buffers {
+    int w, h;
+    std::vector<uint32_t> color;
+    std::vector<uint16_t> depth;
+    RasterTarget target;
+
+    Buffers(int width, int height) : w(width), h(height), color(width * height, 0), depth(width * height, 0xFFFF)
+    {
+        target.color = {(uint8_t *)color.data(), width * 4, width, height, PixelFmt::XRGB8888};
+        target.depth = {(uint8_t *)depth.data(), width * 2, width, height, 2};
+    }
+    uint32_t at(int x, int y) const { return color[y * w + x] & 0x00FFFFFF; }
+    RasterClip clip() const
+    {
+        RasterClip c;
+        c.x1 = w;
+        c.y1 = h;
+        return c;
+    }
+};
+
+RasterVertex V(float x, float y, float r = 1, float g = 1, float b = 1, float rhw = 1, float z = 0.5f)
+{
+    RasterVertex v{};
+    v.x = x;
+    v.y = y;
+    v.z = z;
+    v.rhw = rhw;
+    v.r = r;
+    v.g = g;
+    v.b = b;
+    v.a = 1;
+    v.fog = 1;
+    return v;
+}
+
+PixelState Additive()
+{
+    PixelState s;
+    s.z_enable = false;
+    s.alpha_blend = true;
+    s.src_blend = 2;  // ONE
+    s.dst_blend = 2;  // ONE
+    return s;
+}
+
+}  // namespace
+
+// A rectangle whose edges run through pixel centres, drawn as two
+// triangles: the left and top edges are inside, the right and bottom edges
+// outside, and the shared diagonal is drawn once (additive blending would
+// show a second hit).
+TEST(Raster, TopLeftRuleCoversEachPixelOnce)
+{
+    Buffers b(10, 10);
+    PixelState s = Additive();
+    float c = 64.0f / 255.0f;
+    RasterVertex p0 = V(2, 3, c, c, c), p1 = V(6, 3, c, c, c), p2 = V(6, 7, c, c, c), p3 = V(2, 7, c, c, c);
+    DrawTriangle(b.target, s, b.clip(), p0, p1, p2);
+    DrawTriangle(b.target, s, b.clip(), p0, p2, p3);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x) {
+            bool inside = x >= 2 && x <= 5 && y >= 3 && y <= 6;
+            EXPECT_EQ(b.at(x, y), inside ? 0x404040u : 0u) << x << "," << y;
+        }
+}
+
+// Both windings fill the same pixels: the rasterizer itself never culls.
+TEST(Raster, WindingDoesNotChangeCoverage)
+{
+    Buffers a(8, 8), b(8, 8);
+    PixelState s = Additive();
+    RasterVertex p0 = V(0.5f, 0.5f), p1 = V(7.2f, 1.5f), p2 = V(2.5f, 6.8f);
+    DrawTriangle(a.target, s, a.clip(), p0, p1, p2);
+    DrawTriangle(b.target, s, b.clip(), p0, p2, p1);
+    EXPECT_EQ(a.color, b.color);
+    EXPECT_EQ(a.at(2, 2), 0xFFFFFFu);
+    EXPECT_EQ(a.at(7, 7), 0u);
+}
+
+// Colour from 0 at w = 1 to 1 at w = 4 along a span: halfway across the
+// screen the perspective-correct parameter is 0.125 / 0.625 = 0.2 (51 of
+// 255), where screen-linear interpolation would give 128.
+TEST(Raster, ColoursArePerspectiveCorrect)
+{
+    Buffers b(101, 3);
+    PixelState s;
+    s.z_enable = false;
+    RasterVertex l0 = V(0, 0, 0, 0, 0, 1.0f), r0 = V(100, 0, 1, 1, 1, 0.25f);
+    RasterVertex r1 = V(100, 3, 1, 1, 1, 0.25f), l1 = V(0, 3, 0, 0, 0, 1.0f);
+    DrawTriangle(b.target, s, b.clip(), l0, r0, r1);
+    DrawTriangle(b.target, s, b.clip(), l0, r1, l1);
+    uint32_t mid = b.at(50, 1);
+    EXPECT_NEAR((int)(mid & 255), 51, 1);
+    EXPECT_EQ(b.at(0, 1) & 255, 0u);
+}
+
+// Drawing in three bands on three "threads" gives exactly the pixels of one
+// pass over all rows.
+TEST(Raster, BandsGiveTheSamePixels)
+{
+    Buffers one(64, 64), three(64, 64);
+    PixelState s;
+    s.z_enable = true;
+    std::vector<RasterVertex> tris;
+    unsigned seed = 12345;
+    auto rnd = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return (float)((seed >> 8) & 0xFFFF) / 65535.0f;
+    };
+    for (int i = 0; i < 60; ++i)
+        tris.push_back(V(rnd() * 70 - 3, rnd() * 70 - 3, rnd(), rnd(), rnd(), 0.5f + rnd(), rnd()));
+    for (size_t i = 0; i + 2 < tris.size(); i += 3)
+        DrawTriangle(one.target, s, one.clip(), tris[i], tris[i + 1], tris[i + 2]);
+    for (int band = 0; band < 3; ++band) {
+        RasterClip c = three.clip();
+        c.band_index = band;
+        c.band_count = 3;
+        for (size_t i = 0; i + 2 < tris.size(); i += 3)
+            DrawTriangle(three.target, s, c, tris[i], tris[i + 1], tris[i + 2]);
+    }
+    EXPECT_EQ(one.color, three.color);
+    EXPECT_EQ(one.depth, three.depth);
+    int drawn = 0;
+    for (uint32_t v : one.color)
+        drawn += v != 0;
+    EXPECT_GT(drawn, 1000);
+}
+
+// 16-bit 5-6-5 output keeps the high bits of each 8-bit channel; with
+// dithering on, the ordered dither adds at most one step.
+TEST(Raster, Rgb565OutputCutsChannels)
+{
+    std::vector<uint16_t> px(4 * 4, 0);
+    RasterTarget t;
+    t.color = {(uint8_t *)px.data(), 8, 4, 4, PixelFmt::RGB565};
+    PixelState s;
+    s.z_enable = false;
+    RasterClip c;
+    c.x1 = c.y1 = 4;
+    // (1.0, 0.5, 0.25) -> 8-bit (255, 128, 64) -> (31, 32, 8).
+    RasterVertex a = V(-1, -1, 1, 0.5f, 0.25f), b = V(9, -1, 1, 0.5f, 0.25f), d = V(-1, 9, 1, 0.5f, 0.25f);
+    DrawTriangle(t, s, c, a, b, d);
+    EXPECT_EQ(px[0], (31 << 11) | (32 << 5) | 8);
+    s.dither = true;
+    DrawTriangle(t, s, c, a, b, d);
+    for (uint16_t v : px) {
+        EXPECT_EQ(v >> 11, 31);
+        EXPECT_GE((v >> 5) & 63, 32);
+        EXPECT_LE((v >> 5) & 63, 33);
+        EXPECT_GE(v & 31, 8);
+        EXPECT_LE(v & 31, 9);
+    }
+}
+
+// A pixel format round trip for each layout the device draws or samples.
+TEST(Raster, PixelFormatsDecodeWhatTheyEncode)
+{
+    struct Case {
+        PixelFmt f;
+        uint32_t argb, raw;
+    } cases[] = {
+        {PixelFmt::XRGB8888, 0xFF123456, 0x00123456}, {PixelFmt::ARGB8888, 0x80123456, 0x80123456},
+        {PixelFmt::RGB565, 0xFFFF0000, 0xF800},       {PixelFmt::RGB565, 0xFF00FF00, 0x07E0},
+        {PixelFmt::ARGB1555, 0xFF0000FF, 0x801F},     {PixelFmt::ARGB4444, 0x44FF0000, 0x4F00},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(EncodePixel(c.f, c.argb), c.raw);
+        EXPECT_EQ(DecodePixel(c.f, c.raw), c.argb);
+    }
+}

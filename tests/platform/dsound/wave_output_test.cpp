@@ -1,0 +1,334 @@
+// What DirectSound plays, read back from OpenAL's wave-file output:
+// panning from 3D positions and the listener's orientation, the distance
+// model, volume, deferred settings and resuming after Stop.
+#include "platform/dsound.h"
+#include "sound_samples.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+using namespace sound_test;
+
+namespace {
+
+constexpr int kRate = 44100; // the output's rate too, so nothing is resampled
+
+std::string OutputFile()
+{
+    static const std::string path = [] {
+        const char *tmp = std::getenv("TMPDIR");
+        std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/vx_dsound_XXXXXX";
+        if (!mkdtemp(dir.data()))
+            return std::string();
+        std::ofstream conf(dir + "/alsoft.conf");
+        conf << "[general]\nchannels=stereo\nsample-type=int16\nfrequency=44100\nhrtf=false\n"
+                "output-limiter=false\ndither=false\n[wave]\nfile="
+             << dir << "/out.wav\n";
+        conf.close();
+        static std::string made = dir;
+        std::atexit([] {
+            std::remove((made + "/out.wav").c_str());
+            std::remove((made + "/alsoft.conf").c_str());
+            rmdir(made.c_str());
+        });
+        setenv("ALSOFT_CONF", (dir + "/alsoft.conf").c_str(), 1);
+        setenv("ALSOFT_DRIVERS", "wave", 1);
+        return dir + "/out.wav";
+    }();
+    return path;
+}
+// OpenAL reads its configuration at its first use, so set it up first.
+const std::string output_file = OutputFile();
+
+struct Capture {
+    std::vector<int16_t> left, right;
+    bool ok = false;
+};
+
+int Peak(const std::vector<int16_t> &channel)
+{
+    int peak = 0;
+    for (int16_t v : channel)
+        peak = std::max(peak, std::abs((int)v));
+    return peak;
+}
+
+// Reads the 16-bit stereo data chunk of the wave file.
+Capture ReadOutput()
+{
+    Capture c;
+    std::ifstream in(output_file, std::ios::binary);
+    std::vector<char> d((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (d.size() < 12 || std::memcmp(d.data(), "RIFF", 4) || std::memcmp(d.data() + 8, "WAVE", 4))
+        return c;
+    size_t at = 12;
+    while (at + 8 <= d.size()) {
+        uint32_t size;
+        std::memcpy(&size, d.data() + at + 4, 4);
+        if (!std::memcmp(d.data() + at, "fmt ", 4)) {
+            uint16_t channels, bits;
+            std::memcpy(&channels, d.data() + at + 10, 2);
+            std::memcpy(&bits, d.data() + at + 22, 2);
+            if (channels != 2 || bits != 16)
+                return c;
+        } else if (!std::memcmp(d.data() + at, "data", 4)) {
+            size = std::min<uint32_t>(size, (uint32_t)(d.size() - at - 8));
+            for (uint32_t i = 0; i + 4 <= size; i += 4) {
+                int16_t l, r;
+                std::memcpy(&l, d.data() + at + 8 + i, 2);
+                std::memcpy(&r, d.data() + at + 8 + i + 2, 2);
+                c.left.push_back(l);
+                c.right.push_back(r);
+            }
+            c.ok = true;
+            return c;
+        }
+        at += 8 + size + (size & 1);
+    }
+    return c;
+}
+
+// One run of the output: DirectSound started as the game starts it, the
+// test's buffers, then everything released, which closes the file.
+class Session {
+public:
+    Session()
+    {
+        if (DirectSoundCreate(nullptr, &ds, nullptr) != DS_OK)
+            return;
+        ds->SetCooperativeLevel(nullptr, DSSCL_NORMAL);
+        DSBUFFERDESC d = Description(DSBCAPS_PRIMARYBUFFER | DSBCAPS_CTRL3D, 0, nullptr);
+        ds->CreateSoundBuffer(&d, &primary, nullptr);
+        if (primary)
+            primary->QueryInterface(IID_IDirectSound3DListener, (void **)&listener);
+    }
+    bool Ready() const { return listener != nullptr; }
+
+    IDirectSoundBuffer *Buffer(DWORD flags, const std::vector<int16_t> &samples)
+    {
+        WAVEFORMATEX f = PcmFormat(1, 16, kRate);
+        DSBUFFERDESC d = Description(flags, (DWORD)(samples.size() * 2), &f);
+        IDirectSoundBuffer *b = nullptr;
+        if (ds->CreateSoundBuffer(&d, &b, nullptr) != DS_OK)
+            return nullptr;
+        Fill(b, samples.data(), (DWORD)(samples.size() * 2));
+        buffers.push_back(b);
+        return b;
+    }
+
+    // A 3D tone at `position`, full volume up to 500 units, as the game's.
+    IDirectSound3DBuffer *Tone3D(D3DVECTOR position, DWORD apply = DS3D_IMMEDIATE)
+    {
+        IDirectSoundBuffer *b = Buffer(k3DFlags, Tone(kRate, 0.25, 8000));
+        IDirectSound3DBuffer *b3d = nullptr;
+        if (!b || b->QueryInterface(IID_IDirectSound3DBuffer, (void **)&b3d) != DS_OK)
+            return nullptr;
+        b3d->SetMinDistance(500.0f, DS3D_IMMEDIATE);
+        b3d->SetMaxDistance(5000.0f, DS3D_IMMEDIATE);
+        b3d->SetPosition(position.x, position.y, position.z, apply);
+        spatial.push_back(b3d);
+        return b3d;
+    }
+
+    void PlayAll()
+    {
+        for (IDirectSoundBuffer *b : buffers)
+            b->Play(0, 0, 0);
+    }
+
+    Capture Finish(int milliseconds)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+        for (IDirectSound3DBuffer *b : spatial)
+            b->Release();
+        for (IDirectSoundBuffer *b : buffers)
+            b->Release();
+        if (listener)
+            listener->Release();
+        if (primary)
+            primary->Release();
+        if (ds)
+            ds->Release();
+        ds = nullptr;
+        return ReadOutput();
+    }
+    ~Session()
+    {
+        if (ds)
+            Finish(0);
+    }
+
+    IDirectSound *ds = nullptr;
+    IDirectSoundBuffer *primary = nullptr;
+    IDirectSound3DListener *listener = nullptr;
+    std::vector<IDirectSoundBuffer *> buffers;
+    std::vector<IDirectSound3DBuffer *> spatial;
+};
+
+struct SideCase {
+    const char *what;
+    D3DVECTOR source;
+    D3DVECTOR front;
+    bool right_louder;
+};
+
+class SoundSide : public ::testing::TestWithParam<SideCase> {};
+
+TEST_P(SoundSide, ComesOutOnTheListenersSide)
+{
+    const SideCase &c = GetParam();
+    Session s;
+    ASSERT_TRUE(s.Ready());
+    s.listener->SetOrientation(c.front.x, c.front.y, c.front.z, 0, 1, 0, DS3D_IMMEDIATE);
+    ASSERT_NE(s.Tone3D(c.source), nullptr);
+    s.PlayAll();
+    Capture out = s.Finish(450);
+    ASSERT_TRUE(out.ok);
+    int left = Peak(out.left), right = Peak(out.right);
+    ASSERT_GT(std::max(left, right), 1000) << "nothing was played";
+    if (c.right_louder)
+        EXPECT_GT(right, 2 * left) << "left " << left << " right " << right;
+    else
+        EXPECT_GT(left, 2 * right) << "left " << left << " right " << right;
+}
+
+// Left-handed: x right, y up, z ahead; facing +x, the right side is -z.
+INSTANTIATE_TEST_SUITE_P(Positions, SoundSide,
+                         ::testing::Values(SideCase{"right", {100, 0, 0}, {0, 0, 1}, true},
+                                           SideCase{"left", {-100, 0, 0}, {0, 0, 1}, false},
+                                           SideCase{"right, listener turned round", {100, 0, 0}, {0, 0, -1}, false},
+                                           SideCase{"left, listener turned round", {-100, 0, 0}, {0, 0, -1}, true},
+                                           SideCase{"behind, listener facing +x", {0, 0, -100}, {1, 0, 0}, true},
+                                           SideCase{"ahead, listener facing +x", {0, 0, 100}, {1, 0, 0}, false}));
+
+int RightPeakAt(float distance, float rolloff)
+{
+    Session s;
+    if (!s.Ready())
+        return -1;
+    s.listener->SetRolloffFactor(rolloff, DS3D_IMMEDIATE);
+    if (!s.Tone3D(D3DVECTOR(distance, 0, 0)))
+        return -1;
+    s.PlayAll();
+    Capture out = s.Finish(450);
+    return out.ok ? Peak(out.right) : -1;
+}
+
+TEST(SoundDistance, FollowsThePlatformsModel)
+{
+    const int full = RightPeakAt(100.0f, 1.0f); // inside the minimum distance
+    ASSERT_GT(full, 1000);
+    EXPECT_NEAR(RightPeakAt(499.0f, 1.0f) / (double)full, 1.0, 0.02);
+    struct {
+        float distance, rolloff;
+        double gain; // min / (min + rolloff * (distance - min)), distance capped at max
+    } cases[] = {
+        {2000.0f, 1.0f, 500.0 / 2000.0},
+        {10000.0f, 1.0f, 500.0 / 5000.0},
+        {2000.0f, 0.1f, 500.0 / 650.0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "distance " << c.distance << " rolloff " << c.rolloff);
+        EXPECT_NEAR(RightPeakAt(c.distance, c.rolloff) / (double)full, c.gain, 0.02);
+    }
+}
+
+int CentrePeakAt(LONG volume)
+{
+    Session s;
+    if (!s.Ready())
+        return -1;
+    IDirectSoundBuffer *b = s.Buffer(kPlainFlags, Tone(kRate, 0.25, 8000));
+    if (!b || b->SetVolume(volume) != DS_OK)
+        return -1;
+    s.PlayAll();
+    Capture out = s.Finish(450);
+    return out.ok ? Peak(out.left) : -1;
+}
+
+TEST(SoundVolume, MinusSixDecibelsIsHalfTheAmplitude)
+{
+    const int full = CentrePeakAt(0);
+    ASSERT_GT(full, 1000);
+    EXPECT_NEAR(CentrePeakAt(-600) / (double)full, 0.5, 0.01);
+    EXPECT_LT(CentrePeakAt(-10000), full / 50);
+}
+
+TEST(SoundDeferred, PositionsWaitForTheCommit)
+{
+    for (bool commit : {false, true}) {
+        SCOPED_TRACE(commit ? "committed" : "not committed");
+        Session s;
+        ASSERT_TRUE(s.Ready());
+        IDirectSound3DBuffer *b3d = s.Tone3D(D3DVECTOR(-100, 0, 0));
+        ASSERT_NE(b3d, nullptr);
+        b3d->SetPosition(100, 0, 0, DS3D_DEFERRED);
+        if (commit)
+            s.listener->CommitDeferredSettings();
+        s.PlayAll();
+        Capture out = s.Finish(450);
+        ASSERT_TRUE(out.ok);
+        const int left = Peak(out.left), right = Peak(out.right);
+        if (commit)
+            EXPECT_GT(right, 2 * left);
+        else
+            EXPECT_GT(left, 2 * right);
+    }
+}
+
+TEST(SoundResume, StopThenPlayGoesOnFromThePosition)
+{
+    // A rising ramp: where playing resumes shows in the values.
+    std::vector<int16_t> ramp(kRate);
+    for (size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = (int16_t)(2000 + (int)(14000.0 * (double)i / kRate));
+    Session s;
+    ASSERT_TRUE(s.Ready());
+    IDirectSoundBuffer *b = s.Buffer(kPlainFlags, ramp);
+    ASSERT_NE(b, nullptr);
+    b->Play(0, 0, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    b->Stop();
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    b->Play(0, 0, 0);
+    Capture out = s.Finish(1100);
+    ASSERT_TRUE(out.ok);
+    const std::vector<int16_t> &v = out.left;
+
+    // The sound, the gap of the pause, the rest of the sound.
+    auto loud = [&](size_t i) { return v[i] > 500; };
+    size_t first = 0;
+    while (first < v.size() && !loud(first))
+        ++first;
+    size_t gap = first;
+    while (gap < v.size() && loud(gap))
+        ++gap;
+    size_t after = gap;
+    while (after < v.size() && !loud(after))
+        ++after;
+    ASSERT_LT(after, v.size()) << "nothing after the pause";
+    EXPECT_GT(after - gap, (size_t)kRate / 10) << "the pause shows as silence";
+    size_t end = after;
+    while (end < v.size() && loud(end))
+        ++end;
+
+    // Resuming fades in over the first mixing period; past it, the ramp
+    // goes on from where it stopped (a restart would begin near 2000 again).
+    ASSERT_GT(gap - first, 4096u + 1);
+    const double slope = (v[gap - 1] - v[gap - 1 - 4096]) / 4096.0;
+    const double expected = v[gap - 1] + slope * 2048;
+    ASSERT_LT(after + 2048, v.size());
+    EXPECT_NEAR(v[after + 2048], expected, 300) << "stopped at " << v[gap - 1];
+    const size_t played = (gap - first) + (end - after);
+    EXPECT_NEAR((double)played, (double)kRate, kRate * 0.03) << "the sound plays once, whole";
+}
+
+} // namespace

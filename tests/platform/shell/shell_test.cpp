@@ -1,0 +1,231 @@
+// ShellExecuteA "open": where programs are found, how arguments reach
+// them (never through a shell), links through xdg-open, and the results.
+#include "platform/shell.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <dirent.h>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::string ProgramDirectory()
+{
+    char buffer[4096];
+    ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    std::string exe(buffer, n > 0 ? (size_t)n : 0);
+    return exe.substr(0, exe.find_last_of('/'));
+}
+
+std::string Probe() { return ProgramDirectory() + "/shell_probe"; }
+
+bool Copy(const std::string &from, const std::string &to)
+{
+    std::ifstream in(from, std::ios::binary);
+    std::ofstream out(to, std::ios::binary);
+    out << in.rdbuf();
+    out.close();
+    return in && out && chmod(to.c_str(), 0755) == 0;
+}
+
+class ShellTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char *tmp = std::getenv("TMPDIR");
+        dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/vx_shell_XXXXXX";
+        ASSERT_NE(mkdtemp(dir.data()), nullptr);
+        windir = dir + "/windows";
+        ASSERT_EQ(mkdir(windir.c_str(), 0755), 0);
+        setenv("VEXMOOR_WINDIR", windir.c_str(), 1);
+        out = dir + "/args.txt";
+        setenv("VX_SHELL_PROBE_OUT", out.c_str(), 1);
+    }
+    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+
+    // The arguments the probe received, once it has written them.
+    std::vector<std::string> Arguments()
+    {
+        for (int i = 0; i < 500; ++i) {
+            std::ifstream in(out);
+            if (in) {
+                int count = 0;
+                in >> count;
+                in.ignore(1);
+                std::vector<std::string> args;
+                std::string line;
+                while (count-- > 0 && std::getline(in, line))
+                    args.push_back(line);
+                return args;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return {};
+    }
+
+    static std::string Backslashes(std::string path)
+    {
+        for (char &c : path)
+            if (c == '/')
+                c = '\\';
+        return path;
+    }
+
+    std::string dir, windir, out;
+};
+
+intptr_t Code(HINSTANCE result) { return reinterpret_cast<intptr_t>(result); }
+
+TEST_F(ShellTest, ArgumentsNeverPassThroughAShell)
+{
+    const std::string odd_dir = dir + "/with space; and semicolon";
+    ASSERT_EQ(mkdir(odd_dir.c_str(), 0755), 0);
+    const std::string program = odd_dir + "/probe; touch pwned.exe";
+    ASSERT_TRUE(Copy(Probe(), program));
+    const std::string marker = dir + "/pwned";
+
+    const std::string parameters = "\"a b; c\" plain $(touch " + marker + ") `id` a\\\\\\\"b";
+    HINSTANCE r = ShellExecuteA(nullptr, "open", Backslashes(program).c_str(), parameters.c_str(), nullptr, 5);
+    ASSERT_GT(Code(r), 32);
+    std::vector<std::string> args = Arguments();
+    ASSERT_EQ(args.size(), 7u);
+    EXPECT_EQ(args[0], program) << "the path with spaces and ';' is one argument";
+    EXPECT_EQ(args[1], "a b; c");
+    EXPECT_EQ(args[2], "plain");
+    EXPECT_EQ(args[3], "$(touch");
+    EXPECT_EQ(args[4], marker + ")");
+    EXPECT_EQ(args[5], "`id`");
+    EXPECT_EQ(args[6], "a\\\"b");
+    EXPECT_NE(access(marker.c_str(), F_OK), 0) << "no shell ran";
+}
+
+TEST_F(ShellTest, AProgramInTheWindowsDirectoryIsFoundWithOrWithoutExe)
+{
+    ASSERT_TRUE(Copy(Probe(), windir + "/tool"));
+    // The game names its tool with ".exe", after a backslash.
+    const std::string path = windir + "\\tool.exe";
+    ASSERT_GT(Code(ShellExecuteA(nullptr, "open", path.c_str(), nullptr, nullptr, 5)), 32);
+    std::vector<std::string> args = Arguments();
+    ASSERT_EQ(args.size(), 1u);
+    EXPECT_EQ(args[0], windir + "/tool");
+}
+
+TEST_F(ShellTest, AProgramMissingFromTheWindowsDirectoryIsTakenFromBesideTheRunningProgram)
+{
+    const std::string path = windir + "\\shell_probe.exe";
+    ASSERT_GT(Code(ShellExecuteA(nullptr, "open", path.c_str(), nullptr, nullptr, 5)), 32);
+    std::vector<std::string> args = Arguments();
+    ASSERT_EQ(args.size(), 1u);
+    EXPECT_EQ(args[0], Probe());
+
+    // Elsewhere than the Windows directory, nothing is looked for beside
+    // the program.
+    const std::string other = dir + "/shell_probe.exe";
+    EXPECT_EQ(Code(ShellExecuteA(nullptr, "open", other.c_str(), nullptr, nullptr, 5)), SE_ERR_FNF);
+}
+
+TEST_F(ShellTest, TheWorkingDirectoryIsTheOneGiven)
+{
+    const std::string work = dir + "/work dir";
+    ASSERT_EQ(mkdir(work.c_str(), 0755), 0);
+    setenv("VX_SHELL_PROBE_OUT", "relative.txt", 1);
+    ASSERT_GT(Code(ShellExecuteA(nullptr, "open", Probe().c_str(), nullptr, Backslashes(work).c_str(), 5)), 32);
+    out = work + "/relative.txt";
+    EXPECT_EQ(Arguments().size(), 1u);
+}
+
+TEST_F(ShellTest, LinksGoToXdgOpenAsOneArgument)
+{
+    const std::string bin = dir + "/bin";
+    ASSERT_EQ(mkdir(bin.c_str(), 0755), 0);
+    ASSERT_TRUE(Copy(Probe(), bin + "/xdg-open"));
+    const std::string saved_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (bin + ":" + saved_path).c_str(), 1);
+
+    const char *links[] = {"mailto:someone@example.org?subject=a b;c", "https://example.org/x?a=1&b=2",
+                           "HTTP://example.org/"};
+    for (const char *link : links) {
+        SCOPED_TRACE(link);
+        unlink(out.c_str());
+        ASSERT_GT(Code(ShellExecuteA(nullptr, "open", link, nullptr, nullptr, 5)), 32);
+        std::vector<std::string> args = Arguments();
+        ASSERT_EQ(args.size(), 2u);
+        EXPECT_EQ(args[0], "xdg-open");
+        EXPECT_EQ(args[1], link);
+    }
+    setenv("PATH", saved_path.c_str(), 1);
+}
+
+TEST_F(ShellTest, FailuresComeBackAtOrBelow32)
+{
+    const std::string document = windir + "/readme.txt";
+    std::ofstream(document) << "not a program";
+    struct {
+        const char *what;
+        const char *verb;
+        std::string file;
+        const char *directory;
+        intptr_t expected;
+    } cases[] = {
+        {"missing program", "open", windir + "\\nothing.exe", nullptr, SE_ERR_FNF},
+        {"missing directory", "open", dir + "/no/such/dir/tool.exe", nullptr, SE_ERR_PNF},
+        {"a file that does not run", "open", document, nullptr, SE_ERR_NOASSOC},
+        {"another verb", "print", Probe(), nullptr, SE_ERR_NOASSOC},
+        {"empty file", "open", "", nullptr, SE_ERR_FNF},
+        {"missing working directory", "open", Probe(), "/no/such/dir", SE_ERR_PNF},
+        {"not a link scheme", "open", "file:///bin/sh", nullptr, SE_ERR_PNF},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Code(ShellExecuteA(nullptr, c.verb, c.file.c_str(), nullptr, c.directory, 5)), c.expected);
+    }
+    // A null verb is "open".
+    EXPECT_GT(Code(ShellExecuteA(nullptr, nullptr, Probe().c_str(), nullptr, nullptr, 5)), 32);
+    EXPECT_EQ(Arguments().size(), 1u);
+}
+
+// Children of this process that have ended but were never reaped.
+int Zombies()
+{
+    int zombies = 0;
+    DIR *proc = opendir("/proc");
+    while (dirent *entry = readdir(proc)) {
+        std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
+        std::string line;
+        if (!std::getline(stat, line))
+            continue;
+        size_t close = line.rfind(')');
+        if (close == std::string::npos || close + 4 > line.size())
+            continue;
+        char state = line[close + 2];
+        long parent = std::atol(line.c_str() + close + 4);
+        if (parent == getpid() && state == 'Z')
+            ++zombies;
+    }
+    closedir(proc);
+    return zombies;
+}
+
+TEST_F(ShellTest, FinishedChildrenAreReaped)
+{
+    for (int i = 0; i < 3; ++i) {
+        unlink(out.c_str());
+        ASSERT_GT(Code(ShellExecuteA(nullptr, "open", Probe().c_str(), nullptr, nullptr, 5)), 32);
+        ASSERT_EQ(Arguments().size(), 1u);
+    }
+    int zombies = -1;
+    for (int i = 0; i < 200 && zombies != 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        zombies = Zombies();
+    }
+    EXPECT_EQ(zombies, 0);
+}
+
+} // namespace
