@@ -1,0 +1,358 @@
+#include "engine/surface_loader.h"
+
+#include <cctype>
+#include <cstring>
+#include <string>
+
+#include "engine/app.h"
+#include "engine/display.h"
+#include "engine/numeric.h"
+#include "engine/resource_pack.h"
+#include "image/dib_image.h"
+#include "platform/kernel.h"
+
+namespace {
+
+// Caps and (optionally) pixel format of a new surface of the given size.
+LPDIRECTDRAWSURFACE7 NewSurface(LPDIRECTDRAW7 dd, int32_t width, int32_t height, DWORD caps,
+                                const DDPIXELFORMAT *format)
+{
+    if (!dd)
+        return nullptr;
+    DDSURFACEDESC2 desc;
+    std::memset(&desc, 0, sizeof desc);
+    desc.dwSize = sizeof desc;
+    desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+    desc.dwWidth = (DWORD)width;
+    desc.dwHeight = (DWORD)height;
+    desc.ddsCaps.dwCaps = caps;
+    if (format) {
+        desc.dwFlags |= DDSD_PIXELFORMAT;
+        desc.ddpfPixelFormat = *format;
+    }
+    LPDIRECTDRAWSURFACE7 surface = nullptr;
+    if (FAILED(dd->CreateSurface(&desc, &surface, nullptr)))
+        return nullptr;
+    return surface;
+}
+
+bool BitmapSize(HBITMAP bitmap, int32_t *width, int32_t *height)
+{
+    BITMAP info;
+    std::memset(&info, 0, sizeof info);
+    if (!bitmap || GetObjectA(bitmap, sizeof info, &info) == 0)
+        return false;
+    *width = info.bmWidth;
+    *height = info.bmHeight < 0 ? -info.bmHeight : info.bmHeight;
+    return *width > 0 && *height > 0;
+}
+
+// LoadBitmapFile upper-cases its argument, so callers hand it a copy.
+HBITMAP LoadBitmapCopy(const char *name)
+{
+    if (!name)
+        return nullptr;
+    std::string copy(name);
+    return LoadBitmapFile(&copy[0]);
+}
+
+HRESULT LockWaiting(LPDIRECTDRAWSURFACE7 surface, DDSURFACEDESC2 *desc)
+{
+    std::memset(desc, 0, sizeof *desc);
+    desc->dwSize = sizeof *desc;
+    HRESULT hr;
+    do {
+        hr = surface->Lock(nullptr, desc, 0, nullptr);
+    } while (hr == DDERR_WASSTILLDRAWING);
+    return hr;
+}
+
+// Bytes of one pixel of that depth (a whole 32-bit word when unknown).
+size_t PixelBytes(DWORD bits)
+{
+    return bits == 0 || bits >= 32 ? 4 : (bits + 7) / 8;
+}
+
+// A surface of the bitmap's size filled with it; the bitmap is deleted.
+LPDIRECTDRAWSURFACE7 SurfaceFromBitmap(LPDIRECTDRAW7 dd, HBITMAP bitmap, DWORD caps)
+{
+    int32_t width = 0, height = 0;
+    if (!BitmapSize(bitmap, &width, &height)) {
+        if (bitmap)
+            DeleteObject(bitmap);
+        return nullptr;
+    }
+    LPDIRECTDRAWSURFACE7 surface = NewSurface(dd, width, height, caps, nullptr);
+    if (surface)
+        CopyBitmapToSurface(surface, bitmap, 0, 0, 0, 0);
+    DeleteObject(bitmap);
+    return surface;
+}
+
+} // namespace
+
+HBITMAP LoadImageBitmap(const char *path, int format)
+{
+    DibImage image(format);
+    if (!image.Load(path, format))
+        return nullptr;
+    HDC dc = GetDC(main_window);
+    HBITMAP bitmap = image.ToDeviceBitmap(dc);
+    ReleaseDC(main_window, dc);
+    return bitmap;
+}
+
+HBITMAP LoadBitmapFile(char *name)
+{
+    if (!name || !resource_pack)
+        return nullptr;
+    const char *path = resource_pack->ExtractByName(name, 1);
+    if (!path)
+        return nullptr;
+    for (char *c = name; *c; ++c)
+        *c = (char)std::toupper((unsigned char)*c);
+    HBITMAP bitmap;
+    if (std::strstr(name, ".JPG") || std::strstr(name, ".JPEG"))
+        bitmap = LoadImageBitmap(path, FORMAT_JPEG);
+    else if (std::strstr(name, ".GIF"))
+        bitmap = LoadImageBitmap(path, FORMAT_GIF);
+    else if (std::strstr(name, ".PNG"))
+        bitmap = LoadImageBitmap(path, FORMAT_PNG);
+    else if (std::strstr(name, ".TGA"))
+        bitmap = LoadImageBitmap(path, FORMAT_TGA);
+    else if (std::strstr(name, ".PCX"))
+        bitmap = LoadImageBitmap(path, FORMAT_PCX);
+    else
+        bitmap = (HBITMAP)LoadImageA(nullptr, path, IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION);
+    resource_pack->DeleteAllExtracted();
+    return bitmap;
+}
+
+LPDIRECTDRAWSURFACE7 LoadSurface(LPDIRECTDRAW7 dd, const char *name)
+{
+    if (!dd)
+        return nullptr;
+    return SurfaceFromBitmap(dd, LoadBitmapCopy(name), DDSCAPS_OFFSCREENPLAIN);
+}
+
+LPDIRECTDRAWSURFACE7 LoadTexture(LPDIRECTDRAW7 dd, const char *name)
+{
+    if (!dd)
+        return nullptr;
+    return SurfaceFromBitmap(dd, LoadBitmapCopy(name), DDSCAPS_TEXTURE);
+}
+
+LPDIRECTDRAWSURFACE7 LoadAlphaTexture(LPDIRECTDRAW7 dd, const char *name)
+{
+    if (!dd)
+        return nullptr;
+    HBITMAP bitmap = LoadBitmapCopy(name);
+    int32_t width = 0, height = 0;
+    if (!BitmapSize(bitmap, &width, &height)) {
+        if (bitmap)
+            DeleteObject(bitmap);
+        return nullptr;
+    }
+    LPDIRECTDRAWSURFACE7 texture = NewSurface(dd, width, height, DDSCAPS_TEXTURE, &texture_format);
+    if (!texture)
+        texture = NewSurface(dd, width, height, DDSCAPS_TEXTURE, nullptr);
+    if (!texture) {
+        DeleteObject(bitmap);
+        return nullptr;
+    }
+    CopyBitmapToSurface(texture, bitmap, 0, 0, 0, 0);
+    DeleteObject(bitmap);
+
+    // The alpha plane is the red channel of the companion entry name + "1".
+    HBITMAP alpha_bitmap = LoadBitmapCopy((std::string(name) + "1").c_str());
+    if (!alpha_bitmap)
+        alpha_bitmap = LoadBitmapCopy(name);
+    if (!alpha_bitmap)
+        return texture;
+    HDC alpha_dc = CreateCompatibleDC(nullptr);
+    if (!alpha_dc) {
+        DeleteObject(alpha_bitmap);
+        return texture;
+    }
+    HGDIOBJ old = SelectObject(alpha_dc, alpha_bitmap);
+
+    DDSURFACEDESC2 desc;
+    std::memset(&desc, 0, sizeof desc);
+    desc.dwSize = sizeof desc;
+    texture->GetSurfaceDesc(&desc);
+    const DDPIXELFORMAT &pf = desc.ddpfPixelFormat;
+    if ((pf.dwFlags & DDPF_ALPHAPIXELS) && pf.dwRGBBitCount >= 16 && SUCCEEDED(LockWaiting(texture, &desc))) {
+        int32_t maximum = (int32_t)MaskMaximum(desc.ddpfPixelFormat.dwRGBAlphaBitMask);
+        uint32_t color_mask =
+            desc.ddpfPixelFormat.dwRBitMask | desc.ddpfPixelFormat.dwGBitMask | desc.ddpfPixelFormat.dwBBitMask;
+        DWORD bits = desc.ddpfPixelFormat.dwRGBBitCount;
+        for (DWORD y = 0; y < desc.dwHeight; ++y) {
+            BYTE *row = (BYTE *)desc.lpSurface + (size_t)y * (size_t)desc.lPitch;
+            for (DWORD x = 0; x < desc.dwWidth; ++x) {
+                BYTE a = GetRValue(GetPixel(alpha_dc, (int)x, (int)y));
+                if (bits == 16) {
+                    WORD *p = (WORD *)row + x;
+                    *p = PackAlpha16(*p, color_mask, a, maximum);
+                } else if (bits == 32) {
+                    DWORD *p = (DWORD *)row + x;
+                    *p = PackAlpha32(*p, color_mask, a, maximum);
+                }
+            }
+        }
+        texture->Unlock(nullptr);
+    }
+
+    SelectObject(alpha_dc, old);
+    DeleteDC(alpha_dc);
+    DeleteObject(alpha_bitmap);
+    return texture;
+}
+
+int32_t LoadBitmapPalette(const char *name, RGBQUAD *table)
+{
+    HBITMAP bitmap = LoadBitmapCopy(name);
+    if (!bitmap)
+        return 0;
+    int32_t count = 0;
+    HDC dc = CreateCompatibleDC(nullptr);
+    if (dc) {
+        HGDIOBJ old = SelectObject(dc, bitmap);
+        count = (int32_t)GetDIBColorTable(dc, 0, 256, table);
+        SelectObject(dc, old);
+        DeleteDC(dc);
+    }
+    DeleteObject(bitmap);
+    return count;
+}
+
+LPDIRECTDRAWSURFACE7 CreateOffscreen(LPDIRECTDRAW7 dd, int32_t width, int32_t height)
+{
+    return NewSurface(dd, width, height, DDSCAPS_OFFSCREENPLAIN, nullptr);
+}
+
+LPDIRECTDRAWSURFACE7 CreateTexture(LPDIRECTDRAW7 dd, int32_t width, int32_t height)
+{
+    return NewSurface(dd, width, height, DDSCAPS_TEXTURE, &texture_format);
+}
+
+LPDIRECTDRAWSURFACE7 CreateRenderTexture(LPDIRECTDRAW7 dd, int32_t width, int32_t height)
+{
+    return NewSurface(dd, width, height, DDSCAPS_TEXTURE | DDSCAPS_3DDEVICE, &texture_format);
+}
+
+HRESULT ReloadBitmap(LPDIRECTDRAWSURFACE7 surface, const char *name)
+{
+    HBITMAP bitmap = LoadBitmapCopy(name);
+    if (!bitmap)
+        return E_FAIL;
+    HRESULT hr = CopyBitmapToSurface(surface, bitmap, 0, 0, 0, 0);
+    DeleteObject(bitmap);
+    return hr;
+}
+
+HRESULT CopyBitmapToSurface(LPDIRECTDRAWSURFACE7 surface, HBITMAP bitmap, int32_t x, int32_t y, int32_t width,
+                            int32_t height)
+{
+    if (!surface || !bitmap)
+        return E_FAIL;
+    // The surface's memory may have gone with the display.
+    surface->Restore();
+
+    HDC memory_dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = nullptr;
+    if (!memory_dc)
+        OutputDebugStringA("createcompatible dc failed\n");
+    else
+        old = SelectObject(memory_dc, bitmap);
+
+    if (width == 0 && height == 0) {
+        BITMAP info;
+        std::memset(&info, 0, sizeof info);
+        GetObjectA(bitmap, sizeof info, &info);
+        width = info.bmWidth;
+        height = info.bmHeight < 0 ? -info.bmHeight : info.bmHeight;
+    }
+
+    DDSURFACEDESC2 desc;
+    std::memset(&desc, 0, sizeof desc);
+    desc.dwSize = sizeof desc;
+    desc.dwFlags = DDSD_HEIGHT | DDSD_WIDTH;
+    surface->GetSurfaceDesc(&desc);
+    HDC dc = nullptr;
+    HRESULT hr = surface->GetDC(&dc);
+    if (SUCCEEDED(hr)) {
+        StretchBlt(dc, 0, 0, (int)desc.dwWidth, (int)desc.dwHeight, memory_dc, x, y, width, height, SRCCOPY);
+        surface->ReleaseDC(dc);
+    }
+
+    if (memory_dc) {
+        SelectObject(memory_dc, old);
+        DeleteDC(memory_dc);
+    }
+    return hr;
+}
+
+DWORD MatchColor(LPDIRECTDRAWSURFACE7 surface, COLORREF color)
+{
+    if (!surface)
+        return 0xFFFFFFFF;
+    const bool probe = color != CLR_INVALID;
+    DDSURFACEDESC2 desc;
+
+    // The first pixel's own bytes: GDI's COLORREF would drop an alpha
+    // channel, so the pixel is put back from memory, not through the DC.
+    DWORD raw = 0;
+    size_t raw_bytes = 0;
+    if (probe && SUCCEEDED(LockWaiting(surface, &desc))) {
+        raw_bytes = PixelBytes(desc.ddpfPixelFormat.dwRGBBitCount);
+        if (desc.lpSurface)
+            std::memcpy(&raw, desc.lpSurface, raw_bytes);
+        else
+            raw_bytes = 0;
+        surface->Unlock(nullptr);
+    }
+
+    COLORREF saved = CLR_INVALID;
+    bool written = false;
+    HDC dc = nullptr;
+    if (probe && SUCCEEDED(surface->GetDC(&dc))) {
+        saved = GetPixel(dc, 0, 0);
+        SetPixel(dc, 0, 0, color);
+        surface->ReleaseDC(dc);
+        written = true;
+    }
+
+    DWORD value = 0xFFFFFFFF;
+    if (SUCCEEDED(LockWaiting(surface, &desc))) {
+        DWORD bits = desc.ddpfPixelFormat.dwRGBBitCount;
+        value = 0;
+        // Only the first pixel's bytes: a narrow surface may hold fewer
+        // than four bytes in its first row.
+        if (desc.lpSurface) {
+            std::memcpy(&value, desc.lpSurface, PixelBytes(bits));
+            if (written && raw_bytes) {
+                std::memcpy(desc.lpSurface, &raw, raw_bytes);
+                written = false;
+            }
+        }
+        if (bits < 32 && bits > 0)
+            value &= (1u << bits) - 1u;
+        surface->Unlock(nullptr);
+    }
+
+    if (written && SUCCEEDED(surface->GetDC(&dc))) {
+        SetPixel(dc, 0, 0, saved);
+        surface->ReleaseDC(dc);
+    }
+    return value;
+}
+
+HRESULT SetSurfaceColorKey(LPDIRECTDRAWSURFACE7 surface, COLORREF color)
+{
+    if (!surface)
+        return E_FAIL;
+    DDCOLORKEY key;
+    key.dwColorSpaceLowValue = MatchColor(surface, color);
+    key.dwColorSpaceHighValue = key.dwColorSpaceLowValue;
+    return surface->SetColorKey(DDCKEY_SRCBLT, &key);
+}

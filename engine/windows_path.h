@@ -1,0 +1,7 @@
+// Paths of files in the Windows directory: the directory followed by a
+// fixed name that begins with a backslash, never truncated.
+#pragma once
+
+#include <string>
+
+std::string WindowsFilePath(const char *name);

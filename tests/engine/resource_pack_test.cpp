@@ -1,0 +1,486 @@
+#include "engine/resource_pack.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/kernel.h"
+
+namespace {
+
+std::string U32(uint32_t v)
+{
+    std::string s(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        s[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    return s;
+}
+
+std::string Record(const std::string &name, uint32_t offset, uint32_t size)
+{
+    return U32(static_cast<uint32_t>(name.size() + 1)) + name + std::string(1, '\0') + U32(offset) + U32(size);
+}
+
+using Files = std::vector<std::pair<std::string, std::string>>;
+
+// A well-formed pack built by hand from the layout, independent of the
+// writer under test.
+std::string PackOf(const Files &files)
+{
+    std::string data, dir;
+    for (const auto &[name, bytes] : files) {
+        dir += Record(name, static_cast<uint32_t>(8 + data.size()), static_cast<uint32_t>(bytes.size()));
+        data += bytes;
+    }
+    return U32(static_cast<uint32_t>(files.size())) + U32(static_cast<uint32_t>(data.size())) + data + dir;
+}
+
+std::string ReadAll(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteAll(const std::string &path, const std::string &bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+bool Exists(const std::string &path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+std::vector<std::string> Names(const ResourcePack &pack)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < pack.GetCount(); ++i)
+        names.push_back(pack.GetEntry(i)->name);
+    return names;
+}
+
+// A fresh directory per test holding the pack, with its own temporary
+// directory so that the extracted files can be counted.
+class ResourcePackTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/vx_pack_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        tmp_ = dir_ + "/tmp";
+        ASSERT_EQ(mkdir(tmp_.c_str(), 0755), 0);
+        const char *old = getenv("TMPDIR");
+        had_tmpdir_ = old != nullptr;
+        if (old)
+            old_tmpdir_ = old;
+        setenv("TMPDIR", tmp_.c_str(), 1);
+        pack_path_ = dir_ + "/kelvara.pak";
+    }
+    void TearDown() override
+    {
+        if (had_tmpdir_)
+            setenv("TMPDIR", old_tmpdir_.c_str(), 1);
+        else
+            unsetenv("TMPDIR");
+        std::system(("rm -rf '" + dir_ + "'").c_str());
+    }
+
+    std::string Source(const std::string &name, const std::string &bytes)
+    {
+        std::string path = dir_ + "/" + name;
+        WriteAll(path, bytes);
+        return path;
+    }
+
+    std::vector<std::string> TempFiles() const
+    {
+        std::vector<std::string> names;
+        if (DIR *d = opendir(tmp_.c_str())) {
+            while (dirent *e = readdir(d))
+                if (e->d_name[0] != '.')
+                    names.push_back(e->d_name);
+            closedir(d);
+        }
+        return names;
+    }
+
+    std::string dir_, tmp_, pack_path_, old_tmpdir_;
+    bool had_tmpdir_ = false;
+};
+
+const Files kThree = {{"ship02.3d1", "MODEL-BYTES"}, {"sun00.jpg", "JPG"}, {"fire_sound01.wav", "RIFFWAVE!"}};
+
+TEST_F(ResourcePackTest, MissingPackBecomesTheEmptyHeader)
+{
+    {
+        ResourcePack pack(pack_path_.c_str(), 0);
+        EXPECT_EQ(pack.GetCount(), 0);
+        EXPECT_EQ(pack.Find("ship02.3d1"), -1);
+        EXPECT_EQ(pack.Extract(0, 1), nullptr);
+        EXPECT_EQ(pack.ExtractByName("ship02.3d1", 1), nullptr);
+        EXPECT_TRUE(pack.IsWritable());
+    }
+    EXPECT_EQ(ReadAll(pack_path_), std::string(8, '\0'));
+
+    // An empty file is made whole the same way.
+    WriteAll(pack_path_, "");
+    ResourcePack again(pack_path_.c_str(), 0);
+    EXPECT_EQ(again.GetCount(), 0);
+    EXPECT_EQ(ReadAll(pack_path_), std::string(8, '\0'));
+}
+
+TEST_F(ResourcePackTest, ShortHeaderKeepsTheCountAndZeroesTheDataSize)
+{
+    WriteAll(pack_path_, U32(2) + "\x05\x00");
+    ResourcePack pack(pack_path_.c_str(), 0);
+    EXPECT_EQ(pack.GetCount(), 0);
+    EXPECT_EQ(ReadAll(pack_path_), U32(2) + U32(0));
+}
+
+TEST_F(ResourcePackTest, CountWithoutDataHasNoEntries)
+{
+    WriteAll(pack_path_, U32(3) + U32(0));
+    ResourcePack pack(pack_path_.c_str(), 0);
+    EXPECT_EQ(pack.GetCount(), 0);
+    EXPECT_EQ(pack.GetDataSize(), 0u);
+}
+
+TEST_F(ResourcePackTest, ReadsTheDirectoryInFileOrder)
+{
+    WriteAll(pack_path_, PackOf(kThree));
+    ResourcePack pack(pack_path_.c_str(), 0);
+    ASSERT_EQ(pack.GetCount(), 3);
+    EXPECT_EQ(Names(pack), (std::vector<std::string>{"ship02.3d1", "sun00.jpg", "fire_sound01.wav"}));
+    EXPECT_EQ(pack.GetDataSize(), 23u);
+    EXPECT_EQ(pack.GetEntry(0)->offset, 8u);
+    EXPECT_EQ(pack.GetEntry(1)->offset, 19u);
+    EXPECT_EQ(pack.GetEntry(2)->offset, 22u);
+    EXPECT_EQ(pack.GetEntry(2)->size, 9u);
+    EXPECT_EQ(pack.GetEntry(0)->extracted, 0);
+    EXPECT_TRUE(pack.IsWritable());
+}
+
+TEST_F(ResourcePackTest, FindIgnoresCaseAndTakesTheFirstMatch)
+{
+    WriteAll(pack_path_, PackOf({{"ship02.3d1", "a"}, {"Sun00.JPG", "b"}, {"SUN00.jpg", "c"}}));
+    ResourcePack pack(pack_path_.c_str(), 0);
+    EXPECT_EQ(pack.Find("SHIP02.3D1"), 0);
+    EXPECT_EQ(pack.Find("ship02.3d1"), 0);
+    EXPECT_EQ(pack.Find("sun00.jpg"), 1);
+    EXPECT_EQ(pack.Find("ship02"), -1);
+    EXPECT_EQ(pack.Find("ship02.3d1x"), -1);
+    EXPECT_EQ(pack.Find(""), -1);
+    EXPECT_EQ(pack.Find(nullptr), -1);
+}
+
+TEST_F(ResourcePackTest, TemporaryNamesAreUniqueRuFilesInTheTemporaryDirectory)
+{
+    WriteAll(pack_path_, PackOf(kThree));
+    ResourcePack pack(pack_path_.c_str(), 0);
+    std::vector<std::string> paths;
+    for (int i = 0; i < 3; ++i) {
+        const char *p = pack.Extract(i, 1);
+        ASSERT_NE(p, nullptr);
+        paths.push_back(p);
+    }
+    for (int i = 0; i < 3; ++i) {
+        const std::string &p = paths[i];
+        ASSERT_EQ(p.rfind(tmp_ + "/", 0), 0u) << p;
+        EXPECT_EQ(p.substr(tmp_.size() + 1, 2), "ru") << p;
+        EXPECT_EQ(ReadAll(p), kThree[i].second);
+        EXPECT_EQ(pack.GetEntry(i)->extracted, 1);
+    }
+    EXPECT_NE(paths[0], paths[1]);
+    EXPECT_NE(paths[1], paths[2]);
+    EXPECT_NE(paths[0], paths[2]);
+    EXPECT_EQ(TempFiles().size(), 3u);
+
+    pack.DeleteAllExtracted();
+    EXPECT_TRUE(TempFiles().empty());
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(pack.GetEntry(i)->extracted, 0);
+        EXPECT_EQ(pack.GetEntry(i)->temp_path, nullptr);
+    }
+}
+
+TEST_F(ResourcePackTest, ASecondExtractionReturnsTheSamePathWithoutCopying)
+{
+    WriteAll(pack_path_, PackOf(kThree));
+    ResourcePack pack(pack_path_.c_str(), 0);
+    const std::string first = pack.ExtractByName("SUN00.JPG", 1);
+    WriteAll(first, "touched");
+    const char *second = pack.ExtractByName("sun00.jpg", 1);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(ReadAll(first), "touched");
+    EXPECT_EQ(TempFiles().size(), 1u);
+
+    // Once deleted, the next extraction copies afresh.
+    pack.DeleteExtractedByName("sun00.jpg");
+    EXPECT_FALSE(Exists(first));
+    const char *third = pack.ExtractByName("sun00.jpg", 1);
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(ReadAll(third), "JPG");
+}
+
+TEST_F(ResourcePackTest, ExtractsUnderTheEntrysOwnName)
+{
+    WriteAll(pack_path_, PackOf(kThree));
+    ResourcePack pack(pack_path_.c_str(), 0);
+    const char *p = pack.ExtractByName("fire_sound01.wav", 0);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(std::string(p), tmp_ + "/fire_sound01.wav");
+    EXPECT_EQ(ReadAll(p), "RIFFWAVE!");
+    EXPECT_EQ(pack.Extract(3, 0), nullptr);
+    EXPECT_EQ(pack.Extract(-1, 1), nullptr);
+    EXPECT_EQ(pack.ExtractByName("missing.wav", 1), nullptr);
+}
+
+TEST_F(ResourcePackTest, OwnNameExtractionRefusesNamesThatLeaveTheDirectory)
+{
+    const std::vector<std::string> bad = {"../escape.txt", "..", "sub/inner.txt", "sub\\inner.txt",
+                                          "/abs.txt", "a..b", "."};
+    Files files;
+    for (const auto &name : bad)
+        files.push_back({name, "EVIL"});
+    files.push_back({"", "EMPTY"});
+    WriteAll(pack_path_, PackOf(files));
+    ResourcePack pack(pack_path_.c_str(), 0);
+    ASSERT_EQ(pack.GetCount(), static_cast<int>(files.size()));
+    for (int i = 0; i < pack.GetCount(); ++i) {
+        EXPECT_EQ(pack.Extract(i, 0), nullptr) << files[i].first;
+        EXPECT_EQ(pack.GetEntry(i)->extracted, 0);
+    }
+    EXPECT_FALSE(Exists(dir_ + "/escape.txt"));
+    EXPECT_TRUE(TempFiles().empty());
+    // Under a temporary name the same entries are harmless.
+    for (int i = 0; i < pack.GetCount(); ++i) {
+        const char *p = pack.Extract(i, 1);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(ReadAll(p), files[i].second);
+    }
+}
+
+TEST_F(ResourcePackTest, AddFileWritesTheLayoutByteForByte)
+{
+    ResourcePack pack(pack_path_.c_str(), 0);
+    EXPECT_EQ(pack.AddFile(Source("a.txt", "xyz").c_str()), 0);
+    const std::string one = std::string("\x01\0\0\0" "\x03\0\0\0" "xyz"
+                                        "\x06\0\0\0" "a.txt\0" "\x08\0\0\0" "\x03\0\0\0",
+                                        8 + 3 + 4 + 6 + 8);
+    EXPECT_EQ(ReadAll(pack_path_), one);
+
+    // A backslash path gives the name after the last backslash.
+    Source("b.bin", "12");
+    EXPECT_EQ(pack.AddFile((dir_ + "\\b.bin").c_str()), 1);
+    const std::string two = std::string("\x02\0\0\0" "\x05\0\0\0" "xyz12"
+                                        "\x06\0\0\0" "a.txt\0" "\x08\0\0\0" "\x03\0\0\0"
+                                        "\x06\0\0\0" "b.bin\0" "\x0B\0\0\0" "\x02\0\0\0",
+                                        8 + 5 + 2 * 18);
+    EXPECT_EQ(ReadAll(pack_path_), two);
+    EXPECT_EQ(Names(pack), (std::vector<std::string>{"a.txt", "b.bin"}));
+    EXPECT_EQ(ReadAll(pack.ExtractByName("b.bin", 1)), "12");
+
+    // What the writer made reads back the same.
+    ResourcePack reread(pack_path_.c_str(), 0);
+    EXPECT_EQ(Names(reread), Names(pack));
+    EXPECT_EQ(reread.GetEntry(1)->offset, 11u);
+}
+
+TEST_F(ResourcePackTest, AddFileRefusesAPresentNameAndAMissingFile)
+{
+    WriteAll(pack_path_, PackOf(kThree));
+    const std::string before = ReadAll(pack_path_);
+    ResourcePack pack(pack_path_.c_str(), 0);
+    mkdir((dir_ + "/other").c_str(), 0755);
+    EXPECT_EQ(pack.AddFile(Source("other/SUN00.jpg", "new").c_str()), -1);
+    EXPECT_EQ(pack.AddFile((dir_ + "/nothing.bin").c_str()), -1);
+    EXPECT_EQ(pack.AddFile((dir_ + "/").c_str()), -1);
+    EXPECT_EQ(pack.AddFile(nullptr), -1);
+    EXPECT_EQ(pack.GetCount(), 3);
+    EXPECT_EQ(ReadAll(pack_path_), before);
+}
+
+TEST_F(ResourcePackTest, AddThenRemoveRestoresTheFormerBytes)
+{
+    WriteAll(pack_path_, PackOf(kThree));
+    const std::string before = ReadAll(pack_path_);
+    ResourcePack pack(pack_path_.c_str(), 0);
+    const int index = pack.AddFile(Source("rocket01.3d1", "ROCKET").c_str());
+    ASSERT_EQ(index, 3);
+    Files four = kThree;
+    four.push_back({"rocket01.3d1", "ROCKET"});
+    EXPECT_EQ(ReadAll(pack_path_), PackOf(four));
+
+    EXPECT_EQ(pack.RemoveEntry(index), 3);
+    EXPECT_EQ(ReadAll(pack_path_), before);
+    EXPECT_EQ(pack.GetDataSize(), 23u);
+}
+
+TEST_F(ResourcePackTest, RemovingAnEntryShiftsTheLaterOnes)
+{
+    WriteAll(pack_path_, PackOf(kThree));
+    ResourcePack pack(pack_path_.c_str(), 0);
+    EXPECT_EQ(pack.RemoveByName("SUN00.JPG"), 2);
+    EXPECT_EQ(ReadAll(pack_path_), PackOf({kThree[0], kThree[2]}));
+    EXPECT_EQ(ReadAll(pack.ExtractByName("fire_sound01.wav", 1)), "RIFFWAVE!");
+    EXPECT_EQ(ReadAll(pack.ExtractByName("ship02.3d1", 1)), "MODEL-BYTES");
+
+    EXPECT_EQ(pack.RemoveByName("sun00.jpg"), -1);
+    EXPECT_EQ(pack.RemoveEntry(2), 2);
+    EXPECT_EQ(pack.RemoveEntry(-1), 2);
+    EXPECT_EQ(pack.RemoveEntry(0), 1);
+    EXPECT_EQ(pack.RemoveEntry(0), 0);
+    EXPECT_EQ(ReadAll(pack_path_), std::string(8, '\0'));
+    EXPECT_EQ(pack.RemoveEntry(0), 0);
+}
+
+TEST_F(ResourcePackTest, RemovingAnExtractedEntryDeletesItsTemporaryFile)
+{
+    WriteAll(pack_path_, PackOf(kThree));
+    ResourcePack pack(pack_path_.c_str(), 0);
+    const std::string p = pack.Extract(1, 1);
+    ASSERT_TRUE(Exists(p));
+    pack.RemoveEntry(1);
+    EXPECT_FALSE(Exists(p));
+}
+
+TEST_F(ResourcePackTest, ForgetsATemporaryFileThatCannotBeDeleted)
+{
+    WriteAll(pack_path_, PackOf(kThree));
+    ResourcePack pack(pack_path_.c_str(), 0);
+    const std::string p = pack.Extract(2, 1);
+    // Held open without delete sharing, as a mapped sound holds it.
+    HANDLE busy = CreateFileA(p.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(busy, INVALID_HANDLE_VALUE);
+    pack.DeleteExtracted(2);
+    EXPECT_EQ(pack.GetEntry(2)->extracted, 0);
+    EXPECT_EQ(pack.GetEntry(2)->temp_path, nullptr);
+    EXPECT_TRUE(Exists(p));
+    CloseHandle(busy);
+}
+
+TEST_F(ResourcePackTest, ExtractAllCopiesEveryEntryAndReleasesThePack)
+{
+    WriteAll(pack_path_, PackOf(kThree));
+    {
+        ResourcePack pack(pack_path_.c_str(), 0);
+        EXPECT_EQ(pack.ExtractAll(1), 3);
+        EXPECT_EQ(TempFiles().size(), 3u);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(ReadAll(pack.GetEntry(i)->temp_path), kThree[i].second);
+        EXPECT_EQ(pack.IsHeldOpen(), 0);
+        HANDLE other = CreateFileA(pack_path_.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        EXPECT_NE(other, INVALID_HANDLE_VALUE);
+        CloseHandle(other);
+    }
+    // The destructor takes the temporary files along.
+    EXPECT_TRUE(TempFiles().empty());
+}
+
+TEST_F(ResourcePackTest, KeepOpenHoldsThePackWithoutSharing)
+{
+    WriteAll(pack_path_, PackOf(kThree));
+    ResourcePack pack(pack_path_.c_str(), 1);
+    EXPECT_EQ(pack.IsHeldOpen(), 1);
+    EXPECT_EQ(pack.GetCount(), 3);
+    HANDLE other = CreateFileA(pack_path_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
+    EXPECT_EQ(other, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(ReadAll(pack.Extract(0, 1)), "MODEL-BYTES");
+    EXPECT_EQ(pack.IsHeldOpen(), 1);
+
+    EXPECT_TRUE(pack.Close(0));
+    EXPECT_EQ(pack.IsHeldOpen(), 0);
+    other = CreateFileA(pack_path_.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_NE(other, INVALID_HANDLE_VALUE);
+    CloseHandle(other);
+}
+
+TEST_F(ResourcePackTest, APackThatCannotBeOpenedReadsEmptyAndIsNeverWritten)
+{
+    WriteAll(pack_path_, PackOf(kThree));
+    const std::string before = ReadAll(pack_path_);
+    HANDLE other = CreateFileA(pack_path_.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(other, INVALID_HANDLE_VALUE);
+    ResourcePack pack(pack_path_.c_str(), 0);
+    CloseHandle(other);
+
+    EXPECT_EQ(pack.GetCount(), 0);
+    EXPECT_EQ(pack.Find("ship02.3d1"), -1);
+    EXPECT_FALSE(pack.IsWritable());
+    // Now the file could be opened, but an empty directory must not replace
+    // the three entries it holds.
+    EXPECT_EQ(pack.AddFile(Source("new.bin", "N").c_str()), -1);
+    EXPECT_EQ(ReadAll(pack_path_), before);
+}
+
+// A damaged pack yields the records before the first bad one and is left
+// as it is.
+struct DamagedCase {
+    const char *what;
+    std::string bytes;
+    std::vector<std::string> good;
+};
+
+std::vector<DamagedCase> DamagedCases()
+{
+    const std::string data = "AAAABB";
+    const std::string head = U32(2) + U32(6) + data;
+    const std::string first = Record("a.bin", 8, 4);
+    std::vector<DamagedCase> cases = {
+        {"directory runs past the end", head + first + Record("b.bin", 12, 2).substr(0, 9), {"a.bin"}},
+        {"more records counted than present", U32(3) + U32(6) + data + first + Record("b.bin", 12, 2),
+         {"a.bin", "b.bin"}},
+        {"data size beyond the file", U32(1) + U32(100) + "AAAA" + Record("a.bin", 8, 4), {}},
+        {"name length beyond the file", head + first + U32(1000) + "b.bin", {"a.bin"}},
+        {"name length zero", head + first + U32(0) + U32(12) + U32(2), {"a.bin"}},
+        {"name without its zero byte", head + first + U32(5) + "b.bin" + U32(12) + U32(2), {"a.bin"}},
+        {"zero byte inside the name", head + first + U32(6) + std::string("b\0bin\0", 6) + U32(12) + U32(2),
+         {"a.bin"}},
+        {"data past the data area", head + first + Record("b.bin", 12, 3), {"a.bin"}},
+        {"data inside the header", head + first + Record("b.bin", 4, 2), {"a.bin"}},
+        {"offset wrapping past 4 GB", head + first + Record("b.bin", 0xFFFFFFF0u, 0x20), {"a.bin"}},
+        {"bytes after the directory", head + first + Record("b.bin", 12, 2) + "JUNK", {"a.bin", "b.bin"}},
+        {"data out of directory order", head + Record("a.bin", 10, 4) + Record("b.bin", 8, 2), {"a.bin", "b.bin"}},
+        {"bytes after a header without data", U32(2) + U32(0) + Record("a.bin", 8, 0), {}},
+    };
+    return cases;
+}
+
+TEST_F(ResourcePackTest, DamagedPacksReadTheirGoodEntriesAndAreNeverWritten)
+{
+    for (const DamagedCase &c : DamagedCases()) {
+        SCOPED_TRACE(c.what);
+        WriteAll(pack_path_, c.bytes);
+        {
+            ResourcePack pack(pack_path_.c_str(), 0);
+            EXPECT_EQ(Names(pack), c.good);
+            EXPECT_FALSE(pack.IsWritable());
+            for (int i = 0; i < pack.GetCount(); ++i) {
+                const PackEntry *e = pack.GetEntry(i);
+                const char *p = pack.Extract(i, 1);
+                ASSERT_NE(p, nullptr);
+                EXPECT_EQ(ReadAll(p), c.bytes.substr(e->offset, e->size));
+            }
+            EXPECT_EQ(pack.AddFile(Source("new.bin", "NEW").c_str()), -1);
+            EXPECT_EQ(pack.RemoveEntry(0), pack.GetCount());
+            EXPECT_EQ(pack.GetCount(), static_cast<int>(c.good.size()));
+        }
+        EXPECT_EQ(ReadAll(pack_path_), c.bytes);
+    }
+}
+
+} // namespace

@@ -1,0 +1,460 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "engine/app.h"
+#include "engine/caches_support.h"
+#include "engine/display.h"
+#include "engine/mipmap_texture.h"
+#include "engine/resource_pack.h"
+#include "engine/surface_loader.h"
+#include "image/dib_image.h"
+
+namespace {
+
+using namespace cachetest;
+
+const COLORREF kRed = RGB(200, 30, 40);
+
+COLORREF Solid(int, int) { return kRed; }
+
+// Four 32 x 32 quadrants of a 64 x 64 picture.
+COLORREF Quadrants(int x, int y)
+{
+    if (y < 32)
+        return x < 32 ? RGB(255, 0, 0) : RGB(0, 0, 255);
+    return x < 32 ? RGB(0, 255, 0) : RGB(255, 255, 255);
+}
+
+bool Near(DWORD rgb, COLORREF c, int tolerance)
+{
+    int d[3] = {int((rgb >> 16) & 0xFF) - GetRValue(c), int((rgb >> 8) & 0xFF) - GetGValue(c),
+                int(rgb & 0xFF) - GetBValue(c)};
+    for (int v : d)
+        if (std::abs(v) > tolerance)
+            return false;
+    return true;
+}
+
+class SurfaceLoader : public DisplayTest {};
+
+// The extension decides the decoder: the same bytes under a name that
+// picks another decoder do not load.
+TEST_F(SurfaceLoader, NameChoosesTheDecoder)
+{
+    auto jpeg = EncodedBytes(16, 16, Solid, FORMAT_JPEG);
+    auto tga = EncodedBytes(16, 16, Solid, FORMAT_TGA);
+    auto png = EncodedBytes(16, 16, Solid, FORMAT_PNG);
+    auto gif = EncodedBytes(16, 16, Solid, FORMAT_GIF);
+    auto pcx = PcxBytes(16, 16, Solid);
+    auto bmp = BmpBytes(16, 16, Solid);
+    MakePack({{"Photo.JpEg", jpeg},
+              {"photo.jpg.bmp", jpeg},
+              {"shot.tga", tga},
+              {"shot_tga.bmp", tga},
+              {"shot.png", png},
+              {"shot.gif", gif},
+              {"shot.pcx", pcx},
+              {"plain.bmp", bmp},
+              {"plain_bmp.png", bmp},
+              {"noextension", bmp}});
+
+    struct Case {
+        const char *name;
+        bool loads;
+        int tolerance;
+    } cases[] = {
+        {"Photo.JpEg", true, 6},        // JPEG, any case of the extension
+        {"photo.JPEG", true, 6},        // pack names ignore case
+        {"photo.jpg.bmp", true, 6},     // ".JPG" anywhere in the name wins
+        {"shot.tga", true, 0},
+        {"shot_tga.bmp", false, 0},     // the system loader reads BMP only
+        {"shot.png", true, 0},
+        {"shot.gif", true, 0},
+        {"shot.pcx", true, 0},
+        {"plain.bmp", true, 0},         // the system loader
+        {"plain_bmp.png", false, 0},    // the PNG decoder refuses a BMP
+        {"noextension", true, 0},       // anything else: the system loader
+        {"absent.bmp", false, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        IDirectDrawSurface7 *s = LoadSurface(direct_draw, c.name);
+        EXPECT_EQ(s != nullptr, c.loads);
+        if (!s)
+            continue;
+        owned.push_back(s);
+        DDSURFACEDESC2 d = Describe(s);
+        EXPECT_EQ(d.dwWidth, 16u);
+        EXPECT_EQ(d.dwHeight, 16u);
+        EXPECT_TRUE(Near(Rgb(s, 3, 5), kRed, c.tolerance)) << std::hex << Rgb(s, 3, 5);
+    }
+    // Every temporary file is gone again.
+    for (int i = 0; i < resource_pack->GetCount(); ++i)
+        EXPECT_EQ(resource_pack->GetEntry(i)->extracted, 0) << i;
+}
+
+TEST_F(SurfaceLoader, BitmapFileUpperCasesTheName)
+{
+    MakePack({{"pic.bmp", BmpBytes(4, 4, Solid)}});
+    char name[] = "pic.bmp";
+    HBITMAP bitmap = LoadBitmapFile(name);
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_STREQ(name, "PIC.BMP");
+    BITMAP info;
+    ASSERT_NE(GetObjectA(bitmap, sizeof info, &info), 0);
+    EXPECT_EQ(info.bmWidth, 4);
+    DeleteObject(bitmap);
+
+    char missing[] = "none.bmp";
+    EXPECT_EQ(LoadBitmapFile(missing), nullptr);
+    EXPECT_EQ(LoadBitmapFile(nullptr), nullptr);
+}
+
+TEST_F(SurfaceLoader, NothingLoadsWithoutPackOrDirectDraw)
+{
+    EXPECT_EQ(LoadSurface(direct_draw, "pic.bmp"), nullptr); // no pack yet
+    MakePack({{"pic.bmp", BmpBytes(4, 4, Solid)}});
+    EXPECT_EQ(LoadSurface(nullptr, "pic.bmp"), nullptr);
+    EXPECT_EQ(LoadTexture(nullptr, "pic.bmp"), nullptr);
+    EXPECT_EQ(LoadAlphaTexture(nullptr, "pic.bmp"), nullptr);
+    EXPECT_EQ(CreateOffscreen(nullptr, 8, 8), nullptr);
+}
+
+TEST_F(SurfaceLoader, SurfaceAndTextureCaps)
+{
+    MakePack({{"pic.bmp", BmpBytes(8, 4, Solid)}});
+    IDirectDrawSurface7 *plain = LoadSurface(direct_draw, "pic.bmp");
+    IDirectDrawSurface7 *texture = LoadTexture(direct_draw, "pic.bmp");
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(texture, nullptr);
+    owned.push_back(plain);
+    owned.push_back(texture);
+    DDSURFACEDESC2 p = Describe(plain), t = Describe(texture);
+    EXPECT_TRUE(p.ddsCaps.dwCaps & DDSCAPS_OFFSCREENPLAIN);
+    EXPECT_TRUE(t.ddsCaps.dwCaps & DDSCAPS_TEXTURE);
+    EXPECT_EQ(t.dwWidth, 8u);
+    EXPECT_EQ(t.dwHeight, 4u);
+    EXPECT_EQ(Rgb(texture, 7, 3), RgbOf(kRed));
+}
+
+// Alpha from the red channel of the companion entry name + "1".
+TEST_F(SurfaceLoader, AlphaTextureTakesAlphaFromCompanion)
+{
+    auto colour = [](int, int) { return RGB(10, 20, 30); };
+    auto halves = [](int x, int) { return x < 8 ? RGB(255, 0, 0) : RGB(0, 0, 0); };
+    MakePack({{"cloud.tga", EncodedBytes(16, 16, colour, FORMAT_TGA)},
+              {"cloud.tga1", EncodedBytes(16, 16, halves, FORMAT_TGA)},
+              {"earthcloudmap.jpg", EncodedBytes(16, 16, colour, FORMAT_JPEG)},
+              {"earthcloudmap.jpg1", EncodedBytes(16, 16, halves, FORMAT_JPEG)}});
+
+    IDirectDrawSurface7 *t = LoadAlphaTexture(direct_draw, "cloud.tga");
+    ASSERT_NE(t, nullptr);
+    owned.push_back(t);
+    DDSURFACEDESC2 d = Describe(t);
+    EXPECT_TRUE(d.ddpfPixelFormat.dwFlags & DDPF_ALPHAPIXELS);
+    EXPECT_EQ(d.ddpfPixelFormat.dwRGBAlphaBitMask, 0xFF000000u);
+    EXPECT_EQ(ReadPixel(t, 0, 0), 0xFF0A141Eu); // red 255: opaque
+    EXPECT_EQ(ReadPixel(t, 7, 15), 0xFF0A141Eu);
+    EXPECT_EQ(ReadPixel(t, 8, 0), 0x000A141Eu); // red 0: transparent
+    EXPECT_EQ(ReadPixel(t, 15, 15), 0x000A141Eu);
+
+    IDirectDrawSurface7 *e = LoadAlphaTexture(direct_draw, "earthcloudmap.jpg");
+    ASSERT_NE(e, nullptr);
+    owned.push_back(e);
+    EXPECT_GE(ReadPixel(e, 2, 4) >> 24, 0xF8u);
+    EXPECT_LE(ReadPixel(e, 13, 4) >> 24, 0x08u);
+    EXPECT_TRUE(Near(Rgb(e, 2, 4), RGB(10, 20, 30), 6));
+}
+
+TEST_F(SurfaceLoader, AlphaTextureWithoutCompanionUsesItsOwnRed)
+{
+    auto picture = [](int x, int) { return x < 2 ? RGB(255, 0, 0) : RGB(0, 0, 255); };
+    MakePack({{"solo.bmp", BmpBytes(4, 2, picture)}});
+    IDirectDrawSurface7 *t = LoadAlphaTexture(direct_draw, "solo.bmp");
+    ASSERT_NE(t, nullptr);
+    owned.push_back(t);
+    EXPECT_EQ(ReadPixel(t, 1, 1), 0xFFFF0000u);
+    EXPECT_EQ(ReadPixel(t, 2, 1), 0x000000FFu);
+}
+
+// A 4-bit alpha field: 255 gives one step below the maximum.
+TEST_F(SurfaceLoader, AlphaTextureIn16Bits)
+{
+    texture_format = RgbFormat(16, 0x0F00, 0x00F0, 0x000F, 0xF000);
+    MakePack({{"a.bmp", BmpBytes(2, 1, [](int x, int) { return x == 0 ? RGB(255, 255, 255) : RGB(0, 0, 0); })}});
+    IDirectDrawSurface7 *t = LoadAlphaTexture(direct_draw, "a.bmp");
+    ASSERT_NE(t, nullptr);
+    owned.push_back(t);
+    ASSERT_EQ(Describe(t).ddpfPixelFormat.dwRGBBitCount, 16u);
+    EXPECT_EQ(ReadPixel(t, 0, 0), 0xEFFFu);
+    EXPECT_EQ(ReadPixel(t, 1, 0), 0x0000u);
+}
+
+// Without a usable texture format the display's format serves, without alpha.
+TEST_F(SurfaceLoader, AlphaTextureFallsBackToTheDisplayFormat)
+{
+    std::memset(&texture_format, 0, sizeof texture_format);
+    MakePack({{"a.bmp", BmpBytes(2, 2, Solid)}});
+    IDirectDrawSurface7 *t = LoadAlphaTexture(direct_draw, "a.bmp");
+    ASSERT_NE(t, nullptr);
+    owned.push_back(t);
+    DDSURFACEDESC2 d = Describe(t);
+    EXPECT_FALSE(d.ddpfPixelFormat.dwFlags & DDPF_ALPHAPIXELS);
+    EXPECT_TRUE(Near(ReadPixel(t, 1, 1), kRed, 8));
+}
+
+struct MatchCase {
+    const char *what;
+    DDPIXELFORMAT format;
+    COLORREF colour;
+    DWORD expected;
+    int width;
+};
+
+TEST_F(SurfaceLoader, MatchColorGivesTheSurfacesOwnValue)
+{
+    const MatchCase cases[] = {
+        {"green 565", Rgb565(), 0x00FF00, 0x07E0, 8},
+        {"red 565", Rgb565(), RGB(255, 0, 0), 0xF800, 8},
+        {"white 565", Rgb565(), RGB(255, 255, 255), 0xFFFF, 8},
+        {"green 565 one pixel", Rgb565(), 0x00FF00, 0x07E0, 1},
+        {"green X8R8G8B8", Xrgb8888(), 0x00FF00, 0x0000FF00, 8},
+        {"blue X8R8G8B8", Xrgb8888(), RGB(0, 0, 255), 0x000000FF, 8},
+        {"black X8R8G8B8", Xrgb8888(), 0, 0, 8},
+    };
+    for (const MatchCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        IDirectDrawSurface7 *s = Offscreen(c.width, 1, c.format);
+        ASSERT_NE(s, nullptr);
+        const DWORD before = c.format.dwRGBBitCount == 16 ? 0x1234 : 0x00ABCDEF;
+        WritePixel(s, 0, 0, before);
+        EXPECT_EQ(MatchColor(s, c.colour), c.expected);
+        EXPECT_EQ(ReadPixel(s, 0, 0) & (c.format.dwRGBBitCount == 16 ? 0xFFFFu : 0xFFFFFFu), before);
+    }
+}
+
+// The probe goes through GDI, whose colours carry no alpha: the first
+// pixel of a texture with alpha must still come back whole.
+TEST_F(SurfaceLoader, MatchColorKeepsAnAlphaPixel)
+{
+    IDirectDrawSurface7 *s = Offscreen(4, 4, Argb8888());
+    WritePixel(s, 0, 0, 0x80ABCDEF);
+    EXPECT_EQ(MatchColor(s, 0x00FF00), 0x0000FF00u);
+    EXPECT_EQ(ReadPixel(s, 0, 0), 0x80ABCDEFu);
+    ASSERT_TRUE(SUCCEEDED(SetSurfaceColorKey(s, 0)));
+    EXPECT_EQ(ReadPixel(s, 0, 0), 0x80ABCDEFu);
+}
+
+TEST_F(SurfaceLoader, MatchColorEdges)
+{
+    EXPECT_EQ(MatchColor(nullptr, 0x00FF00), 0xFFFFFFFFu);
+    IDirectDrawSurface7 *s = Offscreen(4, 4, Rgb565());
+    WritePixel(s, 0, 0, 0xBEEF);
+    // CLR_INVALID reads the pixel as it is.
+    EXPECT_EQ(MatchColor(s, CLR_INVALID), 0xBEEFu);
+    EXPECT_EQ(ReadPixel(s, 0, 0), 0xBEEFu);
+}
+
+TEST_F(SurfaceLoader, ColorKeyIsTheMatchedValue)
+{
+    IDirectDrawSurface7 *s = Offscreen(4, 4, Rgb565());
+    ASSERT_TRUE(SUCCEEDED(SetSurfaceColorKey(s, 0x00FF00)));
+    DDCOLORKEY key = {1, 1};
+    ASSERT_TRUE(SUCCEEDED(s->GetColorKey(DDCKEY_SRCBLT, &key)));
+    EXPECT_EQ(key.dwColorSpaceLowValue, 0x07E0u);
+    EXPECT_EQ(key.dwColorSpaceHighValue, 0x07E0u);
+    EXPECT_EQ(SetSurfaceColorKey(nullptr, 0), E_FAIL);
+}
+
+TEST_F(SurfaceLoader, CopyStretchesTheBitmapOverTheSurface)
+{
+    std::string path = WriteFile("quads.bmp", BmpBytes(64, 64, Quadrants));
+    HBITMAP bitmap = (HBITMAP)LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0,
+                                         LR_LOADFROMFILE | LR_CREATEDIBSECTION);
+    ASSERT_NE(bitmap, nullptr);
+    IDirectDrawSurface7 *s = Offscreen(128, 128, Xrgb8888());
+    ASSERT_EQ(CopyBitmapToSurface(s, bitmap, 0, 0, 0, 0), S_OK);
+    struct {
+        int x, y;
+        DWORD rgb;
+    } points[] = {
+        {0, 0, 0xFF0000},     {127, 0, 0x0000FF},  {0, 127, 0x00FF00},  {127, 127, 0xFFFFFF},
+        {63, 63, 0xFF0000},   {64, 63, 0x0000FF},  {63, 64, 0x00FF00},  {64, 64, 0xFFFFFF},
+    };
+    for (auto &p : points)
+        EXPECT_EQ(Rgb(s, p.x, p.y), p.rgb) << p.x << "," << p.y;
+
+    // A part of the bitmap: its top-right quadrant fills the surface.
+    ASSERT_EQ(CopyBitmapToSurface(s, bitmap, 32, 0, 32, 32), S_OK);
+    EXPECT_EQ(Rgb(s, 0, 0), 0x0000FFu);
+    EXPECT_EQ(Rgb(s, 127, 127), 0x0000FFu);
+
+    EXPECT_EQ(CopyBitmapToSurface(nullptr, bitmap, 0, 0, 0, 0), E_FAIL);
+    EXPECT_EQ(CopyBitmapToSurface(s, nullptr, 0, 0, 0, 0), E_FAIL);
+    DeleteObject(bitmap);
+}
+
+TEST_F(SurfaceLoader, ReloadBitmapRefillsASurface)
+{
+    MakePack({{"quads.bmp", BmpBytes(64, 64, Quadrants)}});
+    IDirectDrawSurface7 *s = Offscreen(64, 64, Xrgb8888());
+    DDBLTFX fx;
+    std::memset(&fx, 0, sizeof fx);
+    fx.dwSize = sizeof fx;
+    s->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx);
+    ASSERT_EQ(Rgb(s, 40, 40), 0u);
+    EXPECT_EQ(ReloadBitmap(s, "quads.bmp"), S_OK);
+    EXPECT_EQ(Rgb(s, 40, 40), 0xFFFFFFu);
+    EXPECT_EQ(Rgb(s, 10, 10), 0xFF0000u);
+    EXPECT_EQ(ReloadBitmap(s, "missing.bmp"), E_FAIL);
+}
+
+TEST_F(SurfaceLoader, CreatorsMakeEmptySurfaces)
+{
+    IDirectDrawSurface7 *o = CreateOffscreen(direct_draw, 20, 10);
+    IDirectDrawSurface7 *t = CreateTexture(direct_draw, 32, 16);
+    IDirectDrawSurface7 *r = CreateRenderTexture(direct_draw, 64, 64);
+    ASSERT_NE(o, nullptr);
+    ASSERT_NE(t, nullptr);
+    ASSERT_NE(r, nullptr);
+    owned.insert(owned.end(), {o, t, r});
+    DDSURFACEDESC2 od = Describe(o), td = Describe(t), rd = Describe(r);
+    EXPECT_EQ(od.dwWidth, 20u);
+    EXPECT_EQ(od.dwHeight, 10u);
+    EXPECT_TRUE(od.ddsCaps.dwCaps & DDSCAPS_OFFSCREENPLAIN);
+    EXPECT_TRUE(td.ddsCaps.dwCaps & DDSCAPS_TEXTURE);
+    EXPECT_EQ(td.ddpfPixelFormat.dwRGBAlphaBitMask, 0xFF000000u);
+    EXPECT_TRUE(rd.ddsCaps.dwCaps & DDSCAPS_3DDEVICE);
+    EXPECT_EQ(rd.ddpfPixelFormat.dwRGBBitCount, 32u);
+    // A size the layer refuses gives null.
+    EXPECT_EQ(CreateTexture(direct_draw, 0, 0), nullptr);
+}
+
+TEST_F(SurfaceLoader, PaletteOfAnIndexedImage)
+{
+    DibImage image(4, 4, 8, FORMAT_BMP);
+    for (int i = 0; i < 256; ++i)
+        image.SetPaletteColor(uint8_t(i), uint8_t(i), uint8_t(255 - i), uint8_t(i / 2));
+    std::string path = dir + "/indexed.bmp";
+    ASSERT_TRUE(image.Save(path.c_str(), FORMAT_BMP));
+    FILE *f = std::fopen(path.c_str(), "rb");
+    std::vector<uint8_t> bytes;
+    for (int c; f && (c = std::fgetc(f)) != EOF;)
+        bytes.push_back(uint8_t(c));
+    if (f)
+        std::fclose(f);
+    MakePack({{"indexed.bmp", bytes}, {"rgb.bmp", BmpBytes(2, 2, Solid)}});
+
+    RGBQUAD table[256];
+    std::memset(table, 0, sizeof table);
+    EXPECT_EQ(LoadBitmapPalette("indexed.bmp", table), 256);
+    EXPECT_EQ(table[10].rgbRed, 10);
+    EXPECT_EQ(table[10].rgbGreen, 245);
+    EXPECT_EQ(table[10].rgbBlue, 5);
+    EXPECT_EQ(LoadBitmapPalette("rgb.bmp", table), 0);
+    EXPECT_EQ(LoadBitmapPalette("missing.bmp", table), 0);
+}
+
+// A device on an off-screen target, as the display set-up makes one.
+class MipMaps : public DisplayTest {
+protected:
+    void SetUp() override
+    {
+        DisplayTest::SetUp();
+        DDSURFACEDESC2 desc;
+        std::memset(&desc, 0, sizeof desc);
+        desc.dwSize = sizeof desc;
+        desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
+        desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE;
+        desc.dwWidth = 64;
+        desc.dwHeight = 64;
+        desc.ddpfPixelFormat = Xrgb8888();
+        ASSERT_TRUE(SUCCEEDED(direct_draw->CreateSurface(&desc, &target, nullptr)));
+        owned.push_back(target);
+        ASSERT_TRUE(SUCCEEDED(direct_draw->QueryInterface(IID_IDirect3D7, reinterpret_cast<void **>(&d3d))));
+        ASSERT_TRUE(SUCCEEDED(d3d->CreateDevice(IID_IDirect3DRGBDevice, target, &device3d)));
+    }
+    void TearDown() override
+    {
+        if (device3d)
+            device3d->Release();
+        device3d = nullptr;
+        if (d3d)
+            d3d->Release();
+        DisplayTest::TearDown();
+    }
+
+    IDirectDrawSurface7 *target = nullptr;
+    IDirect3D7 *d3d = nullptr;
+};
+
+TEST_F(MipMaps, LevelsComeFromNumberedEntries)
+{
+    MakePack({{"rock.bmp", BmpBytes(8, 8, [](int, int) { return RGB(255, 0, 0); })},
+              {"rock.bmp1", BmpBytes(4, 4, [](int, int) { return RGB(0, 0, 255); })},
+              {"rock.bmp2", BmpBytes(2, 2, [](int, int) { return RGB(255, 255, 255); })}});
+    IDirectDrawSurface7 *t = LoadMipMapTexture(direct_draw, "rock.bmp", 5);
+    ASSERT_NE(t, nullptr);
+    owned.push_back(t);
+    DDSURFACEDESC2 d = Describe(t);
+    EXPECT_EQ(d.dwWidth, 8u);
+    EXPECT_EQ(d.dwMipMapCount, 3u); // the fourth level is missing
+    EXPECT_TRUE(d.ddsCaps.dwCaps & DDSCAPS_MIPMAP);
+    EXPECT_FALSE(d.ddpfPixelFormat.dwFlags & DDPF_ALPHAPIXELS);
+    EXPECT_EQ(d.ddpfPixelFormat.dwRGBBitCount, 32u); // 32 bits first
+    EXPECT_EQ(ReadPixel(t, 7, 7) & 0xFFFFFF, 0xFF0000u);
+
+    DDSCAPS2 caps;
+    std::memset(&caps, 0, sizeof caps);
+    caps.dwCaps = DDSCAPS_TEXTURE | DDSCAPS_MIPMAP;
+    IDirectDrawSurface7 *level1 = nullptr;
+    ASSERT_TRUE(SUCCEEDED(t->GetAttachedSurface(&caps, &level1)));
+    EXPECT_EQ(Describe(level1).dwWidth, 4u);
+    EXPECT_EQ(ReadPixel(level1, 3, 3) & 0xFFFFFF, 0x0000FFu);
+    level1->Release();
+
+    EXPECT_EQ(LoadMipMapTexture(direct_draw, "none.bmp", 3), nullptr);
+}
+
+TEST_F(MipMaps, NeedsTheDevice)
+{
+    MakePack({{"rock.bmp", BmpBytes(8, 8, Solid)}});
+    IDirect3DDevice7 *device = device3d;
+    device3d = nullptr;
+    EXPECT_EQ(LoadMipMapTexture(direct_draw, "rock.bmp", 1), nullptr);
+    device3d = device;
+}
+
+TEST_F(MipMaps, TextureFromPlainFiles)
+{
+    std::string a = WriteFile("m0.bmp", BmpBytes(8, 8, Solid));
+    std::string b = WriteFile("m1.bmp", BmpBytes(4, 4, Solid));
+    std::string missing = dir + "/m2.bmp";
+    MipMapTexture mip;
+    const char *none[] = {missing.c_str()};
+    EXPECT_EQ(mip.LoadBitmaps(none), E_FAIL);
+    const char *names[] = {a.c_str(), b.c_str(), missing.c_str()};
+    ASSERT_EQ(mip.LoadBitmaps(names), S_OK);
+    EXPECT_EQ(mip.GetLevelCount(), 2);
+    ASSERT_EQ(mip.Create(device3d), S_OK);
+    ASSERT_NE(mip.GetTexture(), nullptr);
+    DDSURFACEDESC2 d = Describe(mip.GetTexture());
+    EXPECT_EQ(d.dwMipMapCount, 2u);
+    EXPECT_EQ(d.ddpfPixelFormat.dwRGBBitCount, 16u); // 16 bits first here
+    mip.ReleaseTexture();
+    EXPECT_EQ(mip.GetTexture(), nullptr);
+
+    std::vector<std::string> ten;
+    std::vector<const char *> ten_names;
+    for (int i = 0; i < 10; ++i)
+        ten.push_back(a);
+    for (auto &s : ten)
+        ten_names.push_back(s.c_str());
+    ten_names.push_back(missing.c_str());
+    EXPECT_EQ(mip.LoadBitmaps(ten_names.data()), E_FAIL); // all ten loaded
+}
+
+} // namespace

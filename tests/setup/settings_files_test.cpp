@@ -1,0 +1,247 @@
+#include "setup/settings_files.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "settings_test_util.h"
+
+namespace {
+
+using SettingsFiles = WindowsDirTest;
+
+MinigameSettings AceRecord()
+{
+    MinigameSettings s;
+    s.show_fps = 1;
+    s.sound_enabled = 0;
+    s.game_type = 1;
+    s.ship_count = 4;
+    s.player_side = 1;
+    s.show_names = 0;
+    s.show_score = 1;
+    s.keep_informed = 0;
+    s.player_name = "Ace";
+    s.video_chosen = 1;
+    s.device_index = 2;
+    s.mode_index = 7;
+    return s;
+}
+
+// The same record laid out by hand.
+const std::string kAceBytes = U32(1) + U32(0) + U32(1) + U32(4) + U32(1) + U32(0) + U32(1) + U32(0) + U32(3) +
+                              "Ace" + U32(1) + U32(2) + U32(7);
+
+// Values no file in these tests holds, to see which fields a read left.
+MinigameSettings Untouched()
+{
+    MinigameSettings s;
+    s.show_fps = s.sound_enabled = s.game_type = s.ship_count = s.player_side = 77;
+    s.show_names = s.show_score = s.keep_informed = 77;
+    s.player_name = "Keep";
+    s.video_chosen = s.device_index = s.mode_index = 77;
+    return s;
+}
+
+std::vector<std::string> Fields(const MinigameSettings &s)
+{
+    std::vector<std::string> f;
+    for (int32_t v : {s.show_fps, s.sound_enabled, s.game_type, s.ship_count, s.player_side, s.show_names,
+                      s.show_score, s.keep_informed})
+        f.push_back(std::to_string(v));
+    f.push_back(s.player_name);
+    for (int32_t v : {s.video_chosen, s.device_index, s.mode_index})
+        f.push_back(std::to_string(v));
+    return f;
+}
+
+std::vector<std::string> Fields(const SaverSettings &s)
+{
+    std::vector<std::string> f;
+    for (int32_t v : {s.show_fps, s.sound_enabled, s.game_type, s.ship_count, s.show_names, s.show_score,
+                      s.keep_informed, s.video_chosen, s.device_index, s.mode_index})
+        f.push_back(std::to_string(v));
+    return f;
+}
+
+// The first `applied` fields of `read`, the rest of `kept`.
+std::vector<std::string> Mixed(std::vector<std::string> read, const std::vector<std::string> &kept, size_t applied)
+{
+    for (size_t i = applied; i < read.size(); ++i)
+        read[i] = kept[i];
+    return read;
+}
+
+TEST_F(SettingsFiles, MinigameRecordIsWrittenByteForByte)
+{
+    ASSERT_TRUE(WriteSettingsFile(MinigameSettingsPath().c_str(), AceRecord()));
+    const std::string bytes = ReadAll(MinigameFile());
+    EXPECT_EQ(bytes.size(), 51u);
+    EXPECT_EQ(bytes, kAceBytes);
+    EXPECT_EQ(bytes.substr(36, 3), "Ace");
+    EXPECT_EQ(bytes.substr(39, 4), U32(1));
+}
+
+TEST_F(SettingsFiles, AnEmptyNameIsStoredAsPlayer)
+{
+    MinigameSettings s;
+    s.player_name = "";
+    ASSERT_TRUE(WriteSettingsFile(MinigameFile().c_str(), s));
+    const std::string bytes = ReadAll(MinigameFile());
+    ASSERT_EQ(bytes.size(), 54u);
+    EXPECT_EQ(bytes.substr(32, 4), U32(6));
+    EXPECT_EQ(bytes.substr(36, 6), "Player");
+
+    MinigameSettings back = Untouched();
+    ASSERT_TRUE(ReadSettingsFile(MinigameFile().c_str(), back));
+    EXPECT_EQ(back.player_name, "Player");
+}
+
+TEST_F(SettingsFiles, NoDeviceStoresMinusOneForBothIndices)
+{
+    MinigameSettings s;
+    s.device_index = -1;
+    s.mode_index = -1;
+    ASSERT_TRUE(WriteSettingsFile(MinigameFile().c_str(), s));
+    const std::string bytes = ReadAll(MinigameFile());
+    EXPECT_EQ(bytes.substr(bytes.size() - 8), std::string(8, '\xFF'));
+}
+
+TEST_F(SettingsFiles, SaverRecordIsFortyBytes)
+{
+    SaverSettings s;
+    s.show_fps = 1;
+    s.sound_enabled = 0;
+    s.game_type = 1;
+    s.ship_count = 6;
+    s.show_names = 0;
+    s.show_score = 0;
+    s.keep_informed = 1;
+    s.video_chosen = 1;
+    s.device_index = 0;
+    s.mode_index = -1;
+    ASSERT_TRUE(WriteSettingsFile(SaverSettingsPath().c_str(), s));
+    EXPECT_EQ(ReadAll(SaverFile()), U32(1) + U32(0) + U32(1) + U32(6) + U32(0) + U32(0) + U32(1) + U32(1) + U32(0) +
+                                        U32(0xFFFFFFFFu));
+
+    // The designed defaults are 40 bytes as well.
+    ASSERT_TRUE(WriteSettingsFile(SaverFile().c_str(), SaverSettings()));
+    EXPECT_EQ(ReadAll(SaverFile()).size(), 40u);
+}
+
+TEST_F(SettingsFiles, ReadingBackAndWritingAgainGivesTheSameBytes)
+{
+    WriteAll(MinigameFile(), kAceBytes);
+    MinigameSettings m = Untouched();
+    ASSERT_TRUE(ReadSettingsFile(MinigameFile().c_str(), m));
+    EXPECT_EQ(Fields(m), Fields(AceRecord()));
+    ASSERT_TRUE(WriteSettingsFile(MinigameFile().c_str(), m));
+    EXPECT_EQ(ReadAll(MinigameFile()), kAceBytes);
+
+    SaverSettings s;
+    s.game_type = 1;
+    s.ship_count = 3;
+    s.device_index = 4;
+    ASSERT_TRUE(WriteSettingsFile(SaverFile().c_str(), s));
+    const std::string saved = ReadAll(SaverFile());
+    SaverSettings back;
+    back.ship_count = 99;
+    back.device_index = 99;
+    ASSERT_TRUE(ReadSettingsFile(SaverFile().c_str(), back));
+    EXPECT_EQ(Fields(back), Fields(s));
+    ASSERT_TRUE(WriteSettingsFile(SaverFile().c_str(), back));
+    EXPECT_EQ(ReadAll(SaverFile()), saved);
+}
+
+TEST_F(SettingsFiles, AShortMinigameFileAppliesOnlyTheFieldsReadWhole)
+{
+    // Cut length, fields applied (the name counts as one field with its
+    // length; it lies at 36..38 and the indices follow at 39).
+    const std::vector<std::pair<size_t, size_t>> cuts = {
+        {0, 0}, {3, 0}, {4, 1}, {8, 2}, {31, 7}, {32, 8}, {36, 8}, {38, 8}, {39, 9}, {42, 9}, {43, 10}, {50, 11},
+    };
+    for (const auto &[cut, applied] : cuts) {
+        SCOPED_TRACE("cut at " + std::to_string(cut));
+        WriteAll(MinigameFile(), kAceBytes.substr(0, cut));
+        MinigameSettings s = Untouched();
+        ASSERT_TRUE(ReadSettingsFile(MinigameFile().c_str(), s));
+        EXPECT_EQ(Fields(s), Mixed(Fields(AceRecord()), Fields(Untouched()), applied));
+    }
+}
+
+TEST_F(SettingsFiles, AShortSaverFileAppliesOnlyTheFieldsReadWhole)
+{
+    SaverSettings full;
+    full.show_fps = 1;
+    full.game_type = 1;
+    full.ship_count = 5;
+    full.video_chosen = 1;
+    full.device_index = 3;
+    full.mode_index = 2;
+    SaverSettings kept;
+    kept.show_fps = kept.sound_enabled = kept.game_type = kept.ship_count = kept.show_names = 55;
+    kept.show_score = kept.keep_informed = kept.video_chosen = kept.device_index = kept.mode_index = 55;
+    const std::string bytes = EncodeSettings(full);
+    for (size_t cut : {0, 7, 8, 28, 39}) {
+        SCOPED_TRACE("cut at " + std::to_string(cut));
+        WriteAll(SaverFile(), bytes.substr(0, cut));
+        SaverSettings s = kept;
+        ASSERT_TRUE(ReadSettingsFile(SaverFile().c_str(), s));
+        EXPECT_EQ(Fields(s), Mixed(Fields(full), Fields(kept), cut / 4));
+    }
+}
+
+TEST_F(SettingsFiles, NameLengthsTheRecordCannotHoldKeepTheName)
+{
+    const std::string head = kAceBytes.substr(0, 32);
+    const std::string tail = U32(1) + U32(2) + U32(7);
+    struct Case {
+        const char *what;
+        std::string bytes;
+        std::string name;
+        bool indices_read;
+    };
+    const std::vector<Case> cases = {
+        {"length 0", head + U32(0) + tail, "Player", true},
+        {"negative length", head + U32(0xFFFFFFF0u) + tail, "Player", true},
+        {"longest name", head + U32(99) + std::string(99, 'n') + tail, std::string(99, 'n'), true},
+        {"beyond the bound", head + U32(100) + std::string(100, 'n') + tail, "Keep", false},
+        {"huge length", head + U32(0x7FFFFFFF) + "Ace" + tail, "Keep", false},
+        {"beyond the file", head + U32(50) + "Ace" + tail, "Keep", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteAll(MinigameFile(), c.bytes);
+        MinigameSettings s = Untouched();
+        ASSERT_TRUE(ReadSettingsFile(MinigameFile().c_str(), s));
+        EXPECT_EQ(s.keep_informed, 0); // the fields before the name stand
+        EXPECT_EQ(s.player_name, c.name);
+        EXPECT_EQ(s.video_chosen, c.indices_read ? 1 : 77);
+        EXPECT_EQ(s.mode_index, c.indices_read ? 7 : 77);
+    }
+}
+
+TEST_F(SettingsFiles, AMissingFileChangesNothingAndAnUnwritableOneIsNotWritten)
+{
+    MinigameSettings m = Untouched();
+    EXPECT_FALSE(ReadSettingsFile(MinigameFile().c_str(), m));
+    EXPECT_EQ(Fields(m), Fields(Untouched()));
+    SaverSettings s;
+    s.ship_count = 9;
+    EXPECT_FALSE(ReadSettingsFile(SaverFile().c_str(), s));
+    EXPECT_EQ(s.ship_count, 9);
+
+    EXPECT_FALSE(WriteSettingsFile((dir_ + "/no/such/dir/vx_mg_settings.dat").c_str(), AceRecord()));
+    EXPECT_FALSE(WriteSettingsFile((dir_ + "/no/such/dir/vx_settings.dat").c_str(), SaverSettings()));
+}
+
+TEST_F(SettingsFiles, PathsNameTheFilesInTheWindowsDirectory)
+{
+    EXPECT_EQ(MinigameSettingsPath(), dir_ + "\\vx_mg_settings.dat");
+    EXPECT_EQ(SaverSettingsPath(), dir_ + "\\vx_settings.dat");
+    ASSERT_TRUE(WriteSettingsFile(SaverSettingsPath().c_str(), SaverSettings()));
+    EXPECT_EQ(ReadAll(SaverFile()).size(), 40u);
+}
+
+} // namespace
