@@ -37,7 +37,9 @@ int main(int argc, char **argv)
     CPU_ZERO(&set);
     sched_getaffinity(0, sizeof(set), &set);
     std::printf("cores usable: %d\n", CPU_COUNT(&set));
-    std::printf("%-14s %-10s %10s %10s\n", "device", "size", "ms/frame", "fps");  // median frame
+    // The median frame, its fps, and the fastest frame (the least disturbed
+    // by other work on a shared machine).
+    std::printf("%-14s %-10s %10s %10s %10s\n", "device", "size", "ms/frame", "fps", "min ms");
     struct Size {
         int w, h;
     } sizes[] = {{800, 600}, {1024, 768}, {1920, 1080}};
@@ -67,7 +69,7 @@ int main(int argc, char **argv)
             }
             std::sort(times.begin(), times.end());
             double ms = times[times.size() / 2];
-            std::printf("%-14s %4dx%-5d %10.2f %10.1f\n", d.name, s.w, s.h, ms, 1000.0 / ms);
+            std::printf("%-14s %4dx%-5d %10.2f %10.1f %10.2f\n", d.name, s.w, s.h, ms, 1000.0 / ms, times.front());
             if (png && s.w == 800 && d.guid == &IID_IDirect3DRGBDevice)
                 vxbench::WritePng(png, scene.Pixels(), s.w, s.h);
         }

@@ -3,6 +3,7 @@
 // so a damaged model leaves the node as a missing one would.
 #include "engine/model_loader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -279,6 +280,30 @@ bool PlanHierarchy(const std::vector<const std::vector<int16_t> *> &lists, std::
     return true;
 }
 
+// Vertices a smooth textured mesh will have after its seam split: one per
+// distinct (vertex, texture vertex) pair of its corners, plus the vertices no
+// such corner uses.
+int64_t VerticesAfterSplit(const ModelObjectRecord &obj)
+{
+    const int32_t v = obj.VertexCount(), t = obj.TexVertexCount();
+    const int32_t corners = std::min(static_cast<int32_t>(obj.faces.size()), 3 * static_cast<int32_t>(obj.tex_faces.size() / 3));
+    std::vector<std::pair<int32_t, int32_t>> pairs;
+    std::vector<char> used(static_cast<size_t>(v), 0);
+    for (int32_t k = 0; k < corners; ++k) {
+        const int32_t vk = obj.faces[k], tk = obj.tex_faces[k];
+        if (vk < 0 || vk >= v || tk < 0 || tk >= t)
+            continue;
+        pairs.emplace_back(vk, tk);
+        used[vk] = 1;
+    }
+    std::sort(pairs.begin(), pairs.end());
+    const int64_t distinct = std::unique(pairs.begin(), pairs.end()) - pairs.begin();
+    int64_t unused = 0;
+    for (char u : used)
+        unused += u ? 0 : 1;
+    return distinct + unused;
+}
+
 void LoadInto(SceneNode *node, const char *model_name, ModelLayout layout, bool convert)
 {
     node->name = model_name;
@@ -306,6 +331,13 @@ void LoadInto(SceneNode *node, const char *model_name, ModelLayout layout, bool 
     std::vector<int32_t> parents;
     if (!PlanHierarchy(child_lists, parents))
         return;
+    // 16-bit indices address at most 65536 vertices: a smooth mesh that the
+    // seam split would grow past that cannot be drawn as stored.
+    for (const ModelObjectRecord &obj : data.objects)
+        if (obj.kind == 0 && node->smoothing_allowed == 1 && obj.TexVertexCount() > 0 &&
+            std::strstr(std::string(obj.name.begin(), obj.name.end()).c_str(), "[S]") &&
+            VerticesAfterSplit(obj) > 65536)
+            return;
 
     // Face material numbers count within the file; they are shifted past
     // the materials already loaded.

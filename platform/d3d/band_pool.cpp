@@ -47,6 +47,10 @@ BandPool::~BandPool()
         t.join();
 }
 
+namespace {
+constexpr uint64_t kClosed = 1u << 31;
+}
+
 void BandPool::Run(const std::function<void(int, int)> &job)
 {
     if (members_ == 1) {
@@ -54,15 +58,19 @@ void BandPool::Run(const std::function<void(int, int)> &job)
         return;
     }
     job_ = &job;
-    remaining_.store(members_ - 1);
+    done_.store(0, std::memory_order_relaxed);
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        generation_.fetch_add(1);
+        const unsigned g = generation_.load() + 1;
+        gate_.store((uint64_t)g << 32, std::memory_order_release);
+        generation_.store(g, std::memory_order_release);
     }
     wake_.notify_all();
     job(0, members_);
+    // Close the run: workers that have not joined by now stay out.
+    const int joined = (int)(gate_.fetch_or(kClosed, std::memory_order_acq_rel) & (kClosed - 1));
     int spins = 0;
-    while (remaining_.load(std::memory_order_acquire) != 0) {
+    while (done_.load(std::memory_order_acquire) != joined) {
         if (++spins < kSpins)
             CpuRelax();
         else
@@ -85,8 +93,19 @@ void BandPool::Worker(int index)
         seen = generation_.load(std::memory_order_acquire);
         if (stop_)
             return;
+        // Join this generation's run unless the caller has closed it.
+        uint64_t g = gate_.load(std::memory_order_acquire);
+        bool joined = false;
+        while ((unsigned)(g >> 32) == seen && !(g & kClosed)) {
+            if (gate_.compare_exchange_weak(g, g + 1, std::memory_order_acq_rel)) {
+                joined = true;
+                break;
+            }
+        }
+        if (!joined)
+            continue;
         (*job_)(index, members_);
-        remaining_.fetch_sub(1, std::memory_order_acq_rel);
+        done_.fetch_add(1, std::memory_order_acq_rel);
     }
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -20,7 +21,10 @@ public:
     BandPool &operator=(const BandPool &) = delete;
 
     int members() const { return members_; }
-    // Runs job(index, members) for every member and returns when all are done.
+    // Runs job(index, members) on the caller and on every worker that comes
+    // free before the caller has finished its own call; returns when all
+    // those are done. Jobs must share their work out dynamically (claim it
+    // as they go): a worker the system holds back is not waited for.
     void Run(const std::function<void(int, int)> &job);
 
     // Cores this process may run on (its affinity), at least 1.
@@ -34,7 +38,9 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     std::atomic<unsigned> generation_{0};
-    std::atomic<int> remaining_{0};
+    // This run's generation (high 32 bits), closed flag and joined workers.
+    std::atomic<uint64_t> gate_{0};
+    std::atomic<int> done_{0};
     std::atomic<bool> stop_{false};
     const std::function<void(int, int)> *job_ = nullptr;
 };

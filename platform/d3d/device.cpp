@@ -497,6 +497,25 @@ private:
         pool_->Run(f);
     }
 
+    // Triangle set-up of the list begun in tris_: on the hardware device,
+    // for big enough lists, the team takes chunks of triangles as they come
+    // free. Each triangle is set up on its own, so who does it changes nothing.
+    void SetupTriangles()
+    {
+        const size_t n = tris_.triangles();
+        constexpr size_t kChunk = 128;
+        if (!pool_ || pool_->members() < 2 || n < 2 * kChunk) {
+            tris_.SetupRange(0, n);
+            return;
+        }
+        std::atomic<size_t> next{0};
+        std::function<void(int, int)> f = [&](int, int) {
+            for (size_t i = next.fetch_add(kChunk); i < n; i = next.fetch_add(kChunk))
+                tris_.SetupRange(i, i + kChunk);
+        };
+        pool_->Run(f);
+    }
+
     void BuildGeom(GeomState &g)
     {
         g.world = world_;
@@ -666,7 +685,10 @@ private:
                 DrawLine(t, p, clip, sv[i], sv[i + 1]);
             return D3D_OK;
         }
-        if (!tris_.Prepare(t, p, clip, sv, n))
+        if (!tris_.Begin(t, p, clip, sv, n))
+            return D3D_OK;
+        SetupTriangles();
+        if (!tris_.End())
             return D3D_OK;
         auto job = [&](const RasterClip &rows) { tris_.Draw(rows); };
         RunBands(job, clip, tris_.pixels());

@@ -751,6 +751,15 @@ VX_AVX2 void SpanAvx2(const PixelCtx &c, const SpanArgs &a)
         if (BLEND == 0) {
             px = _mm256_or_si256(rb, _mm256_slli_epi32(g_only, 8));
         } else {
+            if (!(DEPTH && c.zwrite)) {
+                // Pixels that leave the target as it is (nothing added, or
+                // no alpha) need neither a read nor a write.
+                const __m256i none = BLEND == 1 ? _mm256_cmpeq_epi32(_mm256_or_si256(rb, g_only), _mm256_setzero_si256())
+                                                : _mm256_cmpeq_epi32(_mm256_srli_epi32(ag, 16), _mm256_setzero_si256());
+                mask = _mm256_andnot_si256(none, mask);
+                if (_mm256_testz_si256(mask, mask))
+                    continue;
+            }
             d = Load8((const int *)crow + x, count, mask);
             if (BLEND == 1) {
                 px = _mm256_adds_epu8(_mm256_or_si256(rb, _mm256_slli_epi32(g_only, 8)), d);
@@ -1101,8 +1110,17 @@ void RasterTriangle(const PixelCtx &ctx, const TriSetup &T, const RasterClip &cl
 
 struct TriangleListImpl {
     PixelCtx ctx;
-    std::vector<TriSetup> tris;
-    std::vector<std::pair<int, int>> rows;  // each triangle's first and last row, for quick skipping
+    // One slot per input triangle, so that parts of the set-up may run on
+    // several threads and the drawing order stays the input order.
+    std::unique_ptr<TriSetup[]> tris;
+    size_t capacity = 0;
+    std::vector<std::pair<int, int>> rows;  // each slot's first and last row; empty slots first > last
+    std::vector<float> area;               // each slot's share of pixels()
+    const RasterVertex *v = nullptr;
+    const PixelState *s = nullptr;
+    RasterClip clip;
+    size_t count = 0;  // triangles
+    size_t live = 0;
     double pixels = 0.0;
     bool ok = false;
 };
@@ -1113,23 +1131,68 @@ TriangleList::~TriangleList() = default;
 bool TriangleList::Prepare(const RasterTarget &t, const PixelState &s, const RasterClip &clip, const RasterVertex *v,
                            size_t count)
 {
+    if (!Begin(t, s, clip, v, count))
+        return false;
+    SetupRange(0, triangles());
+    return End();
+}
+
+bool TriangleList::Begin(const RasterTarget &t, const PixelState &s, const RasterClip &clip, const RasterVertex *v,
+                         size_t count)
+{
     TriangleListImpl &I = *impl_;
-    I.tris.clear();
-    I.rows.clear();
+    I.count = 0;
+    I.live = 0;
     I.pixels = 0.0;
     I.ok = I.ctx.Init(t, s);
     if (!I.ok)
         return false;
-    I.tris.reserve(count / 3);
-    TriSetup T;
-    for (size_t i = 0; i + 2 < count; i += 3) {
-        if (SetupTriangle(I.ctx, s, clip, v[i], v[i + 1], v[i + 2], T)) {
-            I.tris.push_back(T);
-            I.rows.emplace_back(T.row0, T.row1);
-            I.pixels += 0.5 * (double)(T.row1 - T.row0 + 1) * (double)(T.col1 - T.col0 + 1);
+    I.count = count / 3;
+    if (I.count > I.capacity) {
+        I.tris.reset(new TriSetup[I.count]);
+        I.capacity = I.count;
+    }
+    I.rows.resize(I.count);
+    I.area.resize(I.count);
+    I.v = v;
+    I.s = &s;
+    I.clip = clip;
+    return true;
+}
+
+size_t TriangleList::triangles() const { return impl_->count; }
+
+void TriangleList::SetupRange(size_t first, size_t last)
+{
+    TriangleListImpl &I = *impl_;
+    last = std::min(last, I.count);
+    for (size_t i = first; i < last; ++i) {
+        TriSetup &T = I.tris[i];
+        const RasterVertex *p = I.v + 3 * i;
+        if (SetupTriangle(I.ctx, *I.s, I.clip, p[0], p[1], p[2], T)) {
+            I.rows[i] = {T.row0, T.row1};
+            I.area[i] = 0.5f * (float)(T.row1 - T.row0 + 1) * (float)(T.col1 - T.col0 + 1);
+        } else {
+            I.rows[i] = {1, 0};
+            I.area[i] = 0.0f;
         }
     }
-    return !I.tris.empty();
+}
+
+bool TriangleList::End()
+{
+    TriangleListImpl &I = *impl_;
+    if (!I.ok)
+        return false;
+    double px = 0.0;
+    size_t live = 0;
+    for (size_t i = 0; i < I.count; ++i) {
+        px += I.area[i];
+        live += I.rows[i].first <= I.rows[i].second;
+    }
+    I.pixels = px;
+    I.live = live;
+    return live != 0;
 }
 
 double TriangleList::pixels() const { return impl_->pixels; }
@@ -1137,11 +1200,12 @@ double TriangleList::pixels() const { return impl_->pixels; }
 void TriangleList::Draw(const RasterClip &clip) const
 {
     const TriangleListImpl &I = *impl_;
-    if (!I.ok)
+    if (!I.ok || I.live == 0)
         return;
-    const size_t n = I.tris.size();
+    const size_t n = I.count;
     for (size_t i = 0; i < n; ++i) {
-        if (I.rows[i].second < clip.y0 || I.rows[i].first >= clip.y1)
+        const std::pair<int, int> r = I.rows[i];
+        if (r.first > r.second || r.second < clip.y0 || r.first >= clip.y1)
             continue;
         RasterTriangle(I.ctx, I.tris[i], clip);
     }

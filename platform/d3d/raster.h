@@ -121,6 +121,15 @@ public:
     // False when nothing is left to draw.
     bool Prepare(const RasterTarget &t, const PixelState &s, const RasterClip &clip, const RasterVertex *v,
                  size_t count);
+    // The same in parts: Begin, then SetupRange over disjoint ranges of
+    // triangles (several threads may run ranges at once), then End, which
+    // is false when nothing is left to draw. The vertices and the state
+    // must stay alive until End.
+    bool Begin(const RasterTarget &t, const PixelState &s, const RasterClip &clip, const RasterVertex *v,
+               size_t count);
+    size_t triangles() const;
+    void SetupRange(size_t first, size_t last);
+    bool End();
     // Pixels the triangles may cover (half their bounding boxes).
     double pixels() const;
     void Draw(const RasterClip &clip) const;

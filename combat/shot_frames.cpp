@@ -1,0 +1,45 @@
+#include "combat/shot_frames.h"
+
+#include "engine/matrix_math.h"
+#include "platform/d3d.h"
+#include "platform/d3dutil.h"
+
+D3DMATRIX FacingFrame(const D3DVECTOR &w, const D3DVECTOR &eye, bool guard_dx)
+{
+    const D3DVECTOR d = eye - w;
+    const D3DVECTOR u = d + D3DVECTOR(guard_dx && d.x == 0.0f ? 1.0f : 0.0f, 1000.0f, 0.0f);
+    D3DMATRIX view, frame;
+    D3DUtil_SetIdentityMatrix(view);
+    D3DUtil_SetIdentityMatrix(frame);
+    D3DUtil_SetViewMatrix(view, w, w + CrossProduct(u, d), d);
+    MatrixInvert(frame, view);
+    return frame;
+}
+
+D3DMATRIX OrientedFrame(const D3DVECTOR &pos, const D3DVECTOR &dir, const D3DVECTOR &up)
+{
+    D3DMATRIX view, frame;
+    D3DUtil_SetIdentityMatrix(view);
+    D3DUtil_SetIdentityMatrix(frame);
+    D3DUtil_SetViewMatrix(view, pos, pos + dir, up);
+    MatrixInvert(frame, view);
+    return frame;
+}
+
+void FillFlatSquare(D3DVERTEX *v, float s)
+{
+    const D3DVECTOR n(0.0f, 1.0f, 0.0f);
+    v[0] = D3DVERTEX(D3DVECTOR(-s, 0.0f, -s), n, 0.0f, 0.0f);
+    v[1] = D3DVERTEX(D3DVECTOR(-s, 0.0f, s), n, 0.0f, 1.0f);
+    v[2] = D3DVERTEX(D3DVECTOR(s, 0.0f, -s), n, 1.0f, 0.0f);
+    v[3] = D3DVERTEX(D3DVECTOR(s, 0.0f, s), n, 1.0f, 1.0f);
+}
+
+bool SphereOutOfView(IDirect3DDevice7 *device, const D3DVECTOR &centre, float radius)
+{
+    D3DVECTOR c = centre;
+    D3DVALUE r = radius;
+    DWORD status = 0;
+    device->ComputeSphereVisibility(&c, &r, 1, 0, &status);
+    return (status & D3DSTATUS_CLIPINTERSECTIONALL) != 0;
+}

@@ -1,0 +1,33 @@
+// Frames and helpers shared by the shots, effects and the surface marker.
+#pragma once
+
+#include "platform/d3dtypes.h"
+
+struct IDirect3DDevice7;
+
+// The camera-facing frame at w; guard_dx: when d.x is exactly 0, u gets
+// x = 1 so that u x d stays non-zero for a camera straight above or below.
+// Some callers use the plain form, which the guarded frame of
+// facing_frame.h does not offer.
+D3DMATRIX FacingFrame(const D3DVECTOR &w, const D3DVECTOR &eye, bool guard_dx);
+
+// The world matrix of an oriented object at pos looking along dir with up:
+// the model's +z along dir, +y along up.
+D3DMATRIX OrientedFrame(const D3DVECTOR &pos, const D3DVECTOR &dir, const D3DVECTOR &up);
+
+// A square of half side s in the node's x-z plane, normal (0, 1, 0), in
+// triangle-strip order.
+void FillFlatSquare(D3DVERTEX *v, float s);
+
+// True when the sphere lies wholly outside some clipping plane under the
+// current world transform (a clip-intersection bit is set).
+bool SphereOutOfView(IDirect3DDevice7 *device, const D3DVECTOR &centre, float radius);
+
+#include <cstdint>
+
+// a - b as the 32-bit tick counter's difference: a wrapped counter still
+// gives the small value.
+inline uint32_t TickDifference(int32_t a, int32_t b)
+{
+    return static_cast<uint32_t>(a) - static_cast<uint32_t>(b);
+}

@@ -1,0 +1,22 @@
+// Start-up asset registration: the texture names of the match, the
+// animation list of the sprite effects, the scenery and the model templates
+// with their mount points, and the sound samples. Everything lands in the
+// global indices that the match draws and plays with.
+#pragma once
+
+#include <cstdint>
+
+// Level of the planet and atmosphere models ("earth1.3d1", "athmo21.3d1").
+extern int32_t detail_level;
+
+// Registers every texture, builds anim_list and its frames, loads the
+// planet layers, the atmosphere, the sun sprite and the model templates.
+// Runs between the display set-up and the font.
+void RegisterStartupAssets();
+
+// Registers the frames of every animation of anim_list in texture_cache,
+// consecutively, and stores each animation's first texture index.
+void RegisterAnimFrames();
+
+// Loads the eight sound samples (only when sound is on and started).
+void LoadStartupSamples();

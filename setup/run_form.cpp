@@ -1,0 +1,28 @@
+#include "setup/run_form.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QWidget>
+
+#include <exception>
+#include <memory>
+
+// The platform's one application object, which its dialogs share.
+#include "user/dialog_qt.h"
+
+int RunSetupTool(const char *title, const std::function<QWidget *()> &create_form)
+{
+    if (!vx::user::EnsureDialogApplication())
+        return 1;
+    QApplication::setApplicationName(QString::fromLatin1(title));
+    try {
+        std::unique_ptr<QWidget> form(create_form());
+        form->show();
+        return QApplication::exec();
+    } catch (const std::exception &error) {
+        QMessageBox::critical(nullptr, QString::fromLatin1(title), QString::fromLocal8Bit(error.what()));
+    } catch (...) {
+        QMessageBox::critical(nullptr, QString::fromLatin1(title), QStringLiteral("Unknown exception."));
+    }
+    return 1;
+}

@@ -1,0 +1,149 @@
+// Runs the real game program headless, as a player would: Play in the
+// About dialog, frames on a driven clock, a lost display, Escape.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "engine/resource_pack.h"
+#include "image/dib_image.h"
+
+extern char **environ;
+
+namespace {
+
+class GameProgram : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/vx_game_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+
+    // A pack holding only the loading picture, in pure red.
+    void MakePackWithLoadingPicture()
+    {
+        DibImage picture;
+        ASSERT_NE(picture.Create(64, 48, 24, 2), nullptr);
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x)
+                picture.SetPixelColor(x, y, RGBQUAD{0, 0, 255, 0});
+        const std::string jpg = dir_ + "/loading.jpg";
+        ASSERT_TRUE(picture.Save(jpg.c_str(), 2));
+        ResourcePack pack((dir_ + "/kelvara.pak").c_str(), 0);
+        ASSERT_GE(pack.AddFile(jpg.c_str()), 0);
+        unlink(jpg.c_str());
+    }
+
+    // Runs the game with the dialog clicks and script given; its exit code,
+    // or -1 when it did not end within a minute.
+    int Run(const std::string &clicks, const std::string &script)
+    {
+        std::vector<std::string> env = {
+            "VEXMOOR_WINDIR=" + dir_, "HOME=" + dir_, "TMPDIR=" + dir_, "SDL_VIDEODRIVER=dummy",
+            "SDL_AUDIODRIVER=dummy", "QT_QPA_PLATFORM=offscreen", "ALSOFT_DRIVERS=null",
+            "VX_TEST_DIALOG_CLICKS=" + clicks, "VX_TEST_SCRIPT=report=" + dir_ + "/report.txt;" + script,
+        };
+        if (const char *path = getenv("PATH"))
+            env.push_back(std::string("PATH=") + path);
+        std::vector<char *> envp;
+        for (std::string &e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        std::string program = VX_GAME_PROGRAM;
+        char *argv[] = {program.data(), nullptr};
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addchdir_np(&actions, dir_.c_str());
+        pid_t pid;
+        int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0)
+            return -2;
+        for (int waited = 0; waited < 600; ++waited) {
+            int status;
+            if (waitpid(pid, &status, WNOHANG) == pid)
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            usleep(100000);
+        }
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        return -1;
+    }
+
+    std::vector<std::string> Report() const
+    {
+        std::vector<std::string> lines;
+        std::ifstream in(dir_ + "/report.txt");
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+
+    // Whether a present's mean colour (RRGGBB) is the red loading picture.
+    static bool IsLoadingPicture(const std::string &line)
+    {
+        const std::string colour = line.substr(line.rfind(' ') + 1);
+        const long rgb = strtol(colour.c_str(), nullptr, 16);
+        return ((rgb >> 16) & 0xFF) > 200 && ((rgb >> 8) & 0xFF) < 40 && (rgb & 0xFF) < 40;
+    }
+
+    std::string dir_;
+};
+
+TEST_F(GameProgram, PlaysRecoversALostDisplayAndEndsOnEscape)
+{
+    MakePackWithLoadingPicture();
+    ASSERT_EQ(Run("1008", "clock=40;lose@4:2;key@12=27"), 0);
+
+    const std::vector<std::string> report = Report();
+    ASSERT_FALSE(report.empty());
+    EXPECT_EQ(report.front(), "ddraw-create");
+    std::vector<std::string> presents;
+    size_t loss_end = 0, lost = 0;
+    for (size_t i = 0; i < report.size(); ++i) {
+        if (report[i].rfind("present ", 0) == 0)
+            presents.push_back(report[i]);
+        if (report[i] == "present-lost")
+            ++lost;
+        if (report[i] == "loss-end")
+            loss_end = presents.size();
+    }
+    ASSERT_GE(presents.size(), 12u) << "frames went on until Escape";
+    EXPECT_EQ(lost, 2u);
+    EXPECT_TRUE(IsLoadingPicture(presents[0])) << "the loading picture comes first: " << presents[0];
+    ASSERT_GT(loss_end, 0u);
+    int loading_after_loss = 0;
+    for (size_t i = 1; i < presents.size(); ++i) {
+        if (!IsLoadingPicture(presents[i]))
+            continue;
+        EXPECT_EQ(i, loss_end) << "the loading picture shows right after the display came back";
+        ++loading_after_loss;
+    }
+    EXPECT_EQ(loading_after_loss, 1) << "and only once";
+}
+
+TEST_F(GameProgram, CloseEndsWithoutTouchingTheDisplay)
+{
+    MakePackWithLoadingPicture();
+    ASSERT_EQ(Run("1007", ""), 0);
+    for (const std::string &line : Report())
+        EXPECT_NE(line, "ddraw-create");
+}
+
+TEST_F(GameProgram, EscapeInTheDialogEndsLikeClose)
+{
+    ASSERT_EQ(Run("2", ""), 0);
+    for (const std::string &line : Report())
+        EXPECT_NE(line, "ddraw-create");
+}
+
+} // namespace
