@@ -9,10 +9,12 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 #include "platform/d3d.h"
 #include "platform/d3dutil.h"
+#include "bench/d3d_target.h"
 
 namespace vxbench {
 
@@ -21,53 +23,21 @@ public:
     // bits: 32 for an X8R8G8B8 target, 16 for R5G6B5.
     ReferenceScene(int width, int height, const GUID &device, int bits = 32) : w_(width), h_(height)
     {
-        if (FAILED(DirectDrawCreateEx(nullptr, (LPVOID *)&dd_, IID_IDirectDraw7, nullptr)) || !dd_)
+        const char *failed =
+            made_.Create(width, height, device, bits == 16 ? vxd3dtarget::Rgb565() : vxd3dtarget::Xrgb8888(), true);
+        dd_ = made_.dd;
+        target_ = made_.target;
+        dev_ = made_.dev;
+        if (failed)
             return;
-        dd_->SetCooperativeLevel(nullptr, DDSCL_NORMAL);
-        DDSURFACEDESC2 sd;
-        D3DUtil_InitSurfaceDesc(sd, DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT,
-                                DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE | DDSCAPS_SYSTEMMEMORY);
-        sd.dwWidth = (DWORD)width;
-        sd.dwHeight = (DWORD)height;
-        sd.ddpfPixelFormat = bits == 16 ? Format(16, 0xF800, 0x07E0, 0x001F, 0) : Format(32, 0xFF0000, 0xFF00, 0xFF, 0);
-        if (FAILED(dd_->CreateSurface(&sd, &target_, nullptr)))
-            return;
-        if (FAILED(dd_->QueryInterface(IID_IDirect3D7, (void **)&d3d_)))
-            return;
-        DDPIXELFORMAT zf;
-        std::memset(&zf, 0, sizeof(zf));
-        d3d_->EnumZBufferFormats(device, FirstPlainZ, &zf);
-        DDSURFACEDESC2 zd;
-        D3DUtil_InitSurfaceDesc(zd, DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT,
-                                DDSCAPS_ZBUFFER | DDSCAPS_SYSTEMMEMORY);
-        zd.dwWidth = (DWORD)width;
-        zd.dwHeight = (DWORD)height;
-        zd.ddpfPixelFormat = zf;
-        if (FAILED(dd_->CreateSurface(&zd, &zbuffer_, nullptr)) || FAILED(target_->AddAttachedSurface(zbuffer_)))
-            return;
-        if (FAILED(d3d_->CreateDevice(device, target_, &dev_)))
-            return;
-        D3DVIEWPORT7 vp = {0, 0, (DWORD)width, (DWORD)height, 0.0f, 1.0f};
-        dev_->SetViewport(&vp);
         Build();
         SetupScene();
     }
 
     ~ReferenceScene()
     {
-        if (dev_)
-            dev_->Release();
-        for (IDirectDrawSurface7 *t : {backdrop_tex_, planet_tex_, cloud_tex_, ship_tex_, rock_tex_, flare_tex_, hud_tex_})
-            if (t)
-                t->Release();
-        if (d3d_)
-            d3d_->Release();
-        if (zbuffer_)
-            zbuffer_->Release();
-        if (target_)
-            target_->Release();
-        if (dd_)
-            dd_->Release();
+        made_.Release(std::initializer_list<IDirectDrawSurface7 *>{backdrop_tex_, planet_tex_, cloud_tex_, ship_tex_,
+                                                                    rock_tex_, flare_tex_, hud_tex_});
     }
 
     bool ok() const { return dev_ != nullptr; }
@@ -186,20 +156,9 @@ public:
         if (FAILED(target_->Lock(nullptr, &ld, DDLOCK_WAIT | DDLOCK_READONLY, nullptr)))
             return out;
         out.resize((size_t)w_ * h_);
-        const bool wide = ld.ddpfPixelFormat.dwRGBBitCount == 32;
-        for (int y = 0; y < h_; ++y) {
-            const uint8_t *row = (const uint8_t *)ld.lpSurface + (ptrdiff_t)y * ld.lPitch;
-            for (int x = 0; x < w_; ++x) {
-                uint32_t p;
-                if (wide) {
-                    p = ((const uint32_t *)row)[x] & 0xFFFFFF;
-                } else {
-                    uint32_t v = ((const uint16_t *)row)[x];
-                    p = ((v >> 11) & 31) << 19 | ((v >> 5) & 63) << 10 | (v & 31) << 3;
-                }
-                out[(size_t)y * w_ + x] = p;
-            }
-        }
+        for (int y = 0; y < h_; ++y)
+            for (int x = 0; x < w_; ++x)
+                out[(size_t)y * w_ + x] = vxd3dtarget::LockedRgb(ld, x, y);
         target_->Unlock(nullptr);
         return out;
     }
@@ -217,29 +176,6 @@ private:
         D3DVERTEX quad[4];
     };
 
-    static DDPIXELFORMAT Format(DWORD bits, DWORD r, DWORD g, DWORD b, DWORD a)
-    {
-        DDPIXELFORMAT f;
-        std::memset(&f, 0, sizeof(f));
-        f.dwSize = sizeof(f);
-        f.dwFlags = DDPF_RGB | (a ? DDPF_ALPHAPIXELS : 0);
-        f.dwRGBBitCount = bits;
-        f.dwRBitMask = r;
-        f.dwGBitMask = g;
-        f.dwBBitMask = b;
-        f.dwRGBAlphaBitMask = a;
-        return f;
-    }
-
-    static HRESULT CALLBACK FirstPlainZ(LPDDPIXELFORMAT f, LPVOID ctx)
-    {
-        if (f->dwFlags == DDPF_ZBUFFER) {
-            *(DDPIXELFORMAT *)ctx = *f;
-            return D3DENUMRET_CANCEL;
-        }
-        return D3DENUMRET_OK;
-    }
-
     float Rand()
     {
         seed_ = seed_ * 1664525u + 1013904223u;
@@ -249,24 +185,7 @@ private:
     template <class Fn>
     IDirectDrawSurface7 *Texture(int w, int h, Fn texel)
     {
-        DDSURFACEDESC2 sd;
-        D3DUtil_InitSurfaceDesc(sd, DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT,
-                                DDSCAPS_TEXTURE | DDSCAPS_SYSTEMMEMORY);
-        sd.dwWidth = (DWORD)w;
-        sd.dwHeight = (DWORD)h;
-        sd.ddpfPixelFormat = Format(32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000);
-        IDirectDrawSurface7 *s = nullptr;
-        if (FAILED(dd_->CreateSurface(&sd, &s, nullptr)))
-            return nullptr;
-        DDSURFACEDESC2 ld;
-        D3DUtil_InitSurfaceDesc(ld);
-        if (SUCCEEDED(s->Lock(nullptr, &ld, DDLOCK_WAIT, nullptr))) {
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x)
-                    ((uint32_t *)((uint8_t *)ld.lpSurface + (ptrdiff_t)y * ld.lPitch))[x] = texel(x, y);
-            s->Unlock(nullptr);
-        }
-        return s;
+        return vxd3dtarget::MakeTexture(dd_, w, h, vxd3dtarget::Argb8888(), texel);
     }
 
     static uint32_t Argb(float a, float r, float g, float b)
@@ -476,9 +395,9 @@ private:
 
     int w_, h_;
     unsigned seed_ = 20240601u;
+    vxd3dtarget::D3DTarget made_;
     IDirectDraw7 *dd_ = nullptr;
-    IDirectDrawSurface7 *target_ = nullptr, *zbuffer_ = nullptr;
-    IDirect3D7 *d3d_ = nullptr;
+    IDirectDrawSurface7 *target_ = nullptr;
     IDirect3DDevice7 *dev_ = nullptr;
     IDirectDrawSurface7 *backdrop_tex_ = nullptr, *planet_tex_ = nullptr, *cloud_tex_ = nullptr, *ship_tex_ = nullptr,
                         *rock_tex_ = nullptr, *flare_tex_ = nullptr, *hud_tex_ = nullptr;

@@ -23,3 +23,5 @@ int32_t rocket_model_index = -1;
 int32_t fire_sound_first = -1;
 int32_t hit_sound_first = -1;
 int32_t explosion_sound_first = -1;
+
+int32_t detail_level = 1;

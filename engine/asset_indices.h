@@ -28,3 +28,7 @@ extern int32_t rocket_model_index;
 extern int32_t fire_sound_first;
 extern int32_t hit_sound_first;
 extern int32_t explosion_sound_first;
+
+// Level of the planet and atmosphere models ("earth1.3d1", "athmo21.3d1")
+// and of the star clusters.
+extern int32_t detail_level;

@@ -49,6 +49,32 @@ bool Cancelled(DibImage &image, int32_t row, int32_t rows)
 
 uint8_t Luminance(RGBQUAD c) { return (uint8_t)((30 * c.rgbRed + 59 * c.rgbGreen + 11 * c.rgbBlue) / 100); }
 
+// The quarter and half turns: every source pixel, with its alpha, lands at
+// the place place(x, y) gives in a result of nw x nh.
+template <class Place>
+bool MoveEveryPixel(DibImage &source, DibImage *out, int32_t nw, int32_t nh, Place place)
+{
+    if (!source.block)
+        return false;
+    if (!out)
+        out = &source;
+    int32_t w = source.header.biWidth, h = source.header.biHeight;
+    DibImage result;
+    if (!MakeLike(source, result, nw, nh))
+        return false;
+    if (source.alpha)
+        result.AlphaCreate();
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            POINT to = place(x, y);
+            CopyPixel(source, x, y, result, to.x, to.y);
+            if (source.alpha)
+                result.AlphaSetPixel(to.x, to.y, source.AlphaGet(x, y));
+        }
+    out->TakeOver(result);
+    return true;
+}
+
 } // namespace
 
 bool DibImage::FlipVertical()
@@ -242,68 +268,20 @@ bool DibImage::RotateByAngle(float degrees, DibImage *out)
 
 bool DibImage::Rotate90Left(DibImage *out)
 {
-    if (!block)
-        return false;
-    if (!out)
-        out = this;
     int32_t w = header.biWidth, h = header.biHeight;
-    DibImage result;
-    if (!MakeLike(*this, result, h, w))
-        return false;
-    if (alpha)
-        result.AlphaCreate();
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x) {
-            CopyPixel(*this, x, y, result, h - 1 - y, x);
-            if (alpha)
-                result.AlphaSetPixel(h - 1 - y, x, AlphaGet(x, y));
-        }
-    out->TakeOver(result);
-    return true;
+    return MoveEveryPixel(*this, out, h, w, [h](int32_t x, int32_t y) { return POINT{h - 1 - y, x}; });
 }
 
 bool DibImage::Rotate90Right(DibImage *out)
 {
-    if (!block)
-        return false;
-    if (!out)
-        out = this;
     int32_t w = header.biWidth, h = header.biHeight;
-    DibImage result;
-    if (!MakeLike(*this, result, h, w))
-        return false;
-    if (alpha)
-        result.AlphaCreate();
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x) {
-            CopyPixel(*this, x, y, result, y, w - 1 - x);
-            if (alpha)
-                result.AlphaSetPixel(y, w - 1 - x, AlphaGet(x, y));
-        }
-    out->TakeOver(result);
-    return true;
+    return MoveEveryPixel(*this, out, h, w, [w](int32_t x, int32_t y) { return POINT{y, w - 1 - x}; });
 }
 
 bool DibImage::Rotate180(DibImage *out)
 {
-    if (!block)
-        return false;
-    if (!out)
-        out = this;
     int32_t w = header.biWidth, h = header.biHeight;
-    DibImage result;
-    if (!MakeLike(*this, result, w, h))
-        return false;
-    if (alpha)
-        result.AlphaCreate();
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x) {
-            CopyPixel(*this, x, y, result, w - 1 - x, h - 1 - y);
-            if (alpha)
-                result.AlphaSetPixel(w - 1 - x, h - 1 - y, AlphaGet(x, y));
-        }
-    out->TakeOver(result);
-    return true;
+    return MoveEveryPixel(*this, out, w, h, [w, h](int32_t x, int32_t y) { return POINT{w - 1 - x, h - 1 - y}; });
 }
 
 bool DibImage::Resize(int32_t nw, int32_t nh, int mode)

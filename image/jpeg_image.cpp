@@ -128,6 +128,17 @@ void JpegErrorExit(j_common_ptr cinfo)
 // The layer prints nothing; warnings are only counted by the library.
 void JpegSilentOutput(j_common_ptr) {}
 
+// Fills in the error manager both directions use; the caller still sets the
+// jump itself, since a jump buffer must belong to a frame that stays alive.
+jpeg_error_mgr *ArmErrors(JpegErrorManager &err, char *error_text)
+{
+    jpeg_error_mgr *pub = jpeg_std_error(&err.pub);
+    err.pub.error_exit = JpegErrorExit;
+    err.pub.output_message = JpegSilentOutput;
+    err.error_text = error_text;
+    return pub;
+}
+
 void BindManager(JpegStreamManager &m)
 {
     m.destination.init_destination = InitDestination;
@@ -151,10 +162,7 @@ bool JpegImage::Decode(ImageStream &stream)
     jpeg_decompress_struct cinfo;
     memset(&cinfo, 0, sizeof cinfo);
     JpegErrorManager err;
-    cinfo.err = jpeg_std_error(&err.pub);
-    err.pub.error_exit = JpegErrorExit;
-    err.pub.output_message = JpegSilentOutput;
-    err.error_text = info.error_text;
+    cinfo.err = ArmErrors(err, info.error_text);
     if (setjmp(err.jump)) {
         jpeg_destroy_decompress(&cinfo);
         delete manager;
@@ -219,10 +227,7 @@ bool JpegImage::Encode(ImageStream &stream)
     jpeg_compress_struct cinfo;
     memset(&cinfo, 0, sizeof cinfo);
     JpegErrorManager err;
-    cinfo.err = jpeg_std_error(&err.pub);
-    err.pub.error_exit = JpegErrorExit;
-    err.pub.output_message = JpegSilentOutput;
-    err.error_text = info.error_text;
+    cinfo.err = ArmErrors(err, info.error_text);
     if (setjmp(err.jump)) {
         jpeg_destroy_compress(&cinfo);
         delete manager;

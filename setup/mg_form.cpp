@@ -14,6 +14,7 @@
 #include "setup/device_choice.h"
 #include "setup/form_controls.h"
 #include "setup/settings_files.h"
+#include "setup/setup_form_common.h"
 
 namespace vx_mg_config {
 
@@ -21,23 +22,11 @@ int32_t video_chosen = 0;
 int32_t settings_changed = 0;
 TForm1 *Form1 = nullptr;
 
-TForm1::TForm1()
+TForm1::TForm1() : SetupFormBase(video_chosen, settings_changed)
 {
     SetUpForm(this, "Vexmoor Minigame setup", 488, 325);
 
-    GroupBox3 = MakeGroupBox(this, " Choose 3D device and video mode ", 8, 8, 233, 105);
-    Label3 = MakeLabel(GroupBox3, "3D device:", 8, 27, 52, 13);
-    Label4 = MakeLabel(GroupBox3, "Video mode:", 8, 51, 59, 13);
-    ComboBox1 = MakeDropDownList(GroupBox3, 72, 24, 153, 21);
-    ComboBox2 = MakeDropDownList(GroupBox3, 72, 48, 153, 21);
-    BitBtn1 = MakeButton(GroupBox3, "Use desktop settings", 8, 72, 217, 25);
-
-    GroupBox1 = MakeGroupBox(this, " Visual and sound options ", 248, 8, 233, 105);
-    CheckBox9 = MakeCheckBox(GroupBox1, "FPS On/Off", 8, 16, 209, 17, false);
-    CheckBox10 = MakeCheckBox(GroupBox1, "Show score", 8, 32, 209, 17, true);
-    CheckBox1 = MakeCheckBox(GroupBox1, "Keep informed", 8, 48, 209, 17, true);
-    CheckBox2 = MakeCheckBox(GroupBox1, "Display brakkars names", 8, 64, 209, 17, true);
-    CheckBox3 = MakeCheckBox(GroupBox1, "Sound On/Off", 8, 80, 209, 17, true);
+    setup_form::BuildDeviceAndOptionBoxes(this);
 
     GroupBox2 = MakeGroupBox(this, " Game options: ", 7, 120, 234, 137);
     Label1 = MakeLabel(GroupBox2, "Game type:", 8, 27, 54, 13);
@@ -71,16 +60,7 @@ TForm1::TForm1()
     Panel1 = MakePanel(this, 7, 263, 474, 36, 0, false);
     BitBtn8 = MakeButton(Panel1, "Save and Exit", 345, 6, 129, 25);
 
-    // The class library runs OnClick, then OnChange, for a choice the user
-    // makes; a choice made by code runs neither.
-    connect(ComboBox1, &QComboBox::activated, this, [this] {
-        ComboBox1Click();
-        ComboBox1Change();
-    });
-    connect(ComboBox2, &QComboBox::activated, this, [this] { ComboBox1Change(); });
-    connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
-    connect(ComboBox3, &QComboBox::activated, this, [this] { ComboBox3Click(); });
-    UpDown1->OnChangingEx = [this](int16_t value) { UpDown1ChangingEx(value); };
+    setup_form::ConnectSharedHandlers(this);
     connect(BitBtn8, &QPushButton::clicked, this, [this] { BitBtn8Click(); });
 
     FormCreate();
@@ -93,39 +73,8 @@ void TForm1::FormCreate()
     Label7->setEnabled(false);
     ComboBox4->setEnabled(false);
     Label8->setText(QStringLiteral("Ship count:"));
-    UpDown1->SetMin(6);
-    UpDown1->SetPosition(12);
-    UpDown1->SetMax(20);
-
-    D3DEnum_BuildDeviceList();
-
-    ComboBox3->setCurrentIndex(0);
-    settings_changed = 0;
-
-    LoadSettings();
-
-    if (video_chosen == 0)
-        D3DEnum_PickDesktopMode();
-
-    FillDeviceList(ComboBox1);
-    if (D3DEnum_Devices.GetCount() > 0)
-        ComboBox1Click();
-
-    ComboBox3Click();
-    if (loaded_ship_count_ >= UpDown1->Min() && loaded_ship_count_ <= UpDown1->Max())
-        UpDown1->SetPosition(loaded_ship_count_);
-}
-
-void TForm1::ComboBox1Click() { FillModeList(ComboBox1, ComboBox2); }
-
-void TForm1::ComboBox1Change() { settings_changed = 1; }
-
-void TForm1::BitBtn1Click()
-{
-    D3DEnum_PickDesktopMode();
-    settings_changed = 1;
-    SelectDeviceLine(ComboBox1);
-    ComboBox1Click();
+    setup_form::ResetShipCount(this);
+    setup_form::FinishFormCreate(this, video_chosen, settings_changed, loaded_ship_count_);
 }
 
 void TForm1::ComboBox3Click()
@@ -150,42 +99,13 @@ void TForm1::ComboBox3Click()
     }
 }
 
-void TForm1::UpDown1ChangingEx(int16_t new_value)
-{
-    if (new_value >= UpDown1->Min() && new_value <= UpDown1->Max())
-        Label24->setText(QString::number(new_value));
-}
-
-void TForm1::BitBtn8Click() { close(); }
-
-void TForm1::FormClose() { SaveSettings(); }
-
-void TForm1::closeEvent(QCloseEvent *event)
-{
-    FormClose();
-    event->accept();
-}
-
 void TForm1::SaveSettings()
 {
     MinigameSettings s;
-    s.show_fps = CheckBox9->isChecked() ? 1 : 0;
-    s.sound_enabled = CheckBox3->isChecked() ? 1 : 0;
-    s.game_type = ComboBox3->currentIndex();
-    s.ship_count = UpDown1->Position();
+    setup_form::StoreSharedSettings(this, s, video_chosen, settings_changed);
     s.player_side = ComboBox4->currentIndex();
-    s.show_names = CheckBox2->isChecked() ? 1 : 0;
-    s.show_score = CheckBox10->isChecked() ? 1 : 0;
-    s.keep_informed = CheckBox1->isChecked() ? 1 : 0;
     // An empty name is stored as "Player" by the writer.
     s.player_name = Edit1->text().toLatin1().toStdString();
-    if (settings_changed == 1)
-        video_chosen = 1;
-    s.video_chosen = video_chosen;
-    device_index = ComboBox1->currentIndex();
-    mode_index = ComboBox2->currentIndex();
-    s.device_index = device_index;
-    s.mode_index = mode_index;
     // An unwritable file is not reported.
     WriteSettingsFile(MinigameSettingsPath().c_str(), s);
 }
@@ -195,36 +115,16 @@ void TForm1::LoadSettings()
     video_chosen = 0;
     // What the file does not hold keeps the values the form shows now.
     MinigameSettings s;
-    s.show_fps = CheckBox9->isChecked();
-    s.sound_enabled = CheckBox3->isChecked();
-    s.game_type = ComboBox3->currentIndex();
-    s.ship_count = UpDown1->Position();
+    setup_form::TakeSharedDefaults(this, s, video_chosen);
     s.player_side = ComboBox4->currentIndex();
-    s.show_names = CheckBox2->isChecked();
-    s.show_score = CheckBox10->isChecked();
-    s.keep_informed = CheckBox1->isChecked();
     s.player_name = Edit1->text().toLatin1().toStdString();
-    s.video_chosen = video_chosen;
-    s.device_index = device_index;
-    s.mode_index = mode_index;
     loaded_ship_count_ = UpDown1->Position();
     if (!ReadSettingsFile(MinigameSettingsPath().c_str(), s))
         return;
-
-    CheckBox9->setChecked(s.show_fps != 0);
-    CheckBox3->setChecked(s.sound_enabled != 0);
-    SetItemIndex(ComboBox3, s.game_type);
-    loaded_ship_count_ = static_cast<int16_t>(static_cast<uint16_t>(s.ship_count & 0xFFFF));
-    UpDown1->SetPosition(loaded_ship_count_);
+    loaded_ship_count_ = setup_form::ShowSharedSettings(this, s, video_chosen);
     SetItemIndex(ComboBox4, s.player_side);
-    CheckBox2->setChecked(s.show_names != 0);
-    CheckBox10->setChecked(s.show_score != 0);
-    CheckBox1->setChecked(s.keep_informed != 0);
     // The name ends at its first zero byte, as a C string does.
     Edit1->setText(QString::fromLatin1(s.player_name.c_str()));
-    video_chosen = s.video_chosen;
-    device_index = s.device_index;
-    mode_index = s.mode_index;
 }
 
 } // namespace vx_mg_config

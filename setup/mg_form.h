@@ -3,18 +3,11 @@
 // "\vx_mg_settings.dat", which the game reads when the user presses Play.
 #pragma once
 
-#include <QWidget>
-
 #include <cstdint>
 
-class QCheckBox;
-class QComboBox;
-class QFrame;
-class QGroupBox;
-class QLabel;
+#include "setup/setup_form_base.h"
+
 class QLineEdit;
-class QPushButton;
-class TUpDown;
 
 namespace vx_mg_config {
 
@@ -23,47 +16,21 @@ namespace vx_mg_config {
 extern int32_t video_chosen;
 extern int32_t settings_changed;
 
-class TForm1 : public QWidget {
+class TForm1 : public SetupFormBase {
 public:
     // Builds the controls and runs FormCreate.
     TForm1();
 
     void FormCreate();
-    void ComboBox1Click();
-    void ComboBox1Change();
-    void BitBtn1Click();
     void ComboBox3Click();
-    void UpDown1ChangingEx(int16_t new_value);
-    void BitBtn8Click();
-    void FormClose();
 
-    void SaveSettings();
-    void LoadSettings();
+    void SaveSettings() override;
+    void LoadSettings() override;
 
-    QGroupBox *GroupBox3;
-    QLabel *Label3, *Label4;
-    QComboBox *ComboBox1, *ComboBox2;
-    QPushButton *BitBtn1;
-    QGroupBox *GroupBox1;
-    QCheckBox *CheckBox9, *CheckBox10, *CheckBox1, *CheckBox2, *CheckBox3;
-    QGroupBox *GroupBox2;
-    QLabel *Label1, *Label2, *Label7, *Label8;
-    QComboBox *ComboBox3;
+    QLabel *Label2, *Label7;
     QLineEdit *Edit1;
     QComboBox *ComboBox4;
-    QFrame *Panel2;
-    QLabel *Label24;
-    TUpDown *UpDown1;
     QGroupBox *GroupBox4;
-    QFrame *Panel1;
-    QPushButton *BitBtn8;
-
-protected:
-    void closeEvent(QCloseEvent *event) override;
-
-private:
-    // The ship count or team size the settings file held.
-    int16_t loaded_ship_count_ = 12;
 };
 
 extern TForm1 *Form1;

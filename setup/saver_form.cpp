@@ -16,6 +16,7 @@
 #include "setup/device_choice.h"
 #include "setup/form_controls.h"
 #include "setup/settings_files.h"
+#include "setup/setup_form_common.h"
 
 namespace vx_config {
 
@@ -23,23 +24,11 @@ int32_t video_chosen = 0;
 int32_t settings_changed = 0;
 TForm1 *Form1 = nullptr;
 
-TForm1::TForm1()
+TForm1::TForm1() : SetupFormBase(video_chosen, settings_changed)
 {
     SetUpForm(this, "Vexmoor setup", 488, 244);
 
-    GroupBox3 = MakeGroupBox(this, " Choose 3D device and video mode ", 8, 8, 233, 105);
-    Label3 = MakeLabel(GroupBox3, "3D device:", 8, 27, 52, 13);
-    Label4 = MakeLabel(GroupBox3, "Video mode:", 8, 51, 59, 13);
-    ComboBox1 = MakeDropDownList(GroupBox3, 72, 24, 153, 21);
-    ComboBox2 = MakeDropDownList(GroupBox3, 72, 48, 153, 21);
-    BitBtn1 = MakeButton(GroupBox3, "Use desktop settings", 8, 72, 217, 25);
-
-    GroupBox1 = MakeGroupBox(this, " Visual and sound options ", 248, 8, 233, 105);
-    CheckBox9 = MakeCheckBox(GroupBox1, "FPS On/Off", 8, 16, 209, 17, false);
-    CheckBox10 = MakeCheckBox(GroupBox1, "Show score", 8, 32, 209, 17, true);
-    CheckBox1 = MakeCheckBox(GroupBox1, "Keep informed", 8, 48, 209, 17, true);
-    CheckBox2 = MakeCheckBox(GroupBox1, "Display brakkars names", 8, 64, 209, 17, true);
-    CheckBox3 = MakeCheckBox(GroupBox1, "Sound On/Off", 8, 80, 209, 17, true);
+    setup_form::BuildDeviceAndOptionBoxes(this);
 
     GroupBox2 = MakeGroupBox(this, " Screensaver options: ", 7, 120, 474, 57);
     Label1 = MakeLabel(GroupBox2, "Game type:", 8, 27, 54, 13);
@@ -58,16 +47,7 @@ TForm1::TForm1()
     BitBtn2 = MakeButton(Panel1, "Preview", 243, 6, 114, 25);
     BitBtn8 = MakeButton(Panel1, "Save and Exit", 360, 6, 114, 25);
 
-    // The class library runs OnClick, then OnChange, for a choice the user
-    // makes; a choice made by code runs neither.
-    connect(ComboBox1, &QComboBox::activated, this, [this] {
-        ComboBox1Click();
-        ComboBox1Change();
-    });
-    connect(ComboBox2, &QComboBox::activated, this, [this] { ComboBox1Change(); });
-    connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
-    connect(ComboBox3, &QComboBox::activated, this, [this] { ComboBox3Click(); });
-    UpDown1->OnChangingEx = [this](int16_t value) { UpDown1ChangingEx(value); };
+    setup_form::ConnectSharedHandlers(this);
     connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
     connect(BitBtn8, &QPushButton::clicked, this, [this] { BitBtn8Click(); });
 
@@ -78,39 +58,8 @@ void TForm1::FormCreate()
 {
     ComboBox3->setCurrentIndex(0);
     Label8->setText(QStringLiteral("Ship count:"));
-    UpDown1->SetMin(6);
-    UpDown1->SetPosition(12);
-    UpDown1->SetMax(20);
-
-    D3DEnum_BuildDeviceList();
-
-    ComboBox3->setCurrentIndex(0);
-    settings_changed = 0;
-
-    LoadSettings();
-
-    if (video_chosen == 0)
-        D3DEnum_PickDesktopMode();
-
-    FillDeviceList(ComboBox1);
-    if (D3DEnum_Devices.GetCount() > 0)
-        ComboBox1Click();
-
-    ComboBox3Click();
-    if (loaded_ship_count_ >= UpDown1->Min() && loaded_ship_count_ <= UpDown1->Max())
-        UpDown1->SetPosition(loaded_ship_count_);
-}
-
-void TForm1::ComboBox1Click() { FillModeList(ComboBox1, ComboBox2); }
-
-void TForm1::ComboBox1Change() { settings_changed = 1; }
-
-void TForm1::BitBtn1Click()
-{
-    D3DEnum_PickDesktopMode();
-    settings_changed = 1;
-    SelectDeviceLine(ComboBox1);
-    ComboBox1Click();
+    setup_form::ResetShipCount(this);
+    setup_form::FinishFormCreate(this, video_chosen, settings_changed, loaded_ship_count_);
 }
 
 void TForm1::ComboBox3Click()
@@ -131,12 +80,6 @@ void TForm1::ComboBox3Click()
     }
 }
 
-void TForm1::UpDown1ChangingEx(int16_t new_value)
-{
-    if (new_value >= UpDown1->Min() && new_value <= UpDown1->Max())
-        Label24->setText(QString::number(new_value));
-}
-
 void TForm1::BitBtn2Click()
 {
     // The screensaver reads the choices the form shows now.
@@ -146,33 +89,10 @@ void TForm1::BitBtn2Click()
     ShellExecuteA(nullptr, "open", path.c_str(), nullptr, nullptr, SW_SHOW);
 }
 
-void TForm1::BitBtn8Click() { close(); }
-
-void TForm1::FormClose() { SaveSettings(); }
-
-void TForm1::closeEvent(QCloseEvent *event)
-{
-    FormClose();
-    event->accept();
-}
-
 void TForm1::SaveSettings()
 {
     SaverSettings s;
-    s.show_fps = CheckBox9->isChecked() ? 1 : 0;
-    s.sound_enabled = CheckBox3->isChecked() ? 1 : 0;
-    s.game_type = ComboBox3->currentIndex();
-    s.ship_count = UpDown1->Position();
-    s.show_names = CheckBox2->isChecked() ? 1 : 0;
-    s.show_score = CheckBox10->isChecked() ? 1 : 0;
-    s.keep_informed = CheckBox1->isChecked() ? 1 : 0;
-    if (settings_changed == 1)
-        video_chosen = 1;
-    s.video_chosen = video_chosen;
-    device_index = ComboBox1->currentIndex();
-    mode_index = ComboBox2->currentIndex();
-    s.device_index = device_index;
-    s.mode_index = mode_index;
+    setup_form::StoreSharedSettings(this, s, video_chosen, settings_changed);
     // An unwritable file is not reported.
     WriteSettingsFile(SaverSettingsPath().c_str(), s);
 }
@@ -182,31 +102,11 @@ void TForm1::LoadSettings()
     video_chosen = 0;
     // What the file does not hold keeps the values the form shows now.
     SaverSettings s;
-    s.show_fps = CheckBox9->isChecked();
-    s.sound_enabled = CheckBox3->isChecked();
-    s.game_type = ComboBox3->currentIndex();
-    s.ship_count = UpDown1->Position();
-    s.show_names = CheckBox2->isChecked();
-    s.show_score = CheckBox10->isChecked();
-    s.keep_informed = CheckBox1->isChecked();
-    s.video_chosen = video_chosen;
-    s.device_index = device_index;
-    s.mode_index = mode_index;
+    setup_form::TakeSharedDefaults(this, s, video_chosen);
     loaded_ship_count_ = UpDown1->Position();
     if (!ReadSettingsFile(SaverSettingsPath().c_str(), s))
         return;
-
-    CheckBox9->setChecked(s.show_fps != 0);
-    CheckBox3->setChecked(s.sound_enabled != 0);
-    SetItemIndex(ComboBox3, s.game_type);
-    loaded_ship_count_ = static_cast<int16_t>(static_cast<uint16_t>(s.ship_count & 0xFFFF));
-    UpDown1->SetPosition(loaded_ship_count_);
-    CheckBox2->setChecked(s.show_names != 0);
-    CheckBox10->setChecked(s.show_score != 0);
-    CheckBox1->setChecked(s.keep_informed != 0);
-    video_chosen = s.video_chosen;
-    device_index = s.device_index;
-    mode_index = s.mode_index;
+    loaded_ship_count_ = setup_form::ShowSharedSettings(this, s, video_chosen);
 }
 
 } // namespace vx_config

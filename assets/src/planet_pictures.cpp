@@ -83,7 +83,7 @@ void PaintPlanetPictures(PictureSink &sink)
             const float veil = SmoothStep(0.45f, 0.8f, gas) * band;
             const float tint = Fbm3(p.x * 1.3f + 9.0f, p.y * 1.3f, p.z * 1.3f, 3, 507);
             const Rgb hue = Mix(Rgb{0.25f, 0.10f, 0.35f}, Rgb{0.08f, 0.18f, 0.38f}, tint);
-            sky.At(x, y) = hue * (veil * 1.3f) + Rgb{0.012f, 0.012f, 0.02f};
+            sky.At(x, y) = hue * (veil * 1.8f) + Rgb{0.012f, 0.012f, 0.02f};
         }
     Emit(sink, "earthmap.jpg", surface);
     Emit(sink, "earthcloudmaptrans.jpg", sky);

@@ -14,8 +14,6 @@
 #include "engine/surface_cache.h"
 #include "platform/d3dutil.h"
 
-int32_t detail_level = 1;
-
 namespace {
 
 const float pi = 3.14159265358979f;

@@ -6,8 +6,7 @@
 
 #include <cstdint>
 
-// Level of the planet and atmosphere models ("earth1.3d1", "athmo21.3d1").
-extern int32_t detail_level;
+#include "engine/asset_indices.h"
 
 // Registers every texture, builds anim_list and its frames, loads the
 // planet layers, the atmosphere, the sun sprite and the model templates.

@@ -5,6 +5,7 @@
 
 #include "d3d/catalog.h"
 #include "ddraw/d3d_bridge.h"
+#include "ddraw/objects.h"
 
 const GUID IID_IDirect3DRGBDevice = {0x56584401, 0x3d00, 0x4a10, {0x80, 0x00, 0x52, 0x47, 0x42, 0x00, 0x00, 0x01}};
 const GUID IID_IDirect3DHALDevice = {0x56584401, 0x3d00, 0x4a10, {0x80, 0x00, 0x48, 0x41, 0x4c, 0x00, 0x00, 0x02}};
@@ -30,19 +31,7 @@ DDPIXELFORMAT ZFormat(DWORD flags, DWORD depth, DWORD zmask, DWORD stencil_depth
     return f;
 }
 
-DDPIXELFORMAT RgbFormat(DWORD bits, DWORD r, DWORD g, DWORD b, DWORD a)
-{
-    DDPIXELFORMAT f;
-    std::memset(&f, 0, sizeof(f));
-    f.dwSize = sizeof(f);
-    f.dwFlags = DDPF_RGB | (a ? DDPF_ALPHAPIXELS : 0);
-    f.dwRGBBitCount = bits;
-    f.dwRBitMask = r;
-    f.dwGBitMask = g;
-    f.dwBBitMask = b;
-    f.dwRGBAlphaBitMask = a;
-    return f;
-}
+using vx::ddraw::RgbFormat;
 
 D3DPRIMCAPS PrimCaps()
 {

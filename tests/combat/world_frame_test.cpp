@@ -290,8 +290,10 @@ TEST_F(FrameTest, RecordingShowsThePassesAndRenderStatesInOrder)
     const std::vector<DeviceCall> points = device.Find("draw POINTLIST");
     ASSERT_EQ(points.size(), 1u);
     EXPECT_EQ(points[0].vertices, cluster->vertices);
+    // The prefix above holds exactly one world transform (the clusters');
+    // the flare and the status display set their own after it.
     const std::vector<DeviceCall> worlds = device.Find("transform WORLD");
-    ASSERT_EQ(worlds.size(), 1u);
+    ASSERT_GE(worlds.size(), 1u);
     ExpectNear(Apply(D3DVECTOR(0, 0, 0), worlds[0].matrix), D3DVECTOR(1, 2, 3));
     EXPECT_EQ(device.Find("material")[0].material.emissive.b, 0.4f);
     EXPECT_EQ(world->explosions.GetCount(), 0);

@@ -10,41 +10,18 @@
 
 #include "platform/d3d.h"
 #include "platform/d3dutil.h"
+#include "bench/d3d_target.h"
 
 namespace d3dtest {
 
-inline DDPIXELFORMAT RgbFormat(DWORD bits, DWORD r, DWORD g, DWORD b, DWORD a = 0)
-{
-    DDPIXELFORMAT f;
-    std::memset(&f, 0, sizeof(f));
-    f.dwSize = sizeof(f);
-    f.dwFlags = DDPF_RGB | (a ? DDPF_ALPHAPIXELS : 0);
-    f.dwRGBBitCount = bits;
-    f.dwRBitMask = r;
-    f.dwGBitMask = g;
-    f.dwBBitMask = b;
-    f.dwRGBAlphaBitMask = a;
-    return f;
-}
-inline DDPIXELFORMAT Xrgb8888() { return RgbFormat(32, 0xFF0000, 0xFF00, 0xFF); }
-inline DDPIXELFORMAT Argb8888() { return RgbFormat(32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000); }
-inline DDPIXELFORMAT Rgb565() { return RgbFormat(16, 0xF800, 0x07E0, 0x001F); }
+using vxd3dtarget::Argb8888;
+using vxd3dtarget::Rgb565;
+using vxd3dtarget::RgbFormat;
+using vxd3dtarget::TakeFirstPlainZ;
+using vxd3dtarget::Xrgb8888;
 
-inline HRESULT CALLBACK TakeFirstPlainZ(LPDDPIXELFORMAT f, LPVOID ctx)
-{
-    if (f->dwFlags == DDPF_ZBUFFER) {
-        *(DDPIXELFORMAT *)ctx = *f;
-        return D3DENUMRET_CANCEL;
-    }
-    return D3DENUMRET_OK;
-}
-
-struct Scene {
-    IDirectDraw7 *dd = nullptr;
-    IDirectDrawSurface7 *target = nullptr;
-    IDirectDrawSurface7 *zbuffer = nullptr;
-    IDirect3D7 *d3d = nullptr;
-    IDirect3DDevice7 *dev = nullptr;
+// dd, target, zbuffer, d3d and dev are the D3DTarget's.
+struct Scene : vxd3dtarget::D3DTarget {
     std::vector<IDirectDrawSurface7 *> textures;
     int width, height;
 
@@ -52,94 +29,22 @@ struct Scene {
           bool with_z = true)
         : width(w), height(h)
     {
-        if (FAILED(DirectDrawCreateEx(nullptr, (LPVOID *)&dd, IID_IDirectDraw7, nullptr)) || !dd) {
-            ADD_FAILURE() << "DirectDrawCreateEx";
-            return;
-        }
-        dd->SetCooperativeLevel(nullptr, DDSCL_NORMAL);
-        DDSURFACEDESC2 sd;
-        D3DUtil_InitSurfaceDesc(sd, DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT,
-                                DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE | DDSCAPS_SYSTEMMEMORY);
-        sd.dwWidth = (DWORD)w;
-        sd.dwHeight = (DWORD)h;
-        sd.ddpfPixelFormat = fmt;
-        if (FAILED(dd->CreateSurface(&sd, &target, nullptr))) {
-            ADD_FAILURE() << "CreateSurface target";
-            return;
-        }
-        if (FAILED(dd->QueryInterface(IID_IDirect3D7, (void **)&d3d)) || !d3d) {
-            ADD_FAILURE() << "QueryInterface IID_IDirect3D7";
-            return;
-        }
-        if (with_z) {
-            DDPIXELFORMAT zf;
-            std::memset(&zf, 0, sizeof(zf));
-            d3d->EnumZBufferFormats(device, TakeFirstPlainZ, &zf);
-            DDSURFACEDESC2 zd;
-            D3DUtil_InitSurfaceDesc(zd, DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT,
-                                    DDSCAPS_ZBUFFER | DDSCAPS_SYSTEMMEMORY);
-            zd.dwWidth = (DWORD)w;
-            zd.dwHeight = (DWORD)h;
-            zd.ddpfPixelFormat = zf;
-            if (FAILED(dd->CreateSurface(&zd, &zbuffer, nullptr)) || FAILED(target->AddAttachedSurface(zbuffer))) {
-                ADD_FAILURE() << "z-buffer";
-                return;
-            }
-        }
-        if (FAILED(d3d->CreateDevice(device, target, &dev)) || !dev) {
-            ADD_FAILURE() << "CreateDevice";
-            return;
-        }
-        D3DVIEWPORT7 vp = {0, 0, (DWORD)w, (DWORD)h, 0.0f, 1.0f};
-        dev->SetViewport(&vp);
+        if (const char *failed = Create(w, h, device, fmt, with_z))
+            ADD_FAILURE() << failed;
     }
 
-    ~Scene()
-    {
-        if (dev)
-            dev->Release();
-        for (auto *t : textures)
-            t->Release();
-        if (d3d)
-            d3d->Release();
-        if (zbuffer)
-            zbuffer->Release();
-        if (target)
-            target->Release();
-        if (dd)
-            dd->Release();
-    }
+    ~Scene() { Release(textures); }
 
     bool ok() const { return dev != nullptr; }
 
     // A texture of w x h ARGB pixels (rows top to bottom) in `fmt`.
     IDirectDrawSurface7 *Texture(int w, int h, const std::vector<uint32_t> &argb, DDPIXELFORMAT fmt = Argb8888())
     {
-        DDSURFACEDESC2 sd;
-        D3DUtil_InitSurfaceDesc(sd, DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT,
-                                DDSCAPS_TEXTURE | DDSCAPS_SYSTEMMEMORY);
-        sd.dwWidth = (DWORD)w;
-        sd.dwHeight = (DWORD)h;
-        sd.ddpfPixelFormat = fmt;
-        IDirectDrawSurface7 *s = nullptr;
-        if (FAILED(dd->CreateSurface(&sd, &s, nullptr))) {
+        IDirectDrawSurface7 *s =
+            vxd3dtarget::MakeTexture(dd, w, h, fmt, [&](int x, int y) { return argb[(size_t)y * w + x]; });
+        if (!s) {
             ADD_FAILURE() << "CreateSurface texture";
             return nullptr;
-        }
-        DDSURFACEDESC2 ld;
-        D3DUtil_InitSurfaceDesc(ld);
-        if (SUCCEEDED(s->Lock(nullptr, &ld, DDLOCK_WAIT, nullptr))) {
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x) {
-                    uint32_t c = argb[(size_t)y * w + x];
-                    uint8_t *row = (uint8_t *)ld.lpSurface + (ptrdiff_t)y * ld.lPitch;
-                    if (fmt.dwRGBBitCount == 32)
-                        ((uint32_t *)row)[x] = c;
-                    else  // 5-6-5
-                        ((uint16_t *)row)[x] = (uint16_t)((((c >> 19) & 31) << 11) | (((c >> 10) & 63) << 5) |
-                                                          ((c >> 3) & 31));
-                }
-            s->Unlock(nullptr);
         }
         textures.push_back(s);
         return s;
@@ -152,14 +57,7 @@ struct Scene {
         D3DUtil_InitSurfaceDesc(ld);
         if (FAILED(target->Lock(nullptr, &ld, DDLOCK_WAIT | DDLOCK_READONLY, nullptr)))
             return 0xDEADBEEF;
-        const uint8_t *row = (const uint8_t *)ld.lpSurface + (ptrdiff_t)y * ld.lPitch;
-        uint32_t v;
-        if (ld.ddpfPixelFormat.dwRGBBitCount == 32) {
-            v = ((const uint32_t *)row)[x] & 0x00FFFFFF;
-        } else {
-            uint32_t p = ((const uint16_t *)row)[x];
-            v = ((p >> 11) & 31) << 19 | ((p >> 5) & 63) << 10 | (p & 31) << 3;
-        }
+        uint32_t v = vxd3dtarget::LockedRgb(ld, x, y);
         target->Unlock(nullptr);
         return v;
     }

@@ -1,0 +1,305 @@
+// Lens flare and status-display drawing, checked through the recorded device calls.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "combat/asteroid.h"
+#include "combat/hud.h"
+#include "combat/scenery.h"
+#include "combat/settings.h"
+#include "combat/ship.h"
+#include "combat/sky_sprites.h"
+#include "combat/world.h"
+#include "engine/asset_indices.h"
+#include "engine/display.h"
+#include "engine/font_list.h"
+#include "platform/ddraw.h"
+#include "engine/recording_device.h"
+#include "engine/scene_node.h"
+#include "engine/texture_surface.h"
+
+namespace {
+
+class FlareTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        world = std::make_unique<World>();
+        texture_surface_hook = FakeTextureSurface;
+        sun_sprite = new SunSprite(900.0f, D3DVECTOR(4000, 2000, -4000));
+        world->camera.eye = D3DVECTOR(0, 0, 0);
+        world->camera.look_at = sun_sprite->position;
+        world->flare_level = 1.0f;
+        saved_flare_ = flare_texture;
+        flare_texture = 40;
+        rock.radius = 100.0f;
+    }
+    void TearDown() override
+    {
+        world.reset();
+        delete sun_sprite;
+        sun_sprite = nullptr;
+        texture_surface_hook = nullptr;
+        flare_texture = saved_flare_;
+    }
+    void AddRock(D3DVECTOR where)
+    {
+        world->asteroids.Add(new Asteroid(1.0f, where, &rock));
+    }
+    size_t Draws() const { return device.Find("draw TRIANGLESTRIP").size(); }
+
+    std::unique_ptr<World> world;
+    RecordingDevice device;
+    SceneNode rock;
+
+private:
+    int32_t saved_flare_ = 0;
+};
+
+TEST_F(FlareTest, SunAheadDrawsAllElementsFullSize)
+{
+    world->DrawLensFlare(&device);
+    EXPECT_EQ(Draws(), 12u);
+    EXPECT_EQ(world->flare_level, 1.0f);
+    for (const LensFlareElement &e : world->flares)
+        EXPECT_NEAR(e.drawn_size, 3.0f * e.size, 1e-4f);
+    // Element 7 (kind 2, axis -0.12, colour 0.6): emissive at full level, texture flare + 2.
+    const std::vector<DeviceCall> materials = device.Find("material");
+    ASSERT_EQ(materials.size(), 12u);
+    EXPECT_FLOAT_EQ(materials[6].material.emissive.r, 0.6f);
+    EXPECT_EQ(materials[6].material.diffuse.r, 0.0f);
+    EXPECT_EQ(materials[6].material.diffuse.a, 1.0f);
+    EXPECT_EQ(device.Find("texture0=")[6].line, "texture0=tex42");
+    // A = 2020 along the view; negative axis positions lie before it, away from the sun.
+    const D3DVECTOR dir = Normalize(sun_sprite->position);
+    EXPECT_LT(DotProduct(world->flares[6].position, dir), 2020.0f);
+    EXPECT_GT(DotProduct(world->flares[0].position, dir), 2020.0f);
+}
+
+TEST_F(FlareTest, SunOutsideTheConeDrawsNothingAndKeepsTheLevel)
+{
+    world->flare_level = 0.4f;
+    // Looking at right angles to the sun.
+    world->camera.look_at = D3DVECTOR(1, 0, 1);
+    world->DrawLensFlare(&device);
+    EXPECT_EQ(Draws(), 0u);
+    EXPECT_EQ(world->flare_level, 0.4f);
+}
+
+TEST_F(FlareTest, CoveredCorePutsTheFlareOut)
+{
+    AddRock(0.5f * sun_sprite->position);
+    world->DrawLensFlare(&device);
+    EXPECT_EQ(Draws(), 0u);
+    EXPECT_EQ(world->flare_level, 0.0f);
+}
+
+TEST_F(FlareTest, RockBehindTheEyeDoesNotDim)
+{
+    AddRock(-0.5f * sun_sprite->position);
+    world->DrawLensFlare(&device);
+    EXPECT_EQ(Draws(), 12u);
+    EXPECT_EQ(world->flare_level, 1.0f);
+}
+
+TEST_F(FlareTest, RockEdgeDimsTheFlare)
+{
+    // The ray passes 90 units from the centre of a rock of radius 100:
+    // inside 0.99 R but outside the core 0.79 R.
+    const D3DVECTOR s = sun_sprite->position;
+    const D3DVECTOR side = Normalize(CrossProduct(s, D3DVECTOR(0, 1, 0)));
+    AddRock(0.5f * s + 90.0f * side);
+    world->DrawLensFlare(&device);
+    EXPECT_NEAR(world->flare_level, (90.0f - 79.0f) / 20.0f, 0.02f);
+    EXPECT_EQ(Draws(), 12u);
+    EXPECT_NEAR(device.Find("material")[0].material.emissive.r, 0.6f * world->flare_level, 1e-5f);
+}
+
+class HudTest : public FlareTest {
+protected:
+    void SetUp() override
+    {
+        FlareTest::SetUp();
+        saved_cross_ = crosshair_texture;
+        saved_life_ = life_texture;
+        crosshair_texture = 200;
+        life_texture = -1; // no painting
+        player_present = 1;
+        show_score = 1;
+        keep_informed = 1;
+        ship = new Ship(0, "Pilot");
+        ship->list_index = world->ships.Add(ship);
+        ship->dead = 0;
+        world->camera.look_at = D3DVECTOR(0, 0, 1);
+        world->camera.view_up = D3DVECTOR(0, 1, 0);
+        world->status_quad = MakeHudQuad(0.0f, -170.0f, 128.0f, 128.0f, 0.0f, 1.0f);
+        world->crosshair_quad = MakeHudQuad(0.0f, 0.0f, 200.0f, 200.0f, 0.0f, 1.0f);
+        world->respawn_quad = MakeHudQuad(100.0f, 0.0f, 37.0f, 296.0f, 0.0f, 1.0f);
+    }
+    void TearDown() override
+    {
+        crosshair_texture = saved_cross_;
+        life_texture = saved_life_;
+        player_present = 0;
+        FlareTest::TearDown();
+    }
+    Ship *ship = nullptr;
+
+private:
+    int32_t saved_cross_ = 0, saved_life_ = 0;
+};
+
+TEST_F(HudTest, CrosshairTurnsYellowWithTheLock)
+{
+    ship->lock_level = 0.5f;
+    ship->crosshair_frame = 7;
+    world->DrawPlayerStatus(&device);
+    const std::vector<DeviceCall> materials = device.Find("material");
+    ASSERT_EQ(materials.size(), 2u);
+    EXPECT_EQ(materials[0].material.emissive.g, hud_green);
+    EXPECT_EQ(materials[0].material.emissive.r, 0.0f);
+    EXPECT_EQ(materials[1].material.emissive.r, 0.5f);
+    EXPECT_EQ(materials[1].material.diffuse.g, 1.0f);
+    EXPECT_EQ(materials[1].material.emissive.a, 0.0f);
+    const std::vector<DeviceCall> textures = device.Find("texture0=");
+    ASSERT_EQ(textures.size(), 2u);
+    EXPECT_EQ(textures[1].line, "texture0=tex207");
+    const std::vector<DeviceCall> draws = device.Find("draw TRIANGLESTRIP");
+    ASSERT_EQ(draws.size(), 2u);
+    EXPECT_EQ(draws[1].vertices, world->crosshair_quad);
+    EXPECT_EQ(world->shown_health, ship->health);
+}
+
+TEST_F(HudTest, DeadPlayerSeesTheRespawnPicture)
+{
+    ship->dead = 1;
+    world->DrawPlayerStatus(&device);
+    const std::vector<DeviceCall> draws = device.Find("draw TRIANGLESTRIP");
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(draws[0].vertices, world->respawn_quad);
+    EXPECT_EQ(device.Find("texture0=")[0].line, "texture0=tex199");
+}
+
+TEST_F(HudTest, EventLineFadesWithItsTimer)
+{
+    world->event_texture = 300;
+    world->event_quad = MakeHudQuad(240.0f, 70.0f, 16.0f, 512.0f, 0.0f, 1.0f);
+    world->event_timer = 1500;
+    world->DrawLastEvent(&device);
+    const std::vector<DeviceCall> materials = device.Find("material");
+    ASSERT_EQ(materials.size(), 1u);
+    EXPECT_FLOAT_EQ(materials[0].material.emissive.g, 0.5f);
+    EXPECT_EQ(Draws(), 1u);
+    keep_informed = 0;
+    world->DrawLastEvent(&device);
+    EXPECT_EQ(Draws(), 1u);
+    keep_informed = 1;
+}
+
+TEST_F(HudTest, ScoreBoardsFollowTheSettings)
+{
+    world->top_scorers_quad = MakeHudQuad(-210.0f, 245.0f, 128.0f, 256.0f, 0.01f, 0.99f);
+    world->team_score_quad = MakeHudQuad(-130.0f, 245.0f, 128.0f, 256.0f, 0.01f, 0.99f);
+    game_type = 0;
+    world->DrawScoreBoard(&device);
+    EXPECT_EQ(Draws(), 1u);
+    game_type = 1;
+    world->DrawScoreBoard(&device);
+    EXPECT_EQ(Draws(), 3u);
+    show_score = 0;
+    world->DrawScoreBoard(&device);
+    EXPECT_EQ(Draws(), 3u);
+    show_score = 1;
+    game_type = 0;
+}
+
+// The status texture as a real surface, so the GDI painting leaves pixels.
+IDirectDrawSurface7 *status_surface = nullptr;
+LPDIRECTDRAWSURFACE7 StatusSurface(int32_t index)
+{
+    return index == 60 ? status_surface : FakeTextureSurface(index);
+}
+
+DWORD Pixel(IDirectDrawSurface7 *surface, int x, int y)
+{
+    DDSURFACEDESC2 desc = {};
+    desc.dwSize = sizeof desc;
+    if (FAILED(surface->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr)))
+        return 0xDEADBEEF;
+    const uint8_t *row = static_cast<const uint8_t *>(desc.lpSurface) + size_t(y) * size_t(desc.lPitch);
+    const DWORD value = reinterpret_cast<const DWORD *>(row)[x] & 0xFFFFFF;
+    surface->Unlock(nullptr);
+    return value;
+}
+
+TEST_F(HudTest, LifeBarShowsOneLinePerFiftiethOfFullHealth)
+{
+    IDirectDraw7 *dd = nullptr;
+    ASSERT_TRUE(SUCCEEDED(DirectDrawCreateEx(nullptr, reinterpret_cast<LPVOID *>(&dd), IID_IDirectDraw7, nullptr)));
+    ASSERT_TRUE(SUCCEEDED(dd->SetCooperativeLevel(nullptr, DDSCL_NORMAL)));
+    DDSURFACEDESC2 desc = {};
+    desc.dwSize = sizeof desc;
+    desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
+    desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN;
+    desc.dwWidth = 128;
+    desc.dwHeight = 128;
+    desc.ddpfPixelFormat.dwSize = sizeof desc.ddpfPixelFormat;
+    desc.ddpfPixelFormat.dwFlags = DDPF_RGB;
+    desc.ddpfPixelFormat.dwRGBBitCount = 32;
+    desc.ddpfPixelFormat.dwRBitMask = 0xFF0000;
+    desc.ddpfPixelFormat.dwGBitMask = 0x00FF00;
+    desc.ddpfPixelFormat.dwBBitMask = 0x0000FF;
+    ASSERT_TRUE(SUCCEEDED(dd->CreateSurface(&desc, &status_surface, nullptr)));
+    texture_surface_hook = StatusSurface;
+    life_texture = 60;
+    ship->bonus_health = 100;
+    ship->health = 150; // half of 300: step 6, lines 0 to 24
+    world->PaintPlayerStatus();
+    EXPECT_EQ(Pixel(status_surface, 11, 95), 0xFFFFFFu);
+    EXPECT_EQ(Pixel(status_surface, 11 + 2 * 24, 95), 0xFFFFFFu);
+    EXPECT_EQ(Pixel(status_surface, 12, 95), 0u);
+    EXPECT_EQ(Pixel(status_surface, 11 + 2 * 25, 95), 0u);
+    ship->health = 0;
+    world->PaintPlayerStatus();
+    EXPECT_EQ(Pixel(status_surface, 11, 95), 0u);
+    life_texture = -1;
+    texture_surface_hook = FakeTextureSurface;
+    status_surface->Release();
+    status_surface = nullptr;
+    dd->Release();
+}
+
+TEST_F(HudTest, ScoreOrderIsDescendingAndStable)
+{
+    Ship *b = new Ship(1, "B");
+    b->list_index = world->ships.Add(b);
+    Ship *c = new Ship(0, "C");
+    c->list_index = world->ships.Add(c);
+    ship->score = 5;
+    b->score = 7;
+    c->score = 5;
+    world->PaintScoreBoard();
+    ASSERT_EQ(world->score_order.size(), 3u);
+    EXPECT_EQ(world->score_order[0], b);
+    EXPECT_EQ(world->score_order[1], ship);
+    EXPECT_EQ(world->score_order[2], c);
+}
+
+TEST(HudQuadTest, TextureStandsUpright)
+{
+    D3DVERTEX *q = MakeHudQuad(100.0f, 0.0f, 37.0f, 296.0f, 0.0f, 1.0f);
+    EXPECT_EQ(q[0].x, 100.0f - 18.5f);
+    EXPECT_EQ(q[0].z, -148.0f);
+    EXPECT_EQ(q[0].tu, 1.0f);
+    EXPECT_EQ(q[0].tv, 1.0f);
+    EXPECT_EQ(q[1].z, 148.0f);
+    EXPECT_EQ(q[1].tu, 0.0f);
+    EXPECT_EQ(q[2].x, 100.0f + 18.5f);
+    EXPECT_EQ(q[2].tv, 0.0f);
+    EXPECT_EQ(q[3].tu, 0.0f);
+    EXPECT_EQ(q[3].ny, 1.0f);
+    delete[] q;
+}
+
+} // namespace
