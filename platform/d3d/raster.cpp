@@ -202,14 +202,14 @@ struct Shade {
     float r, g, b, a;
 };
 
-inline void Arg(int arg, const Shade &diffuse, const Shade &tex, const Shade &spec, const Shade &tf, Shade &out)
+inline void Arg(int arg, const Shade &diffuse, const Shade &tex, const Shade &specular, const Shade &tf, Shade &out)
 {
     switch (arg & 15) {
     case 0: out = diffuse; break;   // DIFFUSE
     case 1: out = diffuse; break;   // CURRENT: stage 0 sees the diffuse colour
     case 2: out = tex; break;       // TEXTURE
     case 3: out = tf; break;        // TFACTOR
-    case 4: out = spec; break;      // SPECULAR
+    case 4: out = specular; break;      // SPECULAR
     default: out = diffuse; break;
     }
 }
@@ -299,7 +299,7 @@ struct PixelCtx {
     int zfunc;
     bool blend;
     int src_blend, dst_blend;
-    bool fog, spec;
+    bool fog, specular;
     bool alpha_test;
     int alpha_func, alpha_ref;
     bool dither16;
@@ -348,7 +348,7 @@ struct PixelCtx {
         src_blend = st.src_blend;
         dst_blend = st.dst_blend;
         fog = st.fog;
-        spec = st.specular;
+        specular = st.specular;
         alpha_test = st.alpha_test && st.alpha_func != 8;
         alpha_func = st.alpha_func;
         alpha_ref = st.alpha_ref & 255;
@@ -413,12 +413,12 @@ inline void ShadePixel(const PixelCtx &c, int x, int y, const Frag &f)
             out = {tex.r * diffuse.r, tex.g * diffuse.g, tex.b * diffuse.b, tex.a};
         } else {
             const PixelState &s = *c.s;
-            Shade spec{Clamp01(f.sr), Clamp01(f.sg), Clamp01(f.sb), 1.0f};
+            Shade specular{Clamp01(f.sr), Clamp01(f.sg), Clamp01(f.sb), 1.0f};
             Shade a1, a2, b1, b2;
-            Arg(s.color_arg1, diffuse, tex, spec, c.tfactor, a1);
-            Arg(s.color_arg2, diffuse, tex, spec, c.tfactor, a2);
-            Arg(s.alpha_arg1, diffuse, tex, spec, c.tfactor, b1);
-            Arg(s.alpha_arg2, diffuse, tex, spec, c.tfactor, b2);
+            Arg(s.color_arg1, diffuse, tex, specular, c.tfactor, a1);
+            Arg(s.color_arg2, diffuse, tex, specular, c.tfactor, a2);
+            Arg(s.alpha_arg1, diffuse, tex, specular, c.tfactor, b1);
+            Arg(s.alpha_arg2, diffuse, tex, specular, c.tfactor, b2);
             out.r = Op(s.color_op, a1.r, a2.r, diffuse.r);
             out.g = Op(s.color_op, a1.g, a2.g, diffuse.g);
             out.b = Op(s.color_op, a1.b, a2.b, diffuse.b);
@@ -428,7 +428,7 @@ inline void ShadePixel(const PixelCtx &c, int x, int y, const Frag &f)
         out = diffuse;  // no texture: the stage gives the diffuse colour
     }
 
-    if (c.spec) {
+    if (c.specular) {
         out.r = Clamp01(out.r + f.sr);
         out.g = Clamp01(out.g + f.sg);
         out.b = Clamp01(out.b + f.sb);
@@ -824,7 +824,7 @@ SpanFn PickSpan(const PixelCtx &c)
 #ifdef VX_HAVE_AVX2
     if (!CpuHasAvx2())
         return nullptr;
-    if (c.dst_fmt != PixelFmt::XRGB8888 || c.spec || c.alpha_test)
+    if (c.dst_fmt != PixelFmt::XRGB8888 || c.specular || c.alpha_test)
         return nullptr;
     if (c.ztest && c.zfunc < 1)
         return nullptr;
