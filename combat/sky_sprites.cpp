@@ -78,6 +78,34 @@ void DrawTwoPasses(IDirect3DDevice7 *device, D3DMATRIX &world, D3DMATERIAL7 &a, 
     device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_VERTEX, vertices, count, 0);
 }
 
+// The shared start of a sky sprite's frame: false on its first update;
+// else the tick factor and the sprite's point in the world.
+bool StartFrame(int32_t time, int32_t &last_time, const D3DMATRIX &parent, const D3DVECTOR &position, float *dt,
+                D3DVECTOR *w)
+{
+    if (last_time == 0) {
+        last_time = time;
+        return false;
+    }
+    *dt = TickFactor(time, last_time);
+    *w = D3DVECTOR(0.0f, 0.0f, 0.0f);
+    TransformPoint(*w, D3DVECTOR(0.0f, 0.0f, 0.0f), parent);
+    *w += position;
+    return true;
+}
+
+// Texture a fades out; once it has gone, b takes its place and a new b is
+// drawn from the group.
+void CrossFade(float dt, float &blend, int32_t &texture_a, int32_t &texture_b, int32_t first, int32_t count)
+{
+    blend -= dt * sprite_fade_rate;
+    if (blend < 0.0f) {
+        texture_a = texture_b;
+        texture_b = OtherTexture(first, count, texture_a);
+        blend = 1.0f;
+    }
+}
+
 } // namespace
 
 StarSprite::StarSprite()
@@ -140,14 +168,10 @@ StarSprite::~StarSprite() = default;
 
 void StarSprite::RenderTree(int32_t time, D3DMATRIX parent, IDirect3DDevice7 *device)
 {
-    if (last_time == 0) {
-        last_time = time;
+    float dt;
+    D3DVECTOR w;
+    if (!StartFrame(time, last_time, parent, position, &dt, &w))
         return;
-    }
-    const float dt = TickFactor(time, last_time);
-    D3DVECTOR w(0.0f, 0.0f, 0.0f);
-    TransformPoint(w, D3DVECTOR(0.0f, 0.0f, 0.0f), parent);
-    w += position;
 
     twinkle += dt * twinkle_rate;
     if (twinkle >= twinkle_depth) {
@@ -158,12 +182,7 @@ void StarSprite::RenderTree(int32_t time, D3DMATRIX parent, IDirect3DDevice7 *de
         twinkle_rate = -twinkle_rate;
     }
 
-    blend -= dt * sprite_fade_rate;
-    if (blend < 0.0f) {
-        texture_a = texture_b;
-        texture_b = OtherTexture(star_first_texture, star_texture_count, texture_a);
-        blend = 1.0f;
-    }
+    CrossFade(dt, blend, texture_a, texture_b, star_first_texture, star_texture_count);
 
     material_a.emissive.r = (star_color[0] + twinkle) * blend;
     material_a.emissive.g = (star_color[1] + twinkle) * blend;
@@ -207,21 +226,12 @@ SunSprite::~SunSprite() = default;
 
 void SunSprite::RenderTree(int32_t time, D3DMATRIX parent, IDirect3DDevice7 *device)
 {
-    if (last_time == 0) {
-        last_time = time;
+    float dt;
+    D3DVECTOR w;
+    if (!StartFrame(time, last_time, parent, position, &dt, &w))
         return;
-    }
-    const float dt = TickFactor(time, last_time);
-    D3DVECTOR w(0.0f, 0.0f, 0.0f);
-    TransformPoint(w, D3DVECTOR(0.0f, 0.0f, 0.0f), parent);
-    w += position;
 
-    blend -= dt * sprite_fade_rate;
-    if (blend < 0.0f) {
-        texture_a = texture_b;
-        texture_b = OtherTexture(sun_first_texture, sun_texture_count, texture_a);
-        blend = 1.0f;
-    }
+    CrossFade(dt, blend, texture_a, texture_b, sun_first_texture, sun_texture_count);
     material_a.emissive.r = material_a.emissive.g = material_a.emissive.b = blend;
     material_b.emissive.r = material_b.emissive.g = material_b.emissive.b = 1.0f - blend;
     last_time = time;
