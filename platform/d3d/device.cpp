@@ -1,8 +1,10 @@
 // IDirect3DDevice7 over our rasterizer. States are kept as the platform
 // keeps them (raw DWORDs with its defaults); each draw turns them into the
 // geometry and pixel state, transforms and lights the vertices, clips and
-// culls, and scan-converts into the render target's memory directly (never
-// through Lock, so the game may hold a DC on the target during a scene).
+// culls at once, and records the screen primitives. The recorded scene is
+// scan-converted into the render target's memory directly (never through
+// Lock, so the game may hold a DC on the target during a scene) at
+// EndScene, or earlier when anyone else touches surface memory.
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -11,6 +13,7 @@
 
 #include "d3d/band_pool.h"
 #include "d3d/catalog.h"
+#include "d3d/draw_queue.h"
 #include "d3d/geometry.h"
 #include "d3d/raster.h"
 #include "ddraw/surface_memory.h"
@@ -48,10 +51,6 @@ PixelFmt FmtOf(const DDPIXELFORMAT &pf)
     DWORD a = (pf.dwFlags & DDPF_ALPHAPIXELS) ? pf.dwRGBAlphaBitMask : 0;
     return FmtFromMasks(pf.dwRGBBitCount, pf.dwRBitMask, pf.dwGBitMask, pf.dwBBitMask, a);
 }
-
-// Draws smaller than this many pixels (bounding boxes) stay on the caller's
-// thread even on the hardware device: waking the team costs more.
-constexpr double kParallelPixels = 6000.0;
 
 class Device7 : public IDirect3DDevice7 {
 public:
@@ -110,6 +109,7 @@ public:
         if (!in_scene_)
             return D3DERR_SCENE_NOT_IN_SCENE;
         in_scene_ = false;
+        FinishDraws();
         return D3D_OK;
     }
 
@@ -127,6 +127,7 @@ public:
         vx::ddraw::SurfaceMemory mem;
         if (!target || !vx::ddraw::GetSurfaceMemory(target, &mem) || FmtOf(mem.format) == PixelFmt::Unknown)
             return DDERR_INVALIDPARAMS;
+        FinishDraws();
         target->AddRef();
         target_->Release();
         target_ = target;
@@ -152,24 +153,14 @@ public:
             return hr;
         if ((flags & D3DCLEAR_ZBUFFER) && !t.depth.bits && !(flags & D3DCLEAR_TARGET))
             return DDERR_INVALIDPARAMS;
-        D3DRECT whole{clip.x0, clip.y0, clip.x1, clip.y1};
-        if (count == 0 || !rects) {
-            count = 1;
-            rects = &whole;
-        }
-        auto job = [&](const RasterClip &rows) {
-            for (DWORD i = 0; i < count; ++i) {
-                int x0 = std::max<int>(rects[i].x1, clip.x0), y0 = std::max<int>(rects[i].y1, rows.y0);
-                int x1 = std::min<int>(rects[i].x2, clip.x1), y1 = std::min<int>(rects[i].y2, rows.y1);
-                if (x0 >= x1 || y0 >= y1)
-                    continue;
-                if (flags & D3DCLEAR_TARGET)
-                    ClearColor(t.color, x0, y0, x1, y1, color);
-                if ((flags & D3DCLEAR_ZBUFFER) && t.depth.bits)
-                    ClearDepth(t.depth, x0, y0, x1, y1, z);
-            }
-        };
-        RunBands(job, clip, (double)t.color.width * t.color.height);
+        std::vector<DrawQueue::Rect> list;
+        if (rects)
+            for (DWORD i = 0; i < count; ++i)
+                list.push_back({(int)rects[i].x1, (int)rects[i].y1, (int)rects[i].x2, (int)rects[i].y2});
+        Record([&] {
+            queue_.AddClear(t, clip, list.data(), list.size(), (flags & D3DCLEAR_TARGET) != 0, color,
+                            (flags & D3DCLEAR_ZBUFFER) != 0, z);
+        });
         return D3D_OK;
     }
 
@@ -364,6 +355,7 @@ public:
 protected:
     ~Device7() override
     {
+        FinishDraws();
         pool_.reset();
         for (auto *t : textures_)
             if (t)
@@ -472,48 +464,23 @@ private:
         return D3D_OK;
     }
 
-    // Runs job over the clip rectangle: on the hardware device, for big
-    // enough work, the team claims bands of rows one at a time, so a member
-    // that is held up by the system never holds the others back. A pixel's
-    // value does not depend on who draws its band.
-    template <class Job>
-    void RunBands(const Job &job, const RasterClip &clip, double pixels)
+    // Records through add; the first record of a batch tells DirectDraw
+    // that this device holds draws to finish before surface memory is used.
+    template <class Add>
+    void Record(const Add &add)
     {
-        if (!pool_ || pool_->members() < 2 || pixels < kParallelPixels) {
-            job(clip);
-            return;
-        }
-        constexpr int kRows = 32;
-        const int first = clip.y0 / kRows, last = (clip.y1 + kRows - 1) / kRows;
-        std::atomic<int> next{first};
-        std::function<void(int, int)> f = [&](int, int) {
-            for (int b = next.fetch_add(1); b < last; b = next.fetch_add(1)) {
-                RasterClip rows = clip;
-                rows.y0 = std::max(clip.y0, b * kRows);
-                rows.y1 = std::min(clip.y1, (b + 1) * kRows);
-                job(rows);
-            }
-        };
-        pool_->Run(f);
+        const bool was_empty = queue_.empty();
+        add();
+        if (was_empty && !queue_.empty())
+            vx::ddraw::SetPendingDraws(this, &Device7::FinishThunk);
     }
 
-    // Triangle set-up of the list begun in tris_: on the hardware device,
-    // for big enough lists, the team takes chunks of triangles as they come
-    // free. Each triangle is set up on its own, so who does it changes nothing.
-    void SetupTriangles()
+    static void FinishThunk(void *device) { static_cast<Device7 *>(device)->FinishDraws(); }
+
+    void FinishDraws()
     {
-        const size_t n = tris_.triangles();
-        constexpr size_t kChunk = 128;
-        if (!pool_ || pool_->members() < 2 || n < 2 * kChunk) {
-            tris_.SetupRange(0, n);
-            return;
-        }
-        std::atomic<size_t> next{0};
-        std::function<void(int, int)> f = [&](int, int) {
-            for (size_t i = next.fetch_add(kChunk); i < n; i = next.fetch_add(kChunk))
-                tris_.SetupRange(i, i + kChunk);
-        };
-        pool_->Run(f);
+        vx::ddraw::ForgetPendingDraws(this);
+        queue_.Finish(pool_.get());
     }
 
     void BuildGeom(GeomState &g)
@@ -636,62 +603,49 @@ private:
             return D3DERR_INVALIDVERTEXTYPE;
         auto at = [&](DWORD i) -> const ClipVertex & { return clip_[indices ? indices[i] : i]; };
 
-        screen_.clear();
+        std::vector<RasterVertex> &screen = queue_.vertices();
+        const size_t first = screen.size();
         switch (type) {
         case D3DPT_TRIANGLELIST:
             for (DWORD i = 0; i + 2 < count; i += 3)
-                EmitTriangle(g, at(i), at(i + 1), at(i + 2), screen_);
+                EmitTriangle(g, at(i), at(i + 1), at(i + 2), screen);
             break;
         case D3DPT_TRIANGLESTRIP:
             for (DWORD i = 0; i + 2 < count; ++i) {
                 if (i & 1)
-                    EmitTriangle(g, at(i), at(i + 2), at(i + 1), screen_);
+                    EmitTriangle(g, at(i), at(i + 2), at(i + 1), screen);
                 else
-                    EmitTriangle(g, at(i), at(i + 1), at(i + 2), screen_);
+                    EmitTriangle(g, at(i), at(i + 1), at(i + 2), screen);
             }
             break;
         case D3DPT_TRIANGLEFAN:
             for (DWORD i = 1; i + 1 < count; ++i)
-                EmitTriangle(g, at(i), at(i + 1), at(0), screen_);
+                EmitTriangle(g, at(i), at(i + 1), at(0), screen);
             break;
         case D3DPT_LINELIST:
             for (DWORD i = 0; i + 1 < count; i += 2)
-                EmitLine(g, at(i), at(i + 1), screen_);
+                EmitLine(g, at(i), at(i + 1), screen);
             break;
         case D3DPT_LINESTRIP:
             for (DWORD i = 0; i + 1 < count; ++i)
-                EmitLine(g, at(i), at(i + 1), screen_);
+                EmitLine(g, at(i), at(i + 1), screen);
             break;
         case D3DPT_POINTLIST:
             for (DWORD i = 0; i < count; ++i)
-                EmitPoint(g, at(i), screen_);
+                EmitPoint(g, at(i), screen);
             break;
         }
-        if (screen_.empty())
+        if (screen.size() == first)
             return D3D_OK;
 
         PixelState p;
         TextureView tex;
         BuildPixel(p, tex);
-        const RasterVertex *sv = screen_.data();
-        const size_t n = screen_.size();
-
-        if (type == D3DPT_POINTLIST) {
-            DrawPoints(t, p, clip, sv, n);
-            return D3D_OK;
-        }
-        if (type == D3DPT_LINELIST || type == D3DPT_LINESTRIP) {
-            for (size_t i = 0; i + 1 < n; i += 2)
-                DrawLine(t, p, clip, sv[i], sv[i + 1]);
-            return D3D_OK;
-        }
-        if (!tris_.Begin(t, p, clip, sv, n))
-            return D3D_OK;
-        SetupTriangles();
-        if (!tris_.End())
-            return D3D_OK;
-        auto job = [&](const RasterClip &rows) { tris_.Draw(rows); };
-        RunBands(job, clip, tris_.pixels());
+        const DrawQueue::Kind kind = type == D3DPT_POINTLIST ? DrawQueue::Kind::Points
+                                     : (type == D3DPT_LINELIST || type == D3DPT_LINESTRIP)
+                                         ? DrawQueue::Kind::Lines
+                                         : DrawQueue::Kind::Triangles;
+        Record([&] { queue_.Add(kind, t, p, clip, first); });
         return D3D_OK;
     }
 
@@ -709,8 +663,7 @@ private:
     std::map<DWORD, Light> lights_;
     GeomState geom_;
     std::vector<ClipVertex> clip_;
-    std::vector<RasterVertex> screen_;
-    TriangleList tris_;
+    DrawQueue queue_;
 };
 
 }  // namespace

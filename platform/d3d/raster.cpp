@@ -1122,7 +1122,12 @@ struct TriangleListImpl {
     size_t count = 0;  // triangles
     size_t live = 0;
     double pixels = 0.0;
+    int first_row = 1, last_row = 0;
     bool ok = false;
+    // Bins of bin_rows rows from bin_base on: bin b holds the slots
+    // bin_items[bin_start[b] .. bin_start[b + 1]).
+    int bin_rows = 0, bin_base = 0;
+    std::vector<uint32_t> bin_start, bin_items;
 };
 
 TriangleList::TriangleList() : impl_(new TriangleListImpl) {}
@@ -1144,6 +1149,9 @@ bool TriangleList::Begin(const RasterTarget &t, const PixelState &s, const Raste
     I.count = 0;
     I.live = 0;
     I.pixels = 0.0;
+    I.first_row = 1;
+    I.last_row = 0;
+    I.bin_rows = 0;
     I.ok = I.ctx.Init(t, s);
     if (!I.ok)
         return false;
@@ -1186,22 +1194,73 @@ bool TriangleList::End()
         return false;
     double px = 0.0;
     size_t live = 0;
+    int first = INT32_MAX, last = INT32_MIN;
     for (size_t i = 0; i < I.count; ++i) {
+        const std::pair<int, int> r = I.rows[i];
         px += I.area[i];
-        live += I.rows[i].first <= I.rows[i].second;
+        if (r.first <= r.second) {
+            ++live;
+            first = std::min(first, r.first);
+            last = std::max(last, r.second);
+        }
     }
     I.pixels = px;
     I.live = live;
+    I.first_row = live ? first : 1;
+    I.last_row = live ? last : 0;
     return live != 0;
 }
 
 double TriangleList::pixels() const { return impl_->pixels; }
+int TriangleList::first_row() const { return impl_->first_row; }
+int TriangleList::last_row() const { return impl_->last_row; }
+
+void TriangleList::Bin(int rows)
+{
+    TriangleListImpl &I = *impl_;
+    I.bin_rows = 0;
+    if (!I.ok || I.live == 0 || rows <= 0)
+        return;
+    const int base = I.first_row / rows, bins = I.last_row / rows - base + 1;
+    I.bin_start.assign((size_t)bins + 1, 0);
+    for (size_t i = 0; i < I.count; ++i) {
+        const std::pair<int, int> r = I.rows[i];
+        if (r.first <= r.second)
+            for (int b = r.first / rows; b <= r.second / rows; ++b)
+                ++I.bin_start[(size_t)(b - base) + 1];
+    }
+    for (int b = 0; b < bins; ++b)
+        I.bin_start[(size_t)b + 1] += I.bin_start[(size_t)b];
+    I.bin_items.resize(I.bin_start[(size_t)bins]);
+    std::vector<uint32_t> fill(I.bin_start.begin(), I.bin_start.end() - 1);
+    for (size_t i = 0; i < I.count; ++i) {
+        const std::pair<int, int> r = I.rows[i];
+        if (r.first <= r.second)
+            for (int b = r.first / rows; b <= r.second / rows; ++b)
+                I.bin_items[fill[(size_t)(b - base)]++] = (uint32_t)i;
+    }
+    I.bin_rows = rows;
+    I.bin_base = base;
+}
 
 void TriangleList::Draw(const RasterClip &clip) const
 {
     const TriangleListImpl &I = *impl_;
-    if (!I.ok || I.live == 0)
+    if (!I.ok || I.live == 0 || clip.y0 >= clip.y1)
         return;
+    if (I.bin_rows > 0 && clip.y0 / I.bin_rows == (clip.y1 - 1) / I.bin_rows) {
+        const int b = clip.y0 / I.bin_rows - I.bin_base;
+        if (b < 0 || b + 1 >= (int)I.bin_start.size())
+            return;
+        for (uint32_t k = I.bin_start[(size_t)b]; k < I.bin_start[(size_t)b + 1]; ++k) {
+            const uint32_t i = I.bin_items[k];
+            const std::pair<int, int> r = I.rows[i];
+            if (r.second < clip.y0 || r.first >= clip.y1)
+                continue;
+            RasterTriangle(I.ctx, I.tris[i], clip);
+        }
+        return;
+    }
     const size_t n = I.count;
     for (size_t i = 0; i < n; ++i) {
         const std::pair<int, int> r = I.rows[i];

@@ -132,6 +132,13 @@ public:
     bool End();
     // Pixels the triangles may cover (half their bounding boxes).
     double pixels() const;
+    // Rows the triangles left by End reach; first > last when none.
+    int first_row() const;
+    int last_row() const;
+    // Sorts the triangles (after End) into bins of `rows` rows, in their
+    // order, so that a Draw within one bin looks only at the triangles that
+    // reach it.
+    void Bin(int rows);
     void Draw(const RasterClip &clip) const;
 
 private:

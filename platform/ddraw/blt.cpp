@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "ddraw/objects.h"
+#include "ddraw/surface_memory.h"
 #include "testing/session_script.h"
 
 namespace vx::ddraw {
@@ -107,6 +108,7 @@ HRESULT Surface::Blt(LPRECT dest_rect, LPDIRECTDRAWSURFACE7 source, LPRECT sourc
         DDBLT_COLORFILL | DDBLT_DEPTHFILL | DDBLT_ROP | DDBLT_KEYSRCOVERRIDE | DDBLT_KEYDESTOVERRIDE | DDBLT_DDFX;
     if ((flags & needs_fx) && (!fx || fx->dwSize != sizeof(DDBLTFX)))
         return DDERR_INVALIDPARAMS;
+    FinishPendingDraws();
     HRESULT hr = CheckUsable();
     if (FAILED(hr))
         return hr;
@@ -192,6 +194,7 @@ HRESULT Surface::Blt(LPRECT dest_rect, LPDIRECTDRAWSURFACE7 source, LPRECT sourc
 
 HRESULT Surface::BltFast(DWORD x, DWORD y, LPDIRECTDRAWSURFACE7 source, LPRECT source_rect, DWORD trans)
 {
+    FinishPendingDraws();
     HRESULT hr = CheckUsable();
     if (FAILED(hr))
         return hr;
@@ -231,6 +234,7 @@ HRESULT Surface::Flip(LPDIRECTDRAWSURFACE7 override_surface, DWORD)
         return DDERR_NOTFLIPPABLE;
     if (override_surface && AsSurface(override_surface) != flip_back)
         return DDERR_INVALIDPARAMS;
+    FinishPendingDraws();
     if (lost || flip_back->lost) {
         vx::testing::session::OnPresent(false);
         return DDERR_SURFACELOST;

@@ -45,6 +45,7 @@ bool Surface::Allocate()
 
 Surface::~Surface()
 {
+    FinishPendingDraws();
     if (dc)
         gdi::DestroyCanvasDC(dc);
     if (flip_back)
@@ -247,6 +248,7 @@ HRESULT Surface::GetDC(HDC *out)
 {
     if (!out)
         return DDERR_INVALIDPARAMS;
+    FinishPendingDraws();
     *out = nullptr;
     HRESULT hr = CheckUsable();
     if (FAILED(hr))
@@ -319,6 +321,7 @@ HRESULT Surface::Lock(LPRECT rect, LPDDSURFACEDESC2 desc, DWORD, HANDLE)
 {
     if (!desc || desc->dwSize != sizeof(DDSURFACEDESC2))
         return DDERR_INVALIDPARAMS;
+    FinishPendingDraws();
     HRESULT hr = CheckUsable();
     if (FAILED(hr))
         return hr;

@@ -31,4 +31,13 @@ IDirectDrawSurface7 *NextMipLevel(IDirectDrawSurface7 *surface);
 // The DirectDraw object that made a surface (no reference added), or null.
 IDirectDraw7 *OwnerOf(IDirectDrawSurface7 *surface);
 
+// The 3D device records a scene's draws and draws them later in one pass.
+// Before a surface's pixels are read, written or freed from outside the
+// device (Lock, GetDC, Blt, BltFast, Flip, the last Release), every device
+// with recorded draws finishes them, so the order of all work on pixels is
+// the order of the calls. GetSurfaceMemory finishes nothing.
+void SetPendingDraws(void *device, void (*finish)(void *device));
+void ForgetPendingDraws(void *device);
+void FinishPendingDraws();
+
 } // namespace vx::ddraw

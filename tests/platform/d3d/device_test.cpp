@@ -761,3 +761,49 @@ TEST(D3DDevice, RenderTargetAndTextureReferences)
     s.dev->GetTexture(0, &got);
     EXPECT_EQ(got, nullptr);
 }
+
+// Draws are recorded and drawn later, yet every access to surface memory
+// from outside the device sees them in call order: a Lock of the target in
+// the middle of a scene, a texture changed through Lock between two draws
+// that read it, and a texture released before EndScene.
+TEST(D3DDevice, SurfaceAccessSeesDrawsInCallOrder)
+{
+    for (const GUID *device : {&IID_IDirect3DRGBDevice, &IID_IDirect3DHALDevice}) {
+        Scene s(8, 8, *device);
+        ASSERT_TRUE(s.ok());
+        Unlit(s.dev);
+        Ortho o{8, 8};
+        IDirectDrawSurface7 *tex = s.Texture(1, 1, {0xFF00FF00});
+        ASSERT_NE(tex, nullptr);
+        IDirectDrawSurface7 *doomed = vxd3dtarget::MakeTexture(s.dd, 1, 1, vxd3dtarget::Argb8888(),
+                                                               [](int, int) { return 0xFF0000FFu; });
+        ASSERT_NE(doomed, nullptr);
+        s.Clear(0x00808080);
+        ASSERT_EQ(s.dev->BeginScene(), D3D_OK);
+        s.dev->SetTexture(0, tex);
+        DrawList(s.dev, Rect(o, 0, 0, 2, 8, 0xFFFFFFFF));
+        // The target, locked mid-scene, holds the clear and the first draw.
+        DDSURFACEDESC2 ld;
+        D3DUtil_InitSurfaceDesc(ld);
+        ASSERT_EQ(s.target->Lock(nullptr, &ld, DDLOCK_WAIT, nullptr), DD_OK);
+        EXPECT_EQ(vxd3dtarget::LockedRgb(ld, 1, 1), 0x00FF00u);
+        EXPECT_EQ(vxd3dtarget::LockedRgb(ld, 5, 1), 0x808080u);
+        s.target->Unlock(nullptr);
+        // The texel turns red: only later draws see it.
+        D3DUtil_InitSurfaceDesc(ld);
+        ASSERT_EQ(tex->Lock(nullptr, &ld, DDLOCK_WAIT, nullptr), DD_OK);
+        *(uint32_t *)ld.lpSurface = 0xFFFF0000;
+        tex->Unlock(nullptr);
+        DrawList(s.dev, Rect(o, 2, 0, 4, 8, 0xFFFFFFFF));
+        // Drawn with, then let go of before the scene ends.
+        s.dev->SetTexture(0, doomed);
+        DrawList(s.dev, Rect(o, 4, 0, 6, 8, 0xFFFFFFFF));
+        s.dev->SetTexture(0, nullptr);
+        EXPECT_EQ(doomed->Release(), 0u);
+        ASSERT_EQ(s.dev->EndScene(), D3D_OK);
+        EXPECT_EQ(s.Pixel(1, 4), 0x00FF00u);
+        EXPECT_EQ(s.Pixel(3, 4), 0xFF0000u);
+        EXPECT_EQ(s.Pixel(5, 4), 0x0000FFu);
+        EXPECT_EQ(s.Pixel(7, 4), 0x808080u);
+    }
+}
