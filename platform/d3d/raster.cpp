@@ -3,6 +3,8 @@
 // pixel with the top-left rule, so shared edges are drawn once.
 #include "d3d/raster.h"
 
+#include "d3d/span.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -263,21 +265,6 @@ inline float FactorA(int f, const Shade &src, const Shade &dst)
     }
 }
 
-struct PixelCtx;
-
-// One row's share of a triangle for the vector path.
-struct SpanArgs {
-    int y, x0, x1;  // inclusive
-    const float *base;  // attributes at x0 (see the A_ indices)
-    const float *ddx;   // their steps per pixel
-    bool persp, need_color;
-    // The colour when it is the same everywhere, as 0x00RR00BB / 0x00AA00GG
-    // in 8-bit steps, and as modulation weights in 1/256 steps.
-    uint32_t rb8, ag8, drb, dag;
-};
-using SpanFn = void (*)(const PixelCtx &, const SpanArgs &);
-SpanFn PickSpan(const PixelCtx &c);
-
 // Everything one primitive's pixels need, computed once per primitive.
 struct PixelCtx {
     const PixelState *s;
@@ -304,7 +291,10 @@ struct PixelCtx {
     int alpha_func, alpha_ref;
     bool dither16;
     SpanFn fast = nullptr;  // the vector path for this state, if it has one
-    uint32_t fog_rb8 = 0, fog_g8 = 0;  // the fog colour in the vector path's form
+    SpanState span;         // and what it reads
+
+    SpanFn PickFast() const;
+    void FillSpanState();
 
     bool Init(const RasterTarget &t, const PixelState &st)
     {
@@ -353,9 +343,9 @@ struct PixelCtx {
         alpha_func = st.alpha_func;
         alpha_ref = st.alpha_ref & 255;
         dither16 = st.dither && dst_bpp == 2;
-        fast = PickSpan(*this);
-        fog_rb8 = (uint32_t)ToByte(fog_color.r) << 16 | (uint32_t)ToByte(fog_color.b);
-        fog_g8 = (uint32_t)ToByte(fog_color.g);
+        fast = PickFast();
+        if (fast)
+            FillSpanState();
         return true;
     }
 };
@@ -492,373 +482,61 @@ inline void ShadePixel(const PixelCtx &c, int x, int y, const Frag &f)
 }
 
 
-// ---------------------------------------------------------------- vector path
-//
-// Eight pixels at a time with AVX2 for the states a frame mostly uses:
-// 32-bit target, 16/32-bit or no depth, no texture or a 32-bit texture
-// (point or bilinear, wrap on power-of-two sizes or clamp) modulated by the
-// diffuse colour, vertex fog, and no blending, ONE/ONE or
-// SRCALPHA/INVSRCALPHA. Lanes never depend on each other or on where a
-// band starts, so every device and every band split gives the same pixels.
-
-enum { A_Z, A_RHW, A_R, A_G, A_B, A_A, A_SR, A_SG, A_SB, A_FOG, A_U, A_V, A_COUNT };
-
-#if defined(__x86_64__) && defined(__GNUC__)
-#define VX_HAVE_AVX2 1
-#define VX_AVX2 __attribute__((target("avx2,fma")))
-
-VX_AVX2 inline __m256i AddrAvx(__m256i i, int n, bool clamp)
+// The vector path's choice for this state (see span.h), null when it has
+// none. Defined after the struct's members it reads.
+SpanFn PixelCtx::PickFast() const
 {
-    if (clamp)
-        return _mm256_min_epi32(_mm256_max_epi32(i, _mm256_setzero_si256()), _mm256_set1_epi32(n - 1));
-    return _mm256_and_si256(i, _mm256_set1_epi32(n - 1));
-}
-
-VX_AVX2 inline __m256i LerpAvx(__m256i a, __m256i b, __m256i wa, __m256i wb)
-{
-    const __m256i m = _mm256_set1_epi32(0x00FF00FF);
-    __m256i rb = _mm256_srli_epi16(
-        _mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(a, m), wa), _mm256_mullo_epi16(_mm256_and_si256(b, m), wb)), 8);
-    __m256i ag = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi32(a, 8), m), wa),
-                                                    _mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi32(b, 8), m), wb)),
-                                   8);
-    return _mm256_or_si256(rb, _mm256_slli_epi32(ag, 8));
-}
-
-VX_AVX2 inline __m256 Clamp01Avx(__m256 v)
-{
-    return _mm256_min_ps(_mm256_max_ps(v, _mm256_setzero_ps()), _mm256_set1_ps(1.0f));
-}
-
-// Masked moves are slow on this family of cores (and a masked store stalls
-// the next overlapping load), so whole groups of eight use plain moves and
-// merge; only a span's last, partial group goes through the mask.
-VX_AVX2 inline __m256i Load8(const int *p, int count, __m256i count_mask)
-{
-    return count == 8 ? _mm256_loadu_si256((const __m256i *)p) : _mm256_maskload_epi32(p, count_mask);
-}
-
-VX_AVX2 inline void Store8(int *p, int count, __m256i mask, __m256i v)
-{
-    if (count == 8) {
-        if (_mm256_movemask_epi8(mask) != -1)
-            v = _mm256_blendv_epi8(_mm256_loadu_si256((const __m256i *)p), v, mask);
-        _mm256_storeu_si256((__m256i *)p, v);
-    } else {
-        _mm256_maskstore_epi32(p, mask, v);
-    }
-}
-
-// Same, when the old values are already at hand.
-VX_AVX2 inline void Store8Old(int *p, int count, __m256i mask, __m256i v, __m256i old)
-{
-    if (count == 8)
-        _mm256_storeu_si256((__m256i *)p, _mm256_blendv_epi8(old, v, mask));
-    else
-        _mm256_maskstore_epi32(p, mask, v);
-}
-
-// TEX: 0 none, 1 point, 2 bilinear. BLEND: 0 none, 1 ONE/ONE, 2 SRCALPHA/INVSRCALPHA.
-// DEPTH: 0 none, 2 or 4 bytes.
-template <int TEX, int BLEND, int DEPTH>
-VX_AVX2 void SpanAvx2(const PixelCtx &c, const SpanArgs &a)
-{
-    const float *B = a.base, *D = a.ddx;
-    const __m256 lane = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7);
-    const __m256i lane_i = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f), c255 = _mm256_set1_ps(255.0f);
-    const __m256 half = _mm256_set1_ps(0.5f);
-    uint32_t *crow = (uint32_t *)(c.color_bits + (ptrdiff_t)a.y * c.color_pitch);
-    uint8_t *zrow = DEPTH ? c.depth_bits + (ptrdiff_t)a.y * c.depth_pitch : nullptr;
-    const Sampler &sm = c.samp;
-    const int *tex = TEX ? (const int *)sm.bits : nullptr;
-    const int tpitch = TEX ? sm.pitch / 4 : 0;
-    const __m256i or_mask = _mm256_set1_epi32((int)sm.or_mask);
-    const __m256 fw = _mm256_set1_ps(sm.fw), fh = _mm256_set1_ps(sm.fh);
-    const __m256 bz = _mm256_set1_ps(B[A_Z]), dz = _mm256_set1_ps(D[A_Z]);
-    const __m256 brhw = _mm256_set1_ps(B[A_RHW]), drhw = _mm256_set1_ps(D[A_RHW]);
-    const __m256 br = _mm256_set1_ps(B[A_R]), dr = _mm256_set1_ps(D[A_R]);
-    const __m256 bg = _mm256_set1_ps(B[A_G]), dg = _mm256_set1_ps(D[A_G]);
-    const __m256 bb = _mm256_set1_ps(B[A_B]), db = _mm256_set1_ps(D[A_B]);
-    const __m256 ba = _mm256_set1_ps(B[A_A]), da = _mm256_set1_ps(D[A_A]);
-    const __m256 bf = _mm256_set1_ps(B[A_FOG]), df = _mm256_set1_ps(D[A_FOG]);
-    const __m256 bu = _mm256_set1_ps(B[A_U]), du = _mm256_set1_ps(D[A_U]);
-    const __m256 bv = _mm256_set1_ps(B[A_V]), dv = _mm256_set1_ps(D[A_V]);
-    const __m256i sign = _mm256_set1_epi32((int)0x80000000u);
-    const __m256i byte = _mm256_set1_epi32(255);
-    const __m256i m16 = _mm256_set1_epi32(0x00FF00FF);
-    const __m256i w256 = _mm256_set1_epi32(0x01000100);
-    const __m256i alpha_one = _mm256_set1_epi32(0x01000000);  // weight 256 in the alpha lane
-    const __m256i rgb_mask = _mm256_set1_epi32(0x00FFFFFF);
-    const __m256 c256 = _mm256_set1_ps(256.0f);
-    const __m256i tpitch_v = _mm256_set1_epi32(tpitch);
-    const __m256i const_rb = _mm256_set1_epi32((int)a.rb8), const_ag = _mm256_set1_epi32((int)a.ag8);
-    const __m256i const_drb = _mm256_set1_epi32((int)a.drb), const_dag = _mm256_set1_epi32((int)a.dag);
-    const __m256i fog_rb = _mm256_set1_epi32((int)c.fog_rb8), fog_g = _mm256_set1_epi32((int)c.fog_g8);
-
-    for (int x = a.x0; x <= a.x1; x += 8) {
-        const int count = std::min(8, a.x1 - x + 1);
-        const __m256 n = _mm256_add_ps(_mm256_set1_ps((float)(x - a.x0)), lane);
-        __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(count), lane_i);
-        __m256i zi = _mm256_setzero_si256(), zold = _mm256_setzero_si256();
-        if (DEPTH) {
-            __m256 z = Clamp01Avx(_mm256_add_ps(bz, _mm256_mul_ps(dz, n)));
-            __m256i zs, os;
-            if (DEPTH == 2) {
-                zi = _mm256_cvttps_epi32(_mm256_mul_ps(z, _mm256_set1_ps(65535.0f)));
-                const uint16_t *zp = (const uint16_t *)zrow + x;
-                __m128i raw;
-                if (count == 8) {
-                    raw = _mm_loadu_si128((const __m128i *)zp);
-                } else {
-                    alignas(16) uint16_t tmp[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-                    std::memcpy(tmp, zp, (size_t)count * 2);
-                    raw = _mm_load_si128((const __m128i *)tmp);
-                }
-                zold = _mm256_cvtepu16_epi32(raw);
-                zs = zi;
-                os = zold;
-            } else {
-                zi = _mm256_slli_epi32(_mm256_cvttps_epi32(_mm256_mul_ps(z, _mm256_set1_ps(16777215.0f))), 8);
-                zold = Load8((const int *)zrow + x, count, mask);
-                zs = _mm256_xor_si256(zi, sign);
-                os = _mm256_xor_si256(zold, sign);
-            }
-            __m256i pass;
-            switch (c.zfunc) {
-            case 1: pass = _mm256_setzero_si256(); break;
-            case 2: pass = _mm256_cmpgt_epi32(os, zs); break;
-            case 3: pass = _mm256_cmpeq_epi32(zs, os); break;
-            case 5: pass = _mm256_cmpgt_epi32(zs, os); break;
-            case 6: pass = _mm256_xor_si256(_mm256_cmpeq_epi32(zs, os), _mm256_set1_epi32(-1)); break;
-            case 7: pass = _mm256_xor_si256(_mm256_cmpgt_epi32(os, zs), _mm256_set1_epi32(-1)); break;
-            case 8: pass = _mm256_set1_epi32(-1); break;
-            default: pass = _mm256_xor_si256(_mm256_cmpgt_epi32(zs, os), _mm256_set1_epi32(-1)); break;
-            }
-            mask = _mm256_and_si256(mask, pass);
-        }
-        if (_mm256_testz_si256(mask, mask))
-            continue;
-
-        __m256 w = one;
-        if (a.persp) {
-            __m256 rhw = _mm256_add_ps(brhw, _mm256_mul_ps(drhw, n));
-            w = _mm256_and_ps(_mm256_div_ps(one, rhw), _mm256_cmp_ps(rhw, zero, _CMP_GT_OQ));
-        }
-        __m256 r = zero, g = zero, b = zero, al = zero;  // used only when the colour varies
-        if (a.need_color) {
-            r = Clamp01Avx(_mm256_mul_ps(_mm256_add_ps(br, _mm256_mul_ps(dr, n)), w));
-            g = Clamp01Avx(_mm256_mul_ps(_mm256_add_ps(bg, _mm256_mul_ps(dg, n)), w));
-            b = Clamp01Avx(_mm256_mul_ps(_mm256_add_ps(bb, _mm256_mul_ps(db, n)), w));
-            al = Clamp01Avx(_mm256_mul_ps(_mm256_add_ps(ba, _mm256_mul_ps(da, n)), w));
-        }
-        // Colours from here on in 8-bit fixed point, two channels to a word:
-        // rb = 0x00RR00BB and ag = 0x00AA00GG; weights count in 1/256.
-        __m256i rb, ag;
-        if (TEX) {
-            __m256 u = _mm256_mul_ps(_mm256_add_ps(bu, _mm256_mul_ps(du, n)), w);
-            __m256 v = _mm256_mul_ps(_mm256_add_ps(bv, _mm256_mul_ps(dv, n)), w);
-            __m256i t;
-            if (TEX == 2) {
-                __m256 su = _mm256_sub_ps(_mm256_mul_ps(u, fw), half), sv = _mm256_sub_ps(_mm256_mul_ps(v, fh), half);
-                __m256 flu = _mm256_floor_ps(su), flv = _mm256_floor_ps(sv);
-                __m256i fu = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(su, flu), _mm256_set1_ps(256.0f)));
-                __m256i fv = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(sv, flv), _mm256_set1_ps(256.0f)));
-                __m256i iu = _mm256_cvttps_epi32(flu), iv = _mm256_cvttps_epi32(flv);
-                const __m256i onei = _mm256_set1_epi32(1);
-                __m256i u0 = AddrAvx(iu, sm.w, sm.clamp_u), u1 = AddrAvx(_mm256_add_epi32(iu, onei), sm.w, sm.clamp_u);
-                __m256i v0 = _mm256_mullo_epi32(AddrAvx(iv, sm.h, sm.clamp_v), tpitch_v);
-                __m256i v1 = _mm256_mullo_epi32(AddrAvx(_mm256_add_epi32(iv, onei), sm.h, sm.clamp_v), tpitch_v);
-                __m256i t00, t10, t01, t11;
-                const __m256i o0 = _mm256_add_epi32(v0, u0), o1 = _mm256_add_epi32(v1, u0);
-                const __m256i adjacent = _mm256_cmpeq_epi32(u1, _mm256_add_epi32(u0, onei));
-                if (_mm256_movemask_epi8(adjacent) == -1) {
-                    // No lane wraps or clamps across u: each pair of texels
-                    // side by side comes in one 64-bit fetch. The indices go
-                    // in the order 0 1 4 5 | 2 3 6 7 so that the unpacks
-                    // below give the pixels back in order.
-                    const long long *tq = (const long long *)tex;
-                    const __m256i p0 = _mm256_permute4x64_epi64(o0, _MM_SHUFFLE(3, 1, 2, 0));
-                    const __m256i p1 = _mm256_permute4x64_epi64(o1, _MM_SHUFFLE(3, 1, 2, 0));
-                    __m256i a0 = _mm256_i32gather_epi64(tq, _mm256_castsi256_si128(p0), 4);
-                    __m256i b0 = _mm256_i32gather_epi64(tq, _mm256_extracti128_si256(p0, 1), 4);
-                    __m256i a1 = _mm256_i32gather_epi64(tq, _mm256_castsi256_si128(p1), 4);
-                    __m256i b1 = _mm256_i32gather_epi64(tq, _mm256_extracti128_si256(p1, 1), 4);
-                    a0 = _mm256_shuffle_epi32(a0, _MM_SHUFFLE(3, 1, 2, 0));
-                    b0 = _mm256_shuffle_epi32(b0, _MM_SHUFFLE(3, 1, 2, 0));
-                    a1 = _mm256_shuffle_epi32(a1, _MM_SHUFFLE(3, 1, 2, 0));
-                    b1 = _mm256_shuffle_epi32(b1, _MM_SHUFFLE(3, 1, 2, 0));
-                    t00 = _mm256_unpacklo_epi64(a0, b0);
-                    t10 = _mm256_unpackhi_epi64(a0, b0);
-                    t01 = _mm256_unpacklo_epi64(a1, b1);
-                    t11 = _mm256_unpackhi_epi64(a1, b1);
-                } else {
-                    t00 = _mm256_i32gather_epi32(tex, o0, 4);
-                    t10 = _mm256_i32gather_epi32(tex, _mm256_add_epi32(v0, u1), 4);
-                    t01 = _mm256_i32gather_epi32(tex, o1, 4);
-                    t11 = _mm256_i32gather_epi32(tex, _mm256_add_epi32(v1, u1), 4);
-                }
-                t00 = _mm256_or_si256(t00, or_mask);
-                t10 = _mm256_or_si256(t10, or_mask);
-                t01 = _mm256_or_si256(t01, or_mask);
-                t11 = _mm256_or_si256(t11, or_mask);
-                __m256i fu16 = _mm256_or_si256(fu, _mm256_slli_epi32(fu, 16));
-                __m256i fv16 = _mm256_or_si256(fv, _mm256_slli_epi32(fv, 16));
-                __m256i iu16 = _mm256_sub_epi16(w256, fu16), iv16 = _mm256_sub_epi16(w256, fv16);
-                __m256i top = LerpAvx(t00, t10, iu16, fu16), bottom = LerpAvx(t01, t11, iu16, fu16);
-                t = LerpAvx(top, bottom, iv16, fv16);
-            } else {
-                __m256i iu = _mm256_cvttps_epi32(_mm256_floor_ps(_mm256_mul_ps(u, fw)));
-                __m256i iv = _mm256_cvttps_epi32(_mm256_floor_ps(_mm256_mul_ps(v, fh)));
-                __m256i off = _mm256_add_epi32(_mm256_mullo_epi32(AddrAvx(iv, sm.h, sm.clamp_v), tpitch_v),
-                                               AddrAvx(iu, sm.w, sm.clamp_u));
-                t = _mm256_or_si256(_mm256_i32gather_epi32(tex, off, 4), or_mask);
-            }
-            // Modulate by the diffuse colour; alpha comes from the texture.
-            __m256i d_rb = const_drb, d_ag = const_dag;
-            if (a.need_color) {
-                __m256i dri = _mm256_cvtps_epi32(_mm256_mul_ps(r, c256));
-                __m256i dgi = _mm256_cvtps_epi32(_mm256_mul_ps(g, c256));
-                __m256i dbi = _mm256_cvtps_epi32(_mm256_mul_ps(b, c256));
-                d_rb = _mm256_or_si256(_mm256_slli_epi32(dri, 16), dbi);
-                d_ag = _mm256_or_si256(alpha_one, dgi);
-            }
-            rb = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_and_si256(t, m16), d_rb), 8);
-            ag = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi32(t, 8), m16), d_ag), 8);
-        } else if (a.need_color) {
-            __m256i ir = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(r, c255), half));
-            __m256i ig = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(g, c255), half));
-            __m256i ib = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(b, c255), half));
-            __m256i ia = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(al, c255), half));
-            rb = _mm256_or_si256(_mm256_slli_epi32(ir, 16), ib);
-            ag = _mm256_or_si256(_mm256_slli_epi32(ia, 16), ig);
-        } else {
-            rb = const_rb;
-            ag = const_ag;
-        }
-        if (c.fog) {
-            __m256 f = Clamp01Avx(_mm256_mul_ps(_mm256_add_ps(bf, _mm256_mul_ps(df, n)), w));
-            __m256i fi = _mm256_cvtps_epi32(_mm256_mul_ps(f, c256));
-            __m256i f16 = _mm256_or_si256(fi, _mm256_slli_epi32(fi, 16));
-            __m256i nf16 = _mm256_sub_epi16(w256, f16);
-            rb = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(rb, f16), _mm256_mullo_epi16(fog_rb, nf16)), 8);
-            // Alpha is not fogged: its weight stays 256.
-            __m256i fa16 = _mm256_or_si256(fi, alpha_one), nfa16 = _mm256_sub_epi32(_mm256_set1_epi32(256), fi);
-            ag = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(ag, fa16), _mm256_mullo_epi16(fog_g, nfa16)), 8);
-        }
-        const __m256i g_only = _mm256_and_si256(ag, byte);
-        __m256i px, d = _mm256_setzero_si256();
-        if (BLEND == 0) {
-            px = _mm256_or_si256(rb, _mm256_slli_epi32(g_only, 8));
-        } else {
-            if (!(DEPTH && c.zwrite)) {
-                // Pixels that leave the target as it is (nothing added, or
-                // no alpha) need neither a read nor a write.
-                const __m256i none = BLEND == 1 ? _mm256_cmpeq_epi32(_mm256_or_si256(rb, g_only), _mm256_setzero_si256())
-                                                : _mm256_cmpeq_epi32(_mm256_srli_epi32(ag, 16), _mm256_setzero_si256());
-                mask = _mm256_andnot_si256(none, mask);
-                if (_mm256_testz_si256(mask, mask))
-                    continue;
-            }
-            d = Load8((const int *)crow + x, count, mask);
-            if (BLEND == 1) {
-                px = _mm256_adds_epu8(_mm256_or_si256(rb, _mm256_slli_epi32(g_only, 8)), d);
-            } else {
-                __m256i k = _mm256_srli_epi32(ag, 16);
-                k = _mm256_add_epi32(k, _mm256_srli_epi32(k, 7));  // 255 -> 256
-                __m256i k16 = _mm256_or_si256(k, _mm256_slli_epi32(k, 16)), ik16 = _mm256_sub_epi16(w256, k16);
-                __m256i orb = _mm256_srli_epi16(
-                    _mm256_add_epi16(_mm256_mullo_epi16(rb, k16), _mm256_mullo_epi16(_mm256_and_si256(d, m16), ik16)), 8);
-                __m256i og = _mm256_srli_epi16(
-                    _mm256_add_epi16(_mm256_mullo_epi16(g_only, k16),
-                                     _mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi32(d, 8), byte), ik16)),
-                    8);
-                px = _mm256_or_si256(orb, _mm256_slli_epi32(og, 8));
-            }
-            px = _mm256_and_si256(px, rgb_mask);
-        }
-        if (BLEND == 0)
-            Store8((int *)crow + x, count, mask, px);
-        else
-            Store8Old((int *)crow + x, count, mask, px, d);
-        if (DEPTH && c.zwrite) {
-            if (DEPTH == 4) {
-                Store8Old((int *)zrow + x, count, mask, zi, zold);
-            } else {
-                __m256i merged = _mm256_blendv_epi8(zold, zi, mask);
-                __m128i packed = _mm_packus_epi32(_mm256_castsi256_si128(merged), _mm256_extracti128_si256(merged, 1));
-                uint16_t *zp = (uint16_t *)zrow + x;
-                if (count == 8) {
-                    _mm_storeu_si128((__m128i *)zp, packed);
-                } else {
-                    alignas(16) uint16_t tmp[8];
-                    _mm_store_si128((__m128i *)tmp, packed);
-                    std::memcpy(zp, tmp, (size_t)count * 2);
-                }
-            }
-        }
-    }
-}
-
-template <int TEX, int BLEND>
-SpanFn PickDepth(int depth)
-{
-    return depth == 0 ? &SpanAvx2<TEX, BLEND, 0> : depth == 2 ? &SpanAvx2<TEX, BLEND, 2> : &SpanAvx2<TEX, BLEND, 4>;
-}
-
-template <int TEX>
-SpanFn PickBlend(int blend, int depth)
-{
-    return blend == 0 ? PickDepth<TEX, 0>(depth) : blend == 1 ? PickDepth<TEX, 1>(depth) : PickDepth<TEX, 2>(depth);
-}
-
-bool CpuHasAvx2()
-{
-    static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-    return has;
-}
-#endif
-
-SpanFn PickSpan(const PixelCtx &c)
-{
-#ifdef VX_HAVE_AVX2
-    if (!CpuHasAvx2())
+    if (dst_fmt != PixelFmt::XRGB8888 || specular || alpha_test)
         return nullptr;
-    if (c.dst_fmt != PixelFmt::XRGB8888 || c.specular || c.alpha_test)
+    if (ztest && zfunc < 1)
         return nullptr;
-    if (c.ztest && c.zfunc < 1)
-        return nullptr;
-    int blend = 0;
-    if (c.blend) {
-        if (c.src_blend == 2 && c.dst_blend == 2)
-            blend = 1;
-        else if (c.src_blend == 5 && c.dst_blend == 6)
-            blend = 2;
+    int blend_kind = 0;
+    if (blend) {
+        if (src_blend == 2 && dst_blend == 2)
+            blend_kind = 1;
+        else if (src_blend == 5 && dst_blend == 6)
+            blend_kind = 2;
         else
             return nullptr;
     }
-    int depth = c.ztest ? c.depth_bytes : 0;
-    if (!c.ztest && c.zwrite)
+    if (!ztest && zwrite)
         return nullptr;
     int tex = 0;
-    if (c.textured) {
-        const Sampler &s = c.samp;
-        if (!c.simple_stage || s.bpp != 4 || s.key || (s.pitch & 3))
+    if (textured) {
+        if (!simple_stage || samp.bpp != 4 || samp.key || (samp.pitch & 3))
             return nullptr;
-        if ((!s.clamp_u && !s.pow2w) || (!s.clamp_v && !s.pow2h))
+        if ((!samp.clamp_u && !samp.pow2w) || (!samp.clamp_v && !samp.pow2h))
             return nullptr;
         // Gather offsets are 32-bit.
-        if ((int64_t)s.pitch * s.h > (int64_t)1 << 30)
+        if ((int64_t)samp.pitch * samp.h > (int64_t)1 << 30)
             return nullptr;
-        tex = s.bilinear ? 2 : 1;
-    } else {
-        // Without a texture only the plain stage keeps the diffuse colour.
+        tex = samp.bilinear ? 2 : 1;
     }
-    return tex == 0 ? PickBlend<0>(blend, depth) : tex == 1 ? PickBlend<1>(blend, depth) : PickBlend<2>(blend, depth);
-#else
-    (void)c;
-    return nullptr;
-#endif
+    return PickSpan(tex, blend_kind, ztest ? depth_bytes : 0);
+}
+
+void PixelCtx::FillSpanState()
+{
+    span.color_bits = color_bits;
+    span.color_pitch = color_pitch;
+    span.depth_bits = depth_bits;
+    span.depth_pitch = depth_pitch;
+    span.zfunc = zfunc;
+    span.zwrite = zwrite;
+    span.fog = fog;
+    span.fog_rb8 = (uint32_t)ToByte(fog_color.r) << 16 | (uint32_t)ToByte(fog_color.b);
+    span.fog_g8 = (uint32_t)ToByte(fog_color.g);
+    if (textured) {
+        span.tex = (const int32_t *)samp.bits;
+        span.tex_pitch = samp.pitch / 4;
+        span.tex_w = samp.w;
+        span.tex_h = samp.h;
+        span.clamp_u = samp.clamp_u;
+        span.clamp_v = samp.clamp_v;
+        span.fw = samp.fw;
+        span.fh = samp.fh;
+        span.or_mask = samp.or_mask;
+    }
 }
 
 inline bool RowInBand(const RasterClip &c, int y)
@@ -1072,7 +750,7 @@ void RasterTriangle(const PixelCtx &ctx, const TriSetup &T, const RasterClip &cl
             base[k] = 0.0f;
         if (ctx.fast) {
             SpanArgs sa{py, (int)lo, (int)hi, base, T.ddx, T.persp, T.need_color, T.rb8, T.ag8, T.drb, T.dag};
-            ctx.fast(ctx, sa);
+            ctx.fast(ctx.span, sa);
             continue;
         }
         const float *ddx = T.ddx;

@@ -1,0 +1,57 @@
+// The vector path of the pixel pipeline: one row's share of a triangle,
+// many pixels at a time, for the states a frame mostly uses: 32-bit
+// target, 16/32-bit or no depth, no texture or a 32-bit texture (point or
+// bilinear, wrap on power-of-two sizes or clamp) modulated by the diffuse
+// colour, vertex fog, and no blending, ONE/ONE or SRCALPHA/INVSRCALPHA.
+// Lanes never depend on each other or on where a band starts, so every
+// device and every band split gives the same pixels. Built for AVX2 and
+// for AVX-512; the widest one the processor runs is used.
+#pragma once
+
+#include <cstdint>
+
+namespace vxd3d {
+
+// Attributes of a span, at its first pixel and as steps per pixel.
+enum { A_Z, A_RHW, A_R, A_G, A_B, A_A, A_SR, A_SG, A_SB, A_FOG, A_U, A_V, A_COUNT };
+
+// What the vector path reads of a primitive's state.
+struct SpanState {
+    uint8_t *color_bits = nullptr;
+    int color_pitch = 0;
+    uint8_t *depth_bits = nullptr;
+    int depth_pitch = 0;
+    int zfunc = 4;
+    bool zwrite = false;
+    bool fog = false;
+    uint32_t fog_rb8 = 0, fog_g8 = 0;  // the fog colour as 0x00RR00BB and 0x000000GG
+    const int32_t *tex = nullptr;
+    int tex_pitch = 0;  // in texels
+    int tex_w = 1, tex_h = 1;
+    bool clamp_u = false, clamp_v = false;
+    float fw = 1.0f, fh = 1.0f;
+    uint32_t or_mask = 0;  // ORed into every texel (alpha of X8R8G8B8)
+};
+
+struct SpanArgs {
+    int y, x0, x1;  // inclusive
+    const float *base;  // attributes at x0
+    const float *ddx;   // their steps per pixel
+    bool persp, need_color;
+    // The colour when it is the same everywhere, as 0x00RR00BB / 0x00AA00GG
+    // in 8-bit steps, and as modulation weights in 1/256 steps.
+    uint32_t rb8, ag8, drb, dag;
+};
+
+using SpanFn = void (*)(const SpanState &, const SpanArgs &);
+
+// tex: 0 none, 1 point, 2 bilinear; blend: 0 none, 1 ONE/ONE,
+// 2 SRCALPHA/INVSRCALPHA; depth: 0 none, 2 or 4 bytes. Null when the
+// processor has no vector unit we build for.
+SpanFn PickSpan(int tex, int blend, int depth);
+
+// The builds for each instruction set (null where not built).
+SpanFn PickSpanAvx2(int tex, int blend, int depth);
+SpanFn PickSpanAvx512(int tex, int blend, int depth);
+
+}  // namespace vxd3d

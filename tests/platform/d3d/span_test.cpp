@@ -1,0 +1,134 @@
+// The vector span is built once per instruction set from one source; every
+// build must give the same pixels and depths for the same span, over every
+// state it handles, magnified and minified textures, wrap and clamp, short
+// and long spans.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "d3d/span.h"
+
+using namespace vxd3d;
+
+namespace {
+
+struct Lcg {
+    uint32_t s;
+    uint32_t Next() { return s = s * 1664525u + 1013904223u; }
+    float Unit() { return (float)(Next() >> 8) / 16777216.0f; }
+    int Below(int n) { return (int)(Next() >> 8) % n; }
+};
+
+bool CpuRunsBoth()
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") && __builtin_cpu_supports("avx512f") &&
+           __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq") &&
+           __builtin_cpu_supports("avx512vl");
+#else
+    return false;
+#endif
+}
+
+constexpr int kW = 64, kRows = 3;
+
+struct Buffers {
+    std::vector<uint32_t> color;
+    std::vector<uint16_t> depth16;
+    std::vector<uint32_t> depth32;
+};
+
+}  // namespace
+
+TEST(Span, EveryInstructionSetGivesTheSamePixels)
+{
+    if (!CpuRunsBoth())
+        GTEST_SKIP() << "this processor runs only one of the builds";
+    Lcg rng{12345u};
+    const int tw = 32, th = 16;
+    std::vector<uint32_t> texture((size_t)tw * th);
+    for (uint32_t &t : texture)
+        t = rng.Next();
+    Buffers start;
+    start.color.resize((size_t)kW * kRows);
+    start.depth16.resize((size_t)kW * kRows);
+    start.depth32.resize((size_t)kW * kRows);
+    for (uint32_t &c : start.color)
+        c = rng.Next() & 0x00FFFFFF;
+    for (uint16_t &z : start.depth16)
+        z = (uint16_t)rng.Next();
+    for (uint32_t &z : start.depth32)
+        z = rng.Next() & 0xFFFFFF00u;
+
+    for (int k = 0; k < 600; ++k) {
+        const int tex = rng.Below(3), blend = rng.Below(3);
+        const int depth = (int[]){0, 2, 4}[rng.Below(3)];
+        SpanFn f2 = PickSpanAvx2(tex, blend, depth), f512 = PickSpanAvx512(tex, blend, depth);
+        ASSERT_NE(f2, nullptr);
+        ASSERT_NE(f512, nullptr);
+
+        SpanState st;
+        st.color_pitch = kW * 4;
+        st.depth_pitch = depth == 2 ? kW * 2 : kW * 4;
+        st.zfunc = (int[]){2, 4, 5, 7, 8}[rng.Below(5)];
+        st.zwrite = rng.Below(2) == 0;
+        st.fog = rng.Below(2) == 0;
+        st.fog_rb8 = rng.Next() & 0x00FF00FF;
+        st.fog_g8 = rng.Next() & 0xFF;
+        st.tex = (const int32_t *)texture.data();
+        st.tex_pitch = tw;
+        st.tex_w = tw;
+        st.tex_h = th;
+        st.clamp_u = rng.Below(2) == 0;
+        st.clamp_v = rng.Below(2) == 0;
+        st.fw = (float)tw;
+        st.fh = (float)th;
+        st.or_mask = rng.Below(2) ? 0xFF000000u : 0;
+
+        float base[A_COUNT], ddx[A_COUNT];
+        for (int i = 0; i < A_COUNT; ++i) {
+            base[i] = rng.Unit();
+            ddx[i] = (rng.Unit() - 0.5f) * 0.05f;
+        }
+        // Texture steps from strongly magnified to minified, either way.
+        const float scale = (float[]){0.002f, 0.01f, 0.1f, 1.0f}[rng.Below(4)];
+        base[A_U] = (rng.Unit() - 0.5f) * 3.0f;
+        base[A_V] = (rng.Unit() - 0.5f) * 3.0f;
+        ddx[A_U] = (rng.Unit() - 0.5f) * scale;
+        ddx[A_V] = (rng.Unit() - 0.5f) * scale * 0.3f;
+        base[A_RHW] = 0.5f + rng.Unit();
+        ddx[A_RHW] = (rng.Unit() - 0.5f) * 0.01f;
+        const int x0 = rng.Below(24), len = (int[]){1, 5, 8, 15, 16, 17, 33, 40}[rng.Below(8)];
+        SpanArgs sa{1, x0, x0 + len - 1, base, ddx, rng.Below(2) == 0, rng.Below(2) == 0, 0, 0, 0, 0};
+        const uint32_t c8[3] = {rng.Next() & 0xFF, rng.Next() & 0xFF, rng.Next() & 0xFF};
+        sa.rb8 = c8[0] << 16 | c8[2];
+        sa.ag8 = (rng.Next() & 0xFF) << 16 | c8[1];
+        // Weights of 256 too, which leave the texel as it is.
+        const bool white = rng.Below(3) == 0;
+        sa.drb = white ? 0x01000100u : (c8[0] + 1) << 16 | (c8[2] + 1);
+        sa.dag = white ? 0x01000100u : 0x01000000u | (c8[1] + 1);
+
+        Buffers a = start, b = start;
+        auto run = [&](SpanFn f, Buffers &buf) {
+            SpanState s = st;
+            s.color_bits = (uint8_t *)buf.color.data();
+            s.depth_bits = depth == 2 ? (uint8_t *)buf.depth16.data() : (uint8_t *)buf.depth32.data();
+            f(s, sa);
+        };
+        run(f2, a);
+        run(f512, b);
+        ASSERT_EQ(a.color, b.color) << "case " << k << " tex " << tex << " blend " << blend << " depth " << depth;
+        ASSERT_EQ(a.depth16, b.depth16) << "case " << k;
+        ASSERT_EQ(a.depth32, b.depth32) << "case " << k;
+        // Only the span's own row and columns change.
+        for (int y = 0; y < kRows; ++y) {
+            for (int x = 0; x < kW; ++x) {
+                if (y != 1 || x < sa.x0 || x > sa.x1) {
+                    ASSERT_EQ(a.color[(size_t)y * kW + x], start.color[(size_t)y * kW + x]) << "case " << k;
+                }
+            }
+        }
+    }
+}
