@@ -717,6 +717,14 @@ void RasterTriangle(const PixelCtx &ctx, const TriSetup &T, const RasterClip &cl
         k.qs = FloorDiv(S, k.d);
         k.rs = S - k.qs * k.d;
     }
+    constexpr int kBatch = 16;
+    SpanRow batch[kBatch];
+    int batched = 0;
+    auto flush = [&] {
+        const SpanArgs sa{batch, batched, T.ddx, T.persp, T.need_color, T.rb8, T.ag8, T.drb, T.dag};
+        ctx.fast(ctx.span, sa);
+        batched = 0;
+    };
     for (int py = row0; py <= row1; ++py) {
         int64_t lo = std::max(T.col0, clip.x0), hi = std::min(T.col1, clip.x1 - 1);
         for (int i = 0; i < 3; ++i) {
@@ -743,14 +751,19 @@ void RasterTriangle(const PixelCtx &ctx, const TriSetup &T, const RasterClip &cl
         if (lo > hi)
             continue;
         const float dxs = (float)lo - T.fx0, dys = (float)py - T.fy0;
-        float base[A_COUNT];
+        SpanRow &row = batch[batched];
+        float *base = row.base;
         for (int k = 0; k <= T.last; ++k)
             base[k] = T.at0[k] + T.ddx[k] * dxs + T.ddy[k] * dys;
         for (int k = T.last + 1; k < A_COUNT; ++k)
             base[k] = 0.0f;
         if (ctx.fast) {
-            SpanArgs sa{py, (int)lo, (int)hi, base, T.ddx, T.persp, T.need_color, T.rb8, T.ag8, T.drb, T.dag};
-            ctx.fast(ctx.span, sa);
+            // Rows go to the vector path a batch at a time.
+            row.y = py;
+            row.x0 = (int)lo;
+            row.x1 = (int)hi;
+            if (++batched == kBatch)
+                flush();
             continue;
         }
         const float *ddx = T.ddx;
@@ -782,6 +795,8 @@ void RasterTriangle(const PixelCtx &ctx, const TriSetup &T, const RasterClip &cl
             ShadePixel(ctx, (int)px, py, f);
         }
     }
+    if (batched > 0)
+        flush();
 }
 
 }  // namespace

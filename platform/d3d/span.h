@@ -33,10 +33,17 @@ struct SpanState {
     uint32_t or_mask = 0;  // ORed into every texel (alpha of X8R8G8B8)
 };
 
+// One row's share of a triangle: pixels x0 to x1 (inclusive) of row y.
+struct SpanRow {
+    int y, x0, x1;
+    float base[A_COUNT];  // attributes at x0
+};
+
+// Rows of one triangle, drawn in one call.
 struct SpanArgs {
-    int y, x0, x1;  // inclusive
-    const float *base;  // attributes at x0
-    const float *ddx;   // their steps per pixel
+    const SpanRow *rows;
+    int count;
+    const float *ddx;  // attribute steps per pixel
     bool persp, need_color;
     // The colour when it is the same everywhere, as 0x00RR00BB / 0x00AA00GG
     // in 8-bit steps, and as modulation weights in 1/256 steps.

@@ -71,24 +71,16 @@ void Span(const SpanState &c, const SpanArgs &a)
     using I = typename V::I;
     using U = typename V::U;
     constexpr int N = V::N;
-    const float *B = a.base, *D = a.ddx;
+    const float *D = a.ddx;
     const F lane = O::LaneF();
     const I lane_i = O::LaneI();
     const F zero{}, one = O::Splat(1.0f), c255 = O::Splat(255.0f), c256 = O::Splat(256.0f), half = O::Splat(0.5f);
-    uint32_t *crow = (uint32_t *)(c.color_bits + (std::ptrdiff_t)a.y * c.color_pitch);
-    uint8_t *zrow = DEPTH ? c.depth_bits + (std::ptrdiff_t)a.y * c.depth_pitch : nullptr;
     const int32_t *tex = c.tex;
     const I or_mask = O::Splat((int32_t)c.or_mask);
     const F fw = O::Splat(c.fw), fh = O::Splat(c.fh);
-    const F bz = O::Splat(B[A_Z]), dz = O::Splat(D[A_Z]);
-    const F brhw = O::Splat(B[A_RHW]), drhw = O::Splat(D[A_RHW]);
-    const F br = O::Splat(B[A_R]), dr = O::Splat(D[A_R]);
-    const F bg = O::Splat(B[A_G]), dg = O::Splat(D[A_G]);
-    const F bb = O::Splat(B[A_B]), db = O::Splat(D[A_B]);
-    const F ba = O::Splat(B[A_A]), da = O::Splat(D[A_A]);
-    const F bf = O::Splat(B[A_FOG]), df = O::Splat(D[A_FOG]);
-    const F bu = O::Splat(B[A_U]), du = O::Splat(D[A_U]);
-    const F bv = O::Splat(B[A_V]), dv = O::Splat(D[A_V]);
+    const F dz = O::Splat(D[A_Z]), drhw = O::Splat(D[A_RHW]);
+    const F dr = O::Splat(D[A_R]), dg = O::Splat(D[A_G]), db = O::Splat(D[A_B]), da = O::Splat(D[A_A]);
+    const F df = O::Splat(D[A_FOG]), du = O::Splat(D[A_U]), dv = O::Splat(D[A_V]);
     const I sign = O::Splat((int32_t)0x80000000u);
     const I byte = O::Splat(255);
     const I m16 = O::Splat(0x00FF00FF);
@@ -102,177 +94,185 @@ void Span(const SpanState &c, const SpanArgs &a)
     const I fog_rb = O::Splat((int32_t)c.fog_rb8), fog_g = O::Splat((int32_t)c.fog_g8);
     const bool white = a.drb == 0x01000100u && a.dag == 0x01000100u;
 
-    for (int x = a.x0; x <= a.x1; x += N) {
-        const int count = a.x1 - x + 1 < N ? a.x1 - x + 1 : N;
-        const F n = O::Splat((float)(x - a.x0)) + lane;
-        I mask = O::Splat(count) > lane_i;
-        I zi{}, zold{};
-        if (DEPTH) {
-            const F z = O::Clamp01(bz + dz * n);
-            I zs, os;
-            if (DEPTH == 2) {
-                zi = O::Trunc(z * O::Splat(65535.0f));
-                zold = V::LoadZ16((const uint16_t *)zrow + x, count);
-                zs = zi;
-                os = zold;
-            } else {
-                zi = O::Trunc(z * O::Splat(16777215.0f)) << 8;
-                zold = V::Load((const int32_t *)zrow + x, count);
-                zs = zi ^ sign;
-                os = zold ^ sign;
-            }
-            I pass;
-            switch (c.zfunc) {
-            case 1: pass = I{}; break;
-            case 2: pass = os > zs; break;
-            case 3: pass = zs == os; break;
-            case 5: pass = zs > os; break;
-            case 6: pass = ~(zs == os); break;
-            case 7: pass = ~(os > zs); break;
-            case 8: pass = O::Splat(-1); break;
-            default: pass = ~(zs > os); break;
-            }
-            mask &= pass;
-        }
-        if (!V::Any(mask))
-            continue;
-
-        F w = one;
-        if (a.persp) {
-            const F rhw = brhw + drhw * n;
-            w = (F)((I)(one / rhw) & (rhw > zero));
-        }
-        F r = zero, g = zero, b = zero, al = zero;  // used only when the colour varies
-        if (a.need_color) {
-            r = O::Clamp01((br + dr * n) * w);
-            g = O::Clamp01((bg + dg * n) * w);
-            b = O::Clamp01((bb + db * n) * w);
-            al = O::Clamp01((ba + da * n) * w);
-        }
-        // Colours from here on in 8-bit fixed point, two channels to a word:
-        // rb = 0x00RR00BB and ag = 0x00AA00GG; weights count in 1/256.
-        I rb, ag;
-        if (TEX) {
-            const F u = (bu + du * n) * w;
-            const F v = (bv + dv * n) * w;
-            I t;
-            if (TEX == 2) {
-                const F su = u * fw - half, sv = v * fh - half;
-                const F flu = V::Floor(su), flv = V::Floor(sv);
-                const I fu = O::Trunc((su - flu) * c256);
-                const I fv = O::Trunc((sv - flv) * c256);
-                const I iu = O::Trunc(flu), iv = O::Trunc(flv);
-                const I u0 = O::Addr(iu, c.tex_w, c.clamp_u), u1 = O::Addr(iu + onei, c.tex_w, c.clamp_u);
-                const I v0 = O::Addr(iv, c.tex_h, c.clamp_v) * tpitch;
-                const I v1 = O::Addr(iv + onei, c.tex_h, c.clamp_v) * tpitch;
-                const I o0 = v0 + u0, o1 = v1 + u0;
-                I t00, t10, t01, t11;
-                // Magnified, the lanes often read one pair of rows and fewer
-                // texels of them than there are lanes: two row loads and
-                // in-register picks then do the work of four gathers.
-                const int32_t ubase = u0[0] < u0[N - 1] ? u0[0] : u0[N - 1];
-                const I rel = u0 - ubase;
-                if (V::All(u1 == u0 + onei) && V::Uniform(iv) && V::All((U)rel <= (U)O::Splat(N - 2))) {
-                    const int valid = c.tex_w - ubase;
-                    const I row0 = V::LoadRow(tex + v0[0] + ubase, valid);
-                    const I row1 = V::LoadRow(tex + v1[0] + ubase, valid);
-                    t00 = V::Permute(row0, rel);
-                    t10 = V::Permute(row0, rel + onei);
-                    t01 = V::Permute(row1, rel);
-                    t11 = V::Permute(row1, rel + onei);
-                } else if (V::All(u1 == u0 + onei)) {
-                    // No lane wraps or clamps across u: each pair of texels
-                    // side by side comes in one 64-bit fetch.
-                    V::GatherPairs(tex, o0, t00, t10);
-                    V::GatherPairs(tex, o1, t01, t11);
+    for (const SpanRow *row = a.rows, *rows_end = a.rows + a.count; row < rows_end; ++row) {
+        const float *B = row->base;
+        const F bz = O::Splat(B[A_Z]), brhw = O::Splat(B[A_RHW]);
+        const F br = O::Splat(B[A_R]), bg = O::Splat(B[A_G]), bb = O::Splat(B[A_B]), ba = O::Splat(B[A_A]);
+        const F bf = O::Splat(B[A_FOG]), bu = O::Splat(B[A_U]), bv = O::Splat(B[A_V]);
+        uint32_t *crow = (uint32_t *)(c.color_bits + (std::ptrdiff_t)row->y * c.color_pitch);
+        uint8_t *zrow = DEPTH ? c.depth_bits + (std::ptrdiff_t)row->y * c.depth_pitch : nullptr;
+        for (int x = row->x0; x <= row->x1; x += N) {
+            const int count = row->x1 - x + 1 < N ? row->x1 - x + 1 : N;
+            const F n = O::Splat((float)(x - row->x0)) + lane;
+            I mask = O::Splat(count) > lane_i;
+            I zi{}, zold{};
+            if (DEPTH) {
+                const F z = O::Clamp01(bz + dz * n);
+                I zs, os;
+                if (DEPTH == 2) {
+                    zi = O::Trunc(z * O::Splat(65535.0f));
+                    zold = V::LoadZ16((const uint16_t *)zrow + x, count);
+                    zs = zi;
+                    os = zold;
                 } else {
-                    t00 = V::Gather(tex, o0);
-                    t10 = V::Gather(tex, v0 + u1);
-                    t01 = V::Gather(tex, o1);
-                    t11 = V::Gather(tex, v1 + u1);
+                    zi = O::Trunc(z * O::Splat(16777215.0f)) << 8;
+                    zold = V::Load((const int32_t *)zrow + x, count);
+                    zs = zi ^ sign;
+                    os = zold ^ sign;
                 }
-                t00 |= or_mask;
-                t10 |= or_mask;
-                t01 |= or_mask;
-                t11 |= or_mask;
-                const I fu16 = fu | (fu << 16), fv16 = fv | (fv << 16);
-                const I iu16 = O::Sub16(w256, fu16), iv16 = O::Sub16(w256, fv16);
-                const I top = O::Lerp(t00, t10, iu16, fu16), bottom = O::Lerp(t01, t11, iu16, fu16);
-                t = O::Lerp(top, bottom, iv16, fv16);
-            } else {
-                const I iu = O::Trunc(V::Floor(u * fw));
-                const I iv = O::Trunc(V::Floor(v * fh));
-                const I off = O::Addr(iv, c.tex_h, c.clamp_v) * tpitch + O::Addr(iu, c.tex_w, c.clamp_u);
-                t = V::Gather(tex, off) | or_mask;
-            }
-            // Modulate by the diffuse colour; alpha comes from the texture.
-            // White (all weights 256) leaves the texel as it is.
-            if (a.need_color || !white) {
-                I d_rb = const_drb, d_ag = const_dag;
-                if (a.need_color) {
-                    const I dri = V::Round(r * c256), dgi = V::Round(g * c256), dbi = V::Round(b * c256);
-                    d_rb = (dri << 16) | dbi;
-                    d_ag = alpha_one | dgi;
+                I pass;
+                switch (c.zfunc) {
+                case 1: pass = I{}; break;
+                case 2: pass = os > zs; break;
+                case 3: pass = zs == os; break;
+                case 5: pass = zs > os; break;
+                case 6: pass = ~(zs == os); break;
+                case 7: pass = ~(os > zs); break;
+                case 8: pass = O::Splat(-1); break;
+                default: pass = ~(zs > os); break;
                 }
-                rb = O::Srl16(O::Mul16(t & m16, d_rb), 8);
-                ag = O::Srl16(O::Mul16(O::Srl32(t, 8) & m16, d_ag), 8);
+                mask &= pass;
+            }
+            if (!V::Any(mask))
+                continue;
+
+            F w = one;
+            if (a.persp) {
+                const F rhw = brhw + drhw * n;
+                w = (F)((I)(one / rhw) & (rhw > zero));
+            }
+            F r = zero, g = zero, b = zero, al = zero;  // used only when the colour varies
+            if (a.need_color) {
+                r = O::Clamp01((br + dr * n) * w);
+                g = O::Clamp01((bg + dg * n) * w);
+                b = O::Clamp01((bb + db * n) * w);
+                al = O::Clamp01((ba + da * n) * w);
+            }
+            // Colours from here on in 8-bit fixed point, two channels to a word:
+            // rb = 0x00RR00BB and ag = 0x00AA00GG; weights count in 1/256.
+            I rb, ag;
+            if (TEX) {
+                const F u = (bu + du * n) * w;
+                const F v = (bv + dv * n) * w;
+                I t;
+                if (TEX == 2) {
+                    const F su = u * fw - half, sv = v * fh - half;
+                    const F flu = V::Floor(su), flv = V::Floor(sv);
+                    const I fu = O::Trunc((su - flu) * c256);
+                    const I fv = O::Trunc((sv - flv) * c256);
+                    const I iu = O::Trunc(flu), iv = O::Trunc(flv);
+                    const I u0 = O::Addr(iu, c.tex_w, c.clamp_u), u1 = O::Addr(iu + onei, c.tex_w, c.clamp_u);
+                    const I v0 = O::Addr(iv, c.tex_h, c.clamp_v) * tpitch;
+                    const I v1 = O::Addr(iv + onei, c.tex_h, c.clamp_v) * tpitch;
+                    const I o0 = v0 + u0, o1 = v1 + u0;
+                    I t00, t10, t01, t11;
+                    // Magnified, the lanes often read one pair of rows and fewer
+                    // texels of them than there are lanes: two row loads and
+                    // in-register picks then do the work of four gathers.
+                    const int32_t ubase = u0[0] < u0[N - 1] ? u0[0] : u0[N - 1];
+                    const I rel = u0 - ubase;
+                    if (V::All(u1 == u0 + onei) && V::Uniform(iv) && V::All((U)rel <= (U)O::Splat(N - 2))) {
+                        const int valid = c.tex_w - ubase;
+                        const I row0 = V::LoadRow(tex + v0[0] + ubase, valid);
+                        const I row1 = V::LoadRow(tex + v1[0] + ubase, valid);
+                        t00 = V::Permute(row0, rel);
+                        t10 = V::Permute(row0, rel + onei);
+                        t01 = V::Permute(row1, rel);
+                        t11 = V::Permute(row1, rel + onei);
+                    } else if (V::All(u1 == u0 + onei)) {
+                        // No lane wraps or clamps across u: each pair of texels
+                        // side by side comes in one 64-bit fetch.
+                        V::GatherPairs(tex, o0, t00, t10);
+                        V::GatherPairs(tex, o1, t01, t11);
+                    } else {
+                        t00 = V::Gather(tex, o0);
+                        t10 = V::Gather(tex, v0 + u1);
+                        t01 = V::Gather(tex, o1);
+                        t11 = V::Gather(tex, v1 + u1);
+                    }
+                    t00 |= or_mask;
+                    t10 |= or_mask;
+                    t01 |= or_mask;
+                    t11 |= or_mask;
+                    const I fu16 = fu | (fu << 16), fv16 = fv | (fv << 16);
+                    const I iu16 = O::Sub16(w256, fu16), iv16 = O::Sub16(w256, fv16);
+                    const I top = O::Lerp(t00, t10, iu16, fu16), bottom = O::Lerp(t01, t11, iu16, fu16);
+                    t = O::Lerp(top, bottom, iv16, fv16);
+                } else {
+                    const I iu = O::Trunc(V::Floor(u * fw));
+                    const I iv = O::Trunc(V::Floor(v * fh));
+                    const I off = O::Addr(iv, c.tex_h, c.clamp_v) * tpitch + O::Addr(iu, c.tex_w, c.clamp_u);
+                    t = V::Gather(tex, off) | or_mask;
+                }
+                // Modulate by the diffuse colour; alpha comes from the texture.
+                // White (all weights 256) leaves the texel as it is.
+                if (a.need_color || !white) {
+                    I d_rb = const_drb, d_ag = const_dag;
+                    if (a.need_color) {
+                        const I dri = V::Round(r * c256), dgi = V::Round(g * c256), dbi = V::Round(b * c256);
+                        d_rb = (dri << 16) | dbi;
+                        d_ag = alpha_one | dgi;
+                    }
+                    rb = O::Srl16(O::Mul16(t & m16, d_rb), 8);
+                    ag = O::Srl16(O::Mul16(O::Srl32(t, 8) & m16, d_ag), 8);
+                } else {
+                    rb = t & m16;
+                    ag = O::Srl32(t, 8) & m16;
+                }
+            } else if (a.need_color) {
+                const I ir = O::Trunc(r * c255 + half), ig = O::Trunc(g * c255 + half);
+                const I ib = O::Trunc(b * c255 + half), ia = O::Trunc(al * c255 + half);
+                rb = (ir << 16) | ib;
+                ag = (ia << 16) | ig;
             } else {
-                rb = t & m16;
-                ag = O::Srl32(t, 8) & m16;
+                rb = const_rb;
+                ag = const_ag;
             }
-        } else if (a.need_color) {
-            const I ir = O::Trunc(r * c255 + half), ig = O::Trunc(g * c255 + half);
-            const I ib = O::Trunc(b * c255 + half), ia = O::Trunc(al * c255 + half);
-            rb = (ir << 16) | ib;
-            ag = (ia << 16) | ig;
-        } else {
-            rb = const_rb;
-            ag = const_ag;
-        }
-        if (c.fog) {
-            const F f = O::Clamp01((bf + df * n) * w);
-            const I fi = V::Round(f * c256);
-            const I f16 = fi | (fi << 16), nf16 = O::Sub16(w256, f16);
-            rb = O::Srl16(O::Add16(O::Mul16(rb, f16), O::Mul16(fog_rb, nf16)), 8);
-            // Alpha is not fogged: its weight stays 256.
-            const I fa16 = fi | alpha_one, nfa16 = O::Splat(256) - fi;
-            ag = O::Srl16(O::Add16(O::Mul16(ag, fa16), O::Mul16(fog_g, nfa16)), 8);
-        }
-        const I g_only = ag & byte;
-        I px, d{};
-        if (BLEND == 0) {
-            px = rb | (g_only << 8);
-        } else {
-            if (!(DEPTH && c.zwrite)) {
-                // Pixels that leave the target as it is (nothing added, or
-                // no alpha) need neither a read nor a write.
-                const I none = BLEND == 1 ? ((rb | g_only) == I{}) : (O::Srl32(ag, 16) == I{});
-                mask &= ~none;
-                if (!V::Any(mask))
-                    continue;
+            if (c.fog) {
+                const F f = O::Clamp01((bf + df * n) * w);
+                const I fi = V::Round(f * c256);
+                const I f16 = fi | (fi << 16), nf16 = O::Sub16(w256, f16);
+                rb = O::Srl16(O::Add16(O::Mul16(rb, f16), O::Mul16(fog_rb, nf16)), 8);
+                // Alpha is not fogged: its weight stays 256.
+                const I fa16 = fi | alpha_one, nfa16 = O::Splat(256) - fi;
+                ag = O::Srl16(O::Add16(O::Mul16(ag, fa16), O::Mul16(fog_g, nfa16)), 8);
             }
-            d = V::Load((const int32_t *)crow + x, count);
-            if (BLEND == 1) {
-                px = V::AddSaturateU8(rb | (g_only << 8), d);
+            const I g_only = ag & byte;
+            I px, d{};
+            if (BLEND == 0) {
+                px = rb | (g_only << 8);
             } else {
-                I k = O::Srl32(ag, 16);
-                k = k + O::Srl32(k, 7);  // 255 -> 256
-                const I k16 = k | (k << 16), ik16 = O::Sub16(w256, k16);
-                const I orb = O::Srl16(O::Add16(O::Mul16(rb, k16), O::Mul16(d & m16, ik16)), 8);
-                const I og = O::Srl16(O::Add16(O::Mul16(g_only, k16), O::Mul16(O::Srl32(d, 8) & byte, ik16)), 8);
-                px = orb | (og << 8);
+                if (!(DEPTH && c.zwrite)) {
+                    // Pixels that leave the target as it is (nothing added, or
+                    // no alpha) need neither a read nor a write.
+                    const I none = BLEND == 1 ? ((rb | g_only) == I{}) : (O::Srl32(ag, 16) == I{});
+                    mask &= ~none;
+                    if (!V::Any(mask))
+                        continue;
+                }
+                d = V::Load((const int32_t *)crow + x, count);
+                if (BLEND == 1) {
+                    px = V::AddSaturateU8(rb | (g_only << 8), d);
+                } else {
+                    I k = O::Srl32(ag, 16);
+                    k = k + O::Srl32(k, 7);  // 255 -> 256
+                    const I k16 = k | (k << 16), ik16 = O::Sub16(w256, k16);
+                    const I orb = O::Srl16(O::Add16(O::Mul16(rb, k16), O::Mul16(d & m16, ik16)), 8);
+                    const I og = O::Srl16(O::Add16(O::Mul16(g_only, k16), O::Mul16(O::Srl32(d, 8) & byte, ik16)), 8);
+                    px = orb | (og << 8);
+                }
+                px &= rgb_mask;
             }
-            px &= rgb_mask;
-        }
-        if (BLEND == 0)
-            V::Store((int32_t *)crow + x, count, mask, px);
-        else
-            V::StoreOver((int32_t *)crow + x, count, mask, px, d);
-        if (DEPTH && c.zwrite) {
-            if (DEPTH == 4)
-                V::StoreOver((int32_t *)zrow + x, count, mask, zi, zold);
+            if (BLEND == 0)
+                V::Store((int32_t *)crow + x, count, mask, px);
             else
-                V::StoreZ16((uint16_t *)zrow + x, count, V::Select(mask, zi, zold));
+                V::StoreOver((int32_t *)crow + x, count, mask, px, d);
+            if (DEPTH && c.zwrite) {
+                if (DEPTH == 4)
+                    V::StoreOver((int32_t *)zrow + x, count, mask, zi, zold);
+                else
+                    V::StoreZ16((uint16_t *)zrow + x, count, V::Select(mask, zi, zold));
+            }
         }
     }
 }

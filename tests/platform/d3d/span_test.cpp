@@ -87,7 +87,8 @@ TEST(Span, EveryInstructionSetGivesTheSamePixels)
         st.fh = (float)th;
         st.or_mask = rng.Below(2) ? 0xFF000000u : 0;
 
-        float base[A_COUNT], ddx[A_COUNT];
+        SpanRow row;
+        float *base = row.base, ddx[A_COUNT];
         for (int i = 0; i < A_COUNT; ++i) {
             base[i] = rng.Unit();
             ddx[i] = (rng.Unit() - 0.5f) * 0.05f;
@@ -101,7 +102,10 @@ TEST(Span, EveryInstructionSetGivesTheSamePixels)
         base[A_RHW] = 0.5f + rng.Unit();
         ddx[A_RHW] = (rng.Unit() - 0.5f) * 0.01f;
         const int x0 = rng.Below(24), len = (int[]){1, 5, 8, 15, 16, 17, 33, 40}[rng.Below(8)];
-        SpanArgs sa{1, x0, x0 + len - 1, base, ddx, rng.Below(2) == 0, rng.Below(2) == 0, 0, 0, 0, 0};
+        row.y = 1;
+        row.x0 = x0;
+        row.x1 = x0 + len - 1;
+        SpanArgs sa{&row, 1, ddx, rng.Below(2) == 0, rng.Below(2) == 0, 0, 0, 0, 0};
         const uint32_t c8[3] = {rng.Next() & 0xFF, rng.Next() & 0xFF, rng.Next() & 0xFF};
         sa.rb8 = c8[0] << 16 | c8[2];
         sa.ag8 = (rng.Next() & 0xFF) << 16 | c8[1];
@@ -125,7 +129,7 @@ TEST(Span, EveryInstructionSetGivesTheSamePixels)
         // Only the span's own row and columns change.
         for (int y = 0; y < kRows; ++y) {
             for (int x = 0; x < kW; ++x) {
-                if (y != 1 || x < sa.x0 || x > sa.x1) {
+                if (y != 1 || x < row.x0 || x > row.x1) {
                     ASSERT_EQ(a.color[(size_t)y * kW + x], start.color[(size_t)y * kW + x]) << "case " << k;
                 }
             }
