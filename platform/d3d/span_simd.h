@@ -53,14 +53,9 @@ struct Ops {
             return V::MinI(V::MaxI(i, I{}), Splat(n - 1));
         return i & (n - 1);
     }
-    // a * wa + b * wb in 1/256 steps, two 8-bit channels to a 32-bit lane.
-    static I Lerp(I a, I b, I wa, I wb)
-    {
-        const I m = Splat(0x00FF00FF);
-        I rb = Srl16(Add16(Mul16(a & m, wa), Mul16(b & m, wb)), 8);
-        I ag = Srl16(Add16(Mul16(Srl32(a, 8) & m, wa), Mul16(Srl32(b, 8) & m, wb)), 8);
-        return rb | (ag << 8);
-    }
+    // a * wa + b * wb in 1/256 steps, for two 8-bit channels, one in each
+    // 16-bit half of a lane (0x00XX00YY).
+    static I Mix(I a, I b, I wa, I wb) { return Srl16(Add16(Mul16(a, wa), Mul16(b, wb)), 8); }
 };
 
 template <class V, int TEX, int BLEND, int DEPTH>
@@ -76,7 +71,7 @@ void Span(const SpanState &c, const SpanArgs &a)
     const I lane_i = O::LaneI();
     const F zero{}, one = O::Splat(1.0f), c255 = O::Splat(255.0f), c256 = O::Splat(256.0f), half = O::Splat(0.5f);
     const int32_t *tex = c.tex;
-    const I or_mask = O::Splat((int32_t)c.or_mask);
+    const I alpha_or = O::Splat((int32_t)(c.or_mask >> 8) & 0x00FF0000);
     const F fw = O::Splat(c.fw), fh = O::Splat(c.fh);
     const F dz = O::Splat(D[A_Z]), drhw = O::Splat(D[A_RHW]);
     const F dr = O::Splat(D[A_R]), dg = O::Splat(D[A_G]), db = O::Splat(D[A_B]), da = O::Splat(D[A_A]);
@@ -154,7 +149,9 @@ void Span(const SpanState &c, const SpanArgs &a)
             if (TEX) {
                 const F u = (bu + du * n) * w;
                 const F v = (bv + dv * n) * w;
-                I t;
+                // The texel as 0x00RR00BB and 0x00AA00GG; a texture without
+                // alpha reads as opaque, also after filtering (255s mix to 255).
+                I t_rb, t_ag;
                 if (TEX == 2) {
                     const F su = u * fw - half, sv = v * fh - half;
                     const F flu = V::Floor(su), flv = V::Floor(sv);
@@ -190,19 +187,22 @@ void Span(const SpanState &c, const SpanArgs &a)
                         t01 = V::Gather(tex, o1);
                         t11 = V::Gather(tex, v1 + u1);
                     }
-                    t00 |= or_mask;
-                    t10 |= or_mask;
-                    t01 |= or_mask;
-                    t11 |= or_mask;
                     const I fu16 = fu | (fu << 16), fv16 = fv | (fv << 16);
                     const I iu16 = O::Sub16(w256, fu16), iv16 = O::Sub16(w256, fv16);
-                    const I top = O::Lerp(t00, t10, iu16, fu16), bottom = O::Lerp(t01, t11, iu16, fu16);
-                    t = O::Lerp(top, bottom, iv16, fv16);
+                    // Across, then down, with the channels kept apart.
+                    const I top_rb = O::Mix(t00 & m16, t10 & m16, iu16, fu16);
+                    const I top_ag = O::Mix(O::Srl32(t00, 8) & m16, O::Srl32(t10, 8) & m16, iu16, fu16);
+                    const I bottom_rb = O::Mix(t01 & m16, t11 & m16, iu16, fu16);
+                    const I bottom_ag = O::Mix(O::Srl32(t01, 8) & m16, O::Srl32(t11, 8) & m16, iu16, fu16);
+                    t_rb = O::Mix(top_rb, bottom_rb, iv16, fv16);
+                    t_ag = O::Mix(top_ag, bottom_ag, iv16, fv16);
                 } else {
                     const I iu = O::Trunc(V::Floor(u * fw));
                     const I iv = O::Trunc(V::Floor(v * fh));
                     const I off = O::Addr(iv, c.tex_h, c.clamp_v) * tpitch + O::Addr(iu, c.tex_w, c.clamp_u);
-                    t = V::Gather(tex, off) | or_mask;
+                    const I t = V::Gather(tex, off);
+                    t_rb = t & m16;
+                    t_ag = O::Srl32(t, 8) & m16;
                 }
                 // Modulate by the diffuse colour; alpha comes from the texture.
                 // White (all weights 256) leaves the texel as it is.
@@ -213,11 +213,11 @@ void Span(const SpanState &c, const SpanArgs &a)
                         d_rb = (dri << 16) | dbi;
                         d_ag = alpha_one | dgi;
                     }
-                    rb = O::Srl16(O::Mul16(t & m16, d_rb), 8);
-                    ag = O::Srl16(O::Mul16(O::Srl32(t, 8) & m16, d_ag), 8);
+                    rb = O::Srl16(O::Mul16(t_rb, d_rb), 8);
+                    ag = O::Srl16(O::Mul16(t_ag | alpha_or, d_ag), 8);
                 } else {
-                    rb = t & m16;
-                    ag = O::Srl32(t, 8) & m16;
+                    rb = t_rb;
+                    ag = t_ag | alpha_or;
                 }
             } else if (a.need_color) {
                 const I ir = O::Trunc(r * c255 + half), ig = O::Trunc(g * c255 + half);
