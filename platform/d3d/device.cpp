@@ -597,55 +597,11 @@ private:
                     return DDERR_INVALIDPARAMS;
         }
 
-        GeomState &g = geom_;
-        BuildGeom(g);
-        if (!ProcessVertices(g, fvf, vertices, vertex_count, clip_))
-            return D3DERR_INVALIDVERTEXTYPE;
-        auto at = [&](DWORD i) -> const ClipVertex & { return clip_[indices ? indices[i] : i]; };
-
-        std::vector<RasterVertex> &screen = queue_.vertices();
-        const size_t first = screen.size();
-        switch (type) {
-        case D3DPT_TRIANGLELIST:
-            for (DWORD i = 0; i + 2 < count; i += 3)
-                EmitTriangle(g, at(i), at(i + 1), at(i + 2), screen);
-            break;
-        case D3DPT_TRIANGLESTRIP:
-            for (DWORD i = 0; i + 2 < count; ++i) {
-                if (i & 1)
-                    EmitTriangle(g, at(i), at(i + 2), at(i + 1), screen);
-                else
-                    EmitTriangle(g, at(i), at(i + 1), at(i + 2), screen);
-            }
-            break;
-        case D3DPT_TRIANGLEFAN:
-            for (DWORD i = 1; i + 1 < count; ++i)
-                EmitTriangle(g, at(i), at(i + 1), at(0), screen);
-            break;
-        case D3DPT_LINELIST:
-            for (DWORD i = 0; i + 1 < count; i += 2)
-                EmitLine(g, at(i), at(i + 1), screen);
-            break;
-        case D3DPT_LINESTRIP:
-            for (DWORD i = 0; i + 1 < count; ++i)
-                EmitLine(g, at(i), at(i + 1), screen);
-            break;
-        case D3DPT_POINTLIST:
-            for (DWORD i = 0; i < count; ++i)
-                EmitPoint(g, at(i), screen);
-            break;
-        }
-        if (screen.size() == first)
-            return D3D_OK;
-
+        BuildGeom(geom_);
         PixelState p;
         TextureView tex;
         BuildPixel(p, tex);
-        const DrawQueue::Kind kind = type == D3DPT_POINTLIST ? DrawQueue::Kind::Points
-                                     : (type == D3DPT_LINELIST || type == D3DPT_LINESTRIP)
-                                         ? DrawQueue::Kind::Lines
-                                         : DrawQueue::Kind::Triangles;
-        Record([&] { queue_.Add(kind, t, p, clip, first); });
+        Record([&] { queue_.AddDraw(t, p, clip, geom_, type, fvf, vertices, vertex_count, indices, count); });
         return D3D_OK;
     }
 
@@ -662,7 +618,6 @@ private:
     D3DMATERIAL7 material_;
     std::map<DWORD, Light> lights_;
     GeomState geom_;
-    std::vector<ClipVertex> clip_;
     DrawQueue queue_;
 };
 

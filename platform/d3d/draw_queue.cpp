@@ -17,6 +17,9 @@ constexpr int kTeamRows = 32;
 
 }  // namespace
 
+DrawQueue::DrawQueue() = default;
+DrawQueue::~DrawQueue() = default;
+
 void DrawQueue::AddClear(const RasterTarget &t, const RasterClip &clip, const Rect *rects, size_t count, bool color,
                          uint32_t argb, bool depth, float z)
 {
@@ -24,7 +27,7 @@ void DrawQueue::AddClear(const RasterTarget &t, const RasterClip &clip, const Re
     c.kind = Kind::Clear;
     c.target = t;
     c.clip = clip;
-    c.first = rects_.size();
+    c.first_rect = rects_.size();
     c.clear_color = color;
     c.clear_depth = depth && t.depth.bits;
     c.argb = argb;
@@ -45,15 +48,19 @@ void DrawQueue::AddClear(const RasterTarget &t, const RasterClip &clip, const Re
         c.row0 = std::min(c.row0, r.y0);
         c.row1 = std::max(c.row1, r.y1 - 1);
     }
-    c.count = rects_.size() - c.first;
-    if (c.count > 0 && (c.clear_color || c.clear_depth))
+    c.rect_count = rects_.size() - c.first_rect;
+    if (c.rect_count > 0 && (c.clear_color || c.clear_depth))
         commands_.push_back(c);
 }
 
-void DrawQueue::Add(Kind kind, const RasterTarget &t, const PixelState &s, const RasterClip &clip, size_t first)
+void DrawQueue::AddDraw(const RasterTarget &t, const PixelState &s, const RasterClip &clip, const GeomState &g,
+                        D3DPRIMITIVETYPE type, DWORD fvf, const void *vertices, DWORD vertex_count,
+                        const WORD *indices, DWORD count)
 {
     Command c;
-    c.kind = kind;
+    c.kind = type == D3DPT_POINTLIST                              ? Kind::Points
+             : (type == D3DPT_LINELIST || type == D3DPT_LINESTRIP) ? Kind::Lines
+                                                                    : Kind::Triangles;
     c.target = t;
     c.clip = clip;
     c.state = s;
@@ -61,36 +68,57 @@ void DrawQueue::Add(Kind kind, const RasterTarget &t, const PixelState &s, const
     if (c.textured)
         c.texture = *s.texture;
     c.state.texture = nullptr;  // pointed at c.texture when drawn
-    c.first = first;
-    c.count = vertices_.size() - first;
-    if (c.count == 0)
-        return;
-    if (kind == Kind::Triangles) {
-        c.row0 = clip.y0;
-        c.row1 = clip.y1 - 1;  // narrowed by the set-up
-    } else {
-        // Points and lines reach the rows of their pixel centres.
-        float lo = INFINITY, hi = -INFINITY;
-        for (size_t i = first; i < vertices_.size(); ++i) {
-            const float y = vertices_[i].y;
-            if (std::isfinite(y)) {
-                lo = std::min(lo, y);
-                hi = std::max(hi, y);
-            }
-        }
-        if (!(lo <= hi))
-            return;
-        c.row0 = (int)std::max<float>((float)clip.y0, std::floor(lo + 0.5f));
-        c.row1 = (int)std::min<float>((float)clip.y1 - 1, std::floor(hi + 0.5f));
+    c.geom = g;
+    c.type = type;
+    c.fvf = fvf;
+    c.vertex_count = vertex_count;
+    c.count = count;
+    const size_t bytes = (size_t)FvfStride(fvf) * vertex_count;
+    c.vertex_bytes = vertex_data_.size();
+    vertex_data_.insert(vertex_data_.end(), (const uint8_t *)vertices, (const uint8_t *)vertices + bytes);
+    c.indexed = indices != nullptr;
+    if (c.indexed) {
+        c.first_index = indices_.size();
+        indices_.insert(indices_.end(), indices, indices + count);
     }
-    commands_.push_back(c);
+    c.row0 = clip.y0;
+    c.row1 = clip.y1 - 1;  // narrowed once the draw is on screen
+    commands_.push_back(std::move(c));
+}
+
+void DrawQueue::Transform(Command &c, std::vector<ClipVertex> &scratch)
+{
+    std::vector<RasterVertex> &out = screens_[c.screen];
+    out.clear();
+    ProcessDraw(c.geom, c.type, c.fvf, vertex_data_.data() + c.vertex_bytes, c.vertex_count,
+                c.indexed ? indices_.data() + c.first_index : nullptr, c.count, scratch, out);
+    if (out.empty()) {
+        c.row1 = c.row0 - 1;
+        return;
+    }
+    if (c.kind == Kind::Triangles)
+        return;
+    // Points and lines reach the rows of their pixel centres.
+    float lo = INFINITY, hi = -INFINITY;
+    for (const RasterVertex &v : out) {
+        if (std::isfinite(v.y)) {
+            lo = std::min(lo, v.y);
+            hi = std::max(hi, v.y);
+        }
+    }
+    if (!(lo <= hi)) {
+        c.row1 = c.row0 - 1;
+        return;
+    }
+    c.row0 = (int)std::max<float>((float)c.clip.y0, std::floor(lo + 0.5f));
+    c.row1 = (int)std::min<float>((float)c.clip.y1 - 1, std::floor(hi + 0.5f));
 }
 
 void DrawQueue::DrawBand(const Command &c, const RasterClip &rows) const
 {
     switch (c.kind) {
     case Kind::Clear:
-        for (size_t i = c.first; i < c.first + c.count; ++i) {
+        for (size_t i = c.first_rect; i < c.first_rect + c.rect_count; ++i) {
             const Rect &r = rects_[i];
             const int y0 = std::max(r.y0, rows.y0), y1 = std::min(r.y1, rows.y1);
             if (y0 >= y1)
@@ -102,11 +130,13 @@ void DrawQueue::DrawBand(const Command &c, const RasterClip &rows) const
         }
         break;
     case Kind::Triangles: lists_[(size_t)c.list]->Draw(rows); break;
-    case Kind::Points: DrawPoints(c.target, c.state, rows, &vertices_[c.first], c.count); break;
-    case Kind::Lines:
-        for (size_t i = c.first; i + 1 < c.first + c.count; i += 2)
-            DrawLine(c.target, c.state, rows, vertices_[i], vertices_[i + 1]);
+    case Kind::Points: DrawPoints(c.target, c.state, rows, screens_[c.screen].data(), screens_[c.screen].size()); break;
+    case Kind::Lines: {
+        const std::vector<RasterVertex> &v = screens_[c.screen];
+        for (size_t i = 0; i + 1 < v.size(); i += 2)
+            DrawLine(c.target, c.state, rows, v[i], v[i + 1]);
         break;
+    }
     }
 }
 
@@ -115,6 +145,27 @@ void DrawQueue::Finish(BandPool *pool)
     if (commands_.empty())
         return;
     const bool team = pool && pool->members() > 1;
+    const int members = team ? pool->members() : 1;
+
+    // Geometry: every draw on its own, claimed one at a time.
+    size_t draws = 0;
+    for (Command &c : commands_)
+        if (c.kind != Kind::Clear)
+            c.screen = draws++;
+    if (screens_.size() < draws)
+        screens_.resize(draws);
+    if (scratch_.size() < (size_t)members)
+        scratch_.resize((size_t)members);
+    std::atomic<size_t> next_command{0};
+    const std::function<void(int, int)> transform = [&](int member, int) {
+        for (size_t k = next_command.fetch_add(1); k < commands_.size(); k = next_command.fetch_add(1))
+            if (commands_[k].kind != Kind::Clear)
+                Transform(commands_[k], scratch_[(size_t)member]);
+    };
+    if (team && draws > 1)
+        pool->Run(transform);
+    else
+        transform(0, 1);
 
     // Set-up: every triangle list begun, then chunks of triangles taken by
     // whoever comes free. Each triangle is set up on its own.
@@ -126,12 +177,13 @@ void DrawQueue::Finish(BandPool *pool)
     size_t lists = 0;
     for (Command &c : commands_) {
         c.state.texture = c.textured ? &c.texture : nullptr;
-        if (c.kind != Kind::Triangles)
+        if (c.kind != Kind::Triangles || c.row0 > c.row1)
             continue;
         if (lists == lists_.size())
             lists_.push_back(std::make_unique<TriangleList>());
         TriangleList &l = *lists_[lists];
-        if (!l.Begin(c.target, c.state, c.clip, &vertices_[c.first], c.count) || l.triangles() == 0) {
+        const std::vector<RasterVertex> &v = screens_[c.screen];
+        if (!l.Begin(c.target, c.state, c.clip, v.data(), v.size()) || l.triangles() == 0) {
             c.row1 = c.row0 - 1;
             continue;
         }
@@ -189,7 +241,8 @@ void DrawQueue::Finish(BandPool *pool)
     }
 
     commands_.clear();
-    vertices_.clear();
+    vertex_data_.clear();
+    indices_.clear();
     rects_.clear();
 }
 

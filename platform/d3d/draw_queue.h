@@ -1,8 +1,9 @@
-// A scene's clears and draws, recorded in call order and drawn later in one
-// pass. The device's team first shares out the triangle set-up, then claims
-// bands of rows, and each band draws every recorded command over its rows,
-// in order. A pixel is written only by the thread that owns its band, in
-// call order, so the pixels are those of drawing each call at once.
+// A scene's clears and draws, recorded in call order and carried out later
+// in one pass. The device's team first transforms, lights and clips the
+// draws (each one on its own), then shares out the triangle set-up, then
+// claims bands of rows, and each band draws every recorded command over its
+// rows, in order. A pixel is written only by the thread that owns its band,
+// in call order, so the pixels are those of drawing each call at once.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "d3d/geometry.h"
 #include "d3d/raster.h"
 
 namespace vxd3d {
@@ -18,6 +20,11 @@ class BandPool;
 
 class DrawQueue {
 public:
+    DrawQueue();
+    ~DrawQueue();
+    DrawQueue(const DrawQueue &) = delete;
+    DrawQueue &operator=(const DrawQueue &) = delete;
+
     bool empty() const { return commands_.empty(); }
 
     // Fills rectangles (x0, y0, x1, y1; none = the whole clip) of the
@@ -28,36 +35,49 @@ public:
     void AddClear(const RasterTarget &t, const RasterClip &clip, const Rect *rects, size_t count, bool color,
                   uint32_t argb, bool depth, float z);
 
-    // Primitives take the vertices appended to vertices() since `first`.
-    // The state is copied, its texture view with it.
-    enum class Kind : uint8_t { Clear, Triangles, Points, Lines };
-    std::vector<RasterVertex> &vertices() { return vertices_; }
-    void Add(Kind kind, const RasterTarget &t, const PixelState &s, const RasterClip &clip, size_t first);
+    // A draw call as given (indices checked against vertex_count, a vertex
+    // format with a stride); the vertices, indices and states are copied.
+    void AddDraw(const RasterTarget &t, const PixelState &s, const RasterClip &clip, const GeomState &g,
+                 D3DPRIMITIVETYPE type, DWORD fvf, const void *vertices, DWORD vertex_count, const WORD *indices,
+                 DWORD count);
 
     // Draws everything recorded, on the team when there is one (null: on
     // the caller alone), and empties the queue.
     void Finish(BandPool *pool);
 
 private:
+    enum class Kind : uint8_t { Clear, Triangles, Points, Lines };
     struct Command {
-        Kind kind;
+        Kind kind = Kind::Clear;
         RasterTarget target;
         RasterClip clip;
         PixelState state;
         TextureView texture;
         bool textured = false;
-        size_t first = 0, count = 0;  // vertices, or clear rectangles
+        // A draw: its call, and the screen vertices it gives.
+        GeomState geom;
+        D3DPRIMITIVETYPE type = D3DPT_TRIANGLELIST;
+        DWORD fvf = 0, vertex_count = 0, count = 0;
+        size_t vertex_bytes = 0, first_index = 0;
+        bool indexed = false;
+        size_t screen = 0;  // slot in screens_
+        // A clear: its rectangles in rects_, and what it fills.
+        size_t first_rect = 0, rect_count = 0;
         bool clear_color = false, clear_depth = false;
         uint32_t argb = 0;
         float z = 0.0f;
-        int list = -1;  // triangle list of a Triangles command
+        int list = -1;            // triangle list of a Triangles command
         int row0 = 0, row1 = -1;  // rows it may touch
     };
+    void Transform(Command &c, std::vector<ClipVertex> &scratch);
     void DrawBand(const Command &c, const RasterClip &rows) const;
 
     std::vector<Command> commands_;
-    std::vector<RasterVertex> vertices_;
+    std::vector<uint8_t> vertex_data_;
+    std::vector<WORD> indices_;
     std::vector<Rect> rects_;
+    std::vector<std::vector<RasterVertex>> screens_;        // one per draw, kept for their capacity
+    std::vector<std::vector<ClipVertex>> scratch_;          // one per team member
     std::vector<std::unique_ptr<TriangleList>> lists_;
 };
 

@@ -525,6 +525,47 @@ void EmitPoint(const GeomState &g, const ClipVertex &a, std::vector<RasterVertex
     out.push_back(ToScreen(g, a));
 }
 
+bool ProcessDraw(const GeomState &g, D3DPRIMITIVETYPE type, DWORD fvf, const void *vertices, DWORD vertex_count,
+                 const WORD *indices, DWORD count, std::vector<ClipVertex> &scratch, std::vector<RasterVertex> &out)
+{
+    if (!ProcessVertices(g, fvf, vertices, vertex_count, scratch))
+        return false;
+    auto at = [&](DWORD i) -> const ClipVertex & { return scratch[indices ? indices[i] : i]; };
+    switch (type) {
+    case D3DPT_TRIANGLELIST:
+        for (DWORD i = 0; i + 2 < count; i += 3)
+            EmitTriangle(g, at(i), at(i + 1), at(i + 2), out);
+        break;
+    case D3DPT_TRIANGLESTRIP:
+        // Every other triangle of a strip turns round to keep the winding.
+        for (DWORD i = 0; i + 2 < count; ++i) {
+            if (i & 1)
+                EmitTriangle(g, at(i), at(i + 2), at(i + 1), out);
+            else
+                EmitTriangle(g, at(i), at(i + 1), at(i + 2), out);
+        }
+        break;
+    case D3DPT_TRIANGLEFAN:
+        for (DWORD i = 1; i + 1 < count; ++i)
+            EmitTriangle(g, at(i), at(i + 1), at(0), out);
+        break;
+    case D3DPT_LINELIST:
+        for (DWORD i = 0; i + 1 < count; i += 2)
+            EmitLine(g, at(i), at(i + 1), out);
+        break;
+    case D3DPT_LINESTRIP:
+        for (DWORD i = 0; i + 1 < count; ++i)
+            EmitLine(g, at(i), at(i + 1), out);
+        break;
+    case D3DPT_POINTLIST:
+        for (DWORD i = 0; i < count; ++i)
+            EmitPoint(g, at(i), out);
+        break;
+    default: break;
+    }
+    return true;
+}
+
 DWORD SphereVisibility(const D3DMATRIX &m, const D3DVECTOR &c, float radius)
 {
     // Planes of the view volume in the sphere's own space, taken from the

@@ -58,6 +58,14 @@ void EmitTriangle(const GeomState &g, const ClipVertex &a, const ClipVertex &b, 
 void EmitLine(const GeomState &g, const ClipVertex &a, const ClipVertex &b, std::vector<RasterVertex> &out);
 void EmitPoint(const GeomState &g, const ClipVertex &a, std::vector<RasterVertex> &out);
 
+// One draw call's primitives: `count` vertices, or indices into them when
+// indices is not null, of primitive `type`, transformed and lit into
+// `scratch`, then clipped, culled and mapped onto the end of `out` (three
+// vertices per triangle, two per line, one per point). False for a vertex
+// format we cannot read.
+bool ProcessDraw(const GeomState &g, D3DPRIMITIVETYPE type, DWORD fvf, const void *vertices, DWORD vertex_count,
+                 const WORD *indices, DWORD count, std::vector<ClipVertex> &scratch, std::vector<RasterVertex> &out);
+
 // Clip status of spheres given under world x view x projection: union bits
 // (D3DCLIP_*) for every plane the sphere reaches past, intersection bits
 // (D3DSTATUS_CLIPINTERSECTION*) for every plane it lies wholly outside.
