@@ -417,38 +417,43 @@ bool ProcessVertices(const GeomState &g, DWORD fvf, const void *vertices, DWORD 
 void EmitTriangle(const GeomState &g, const ClipVertex &a, const ClipVertex &b, const ClipVertex &c,
                   std::vector<RasterVertex> &out)
 {
-    ClipVertex in[3] = {a, b, c};
+    // Flat shading gives every vertex the first one's colours; otherwise
+    // the vertices are used as they are, without a copy.
+    ClipVertex flat[3];
+    const ClipVertex *in[3] = {&a, &b, &c};
     if (g.flat) {
-        for (int i = 1; i < 3; ++i) {
-            in[i].r = a.r;
-            in[i].g = a.g;
-            in[i].b = a.b;
-            in[i].a = a.a;
-            in[i].sr = a.sr;
-            in[i].sg = a.sg;
-            in[i].sb = a.sb;
+        for (int i = 0; i < 3; ++i) {
+            flat[i] = *in[i];
+            flat[i].r = a.r;
+            flat[i].g = a.g;
+            flat[i].b = a.b;
+            flat[i].a = a.a;
+            flat[i].sr = a.sr;
+            flat[i].sg = a.sg;
+            flat[i].sb = a.sb;
+            in[i] = &flat[i];
         }
     }
     if (a.pretransformed) {
-        RasterVertex s[3] = {ToScreen(g, in[0]), ToScreen(g, in[1]), ToScreen(g, in[2])};
+        RasterVertex s[3] = {ToScreen(g, *in[0]), ToScreen(g, *in[1]), ToScreen(g, *in[2])};
         if (Culled(g, Area(s, 3)))
             return;
         out.insert(out.end(), s, s + 3);
         return;
     }
-    unsigned c0 = in[0].outcode, c1 = in[1].outcode, c2 = in[2].outcode;
+    unsigned c0 = in[0]->outcode, c1 = in[1]->outcode, c2 = in[2]->outcode;
     if (c0 & c1 & c2)
         return;
     if ((c0 | c1 | c2) == 0) {
         // Cull on the screen positions before building anything.
-        double area = ((double)in[0].sx * in[1].sy - (double)in[1].sx * in[0].sy) +
-                      ((double)in[1].sx * in[2].sy - (double)in[2].sx * in[1].sy) +
-                      ((double)in[2].sx * in[0].sy - (double)in[0].sx * in[2].sy);
+        double area = ((double)in[0]->sx * in[1]->sy - (double)in[1]->sx * in[0]->sy) +
+                      ((double)in[1]->sx * in[2]->sy - (double)in[2]->sx * in[1]->sy) +
+                      ((double)in[2]->sx * in[0]->sy - (double)in[0]->sx * in[2]->sy);
         if (Culled(g, area))
             return;
-        out.push_back(ToScreen(g, in[0]));
-        out.push_back(ToScreen(g, in[1]));
-        out.push_back(ToScreen(g, in[2]));
+        out.push_back(ToScreen(g, *in[0]));
+        out.push_back(ToScreen(g, *in[1]));
+        out.push_back(ToScreen(g, *in[2]));
         return;
     }
     const Guard gd = GuardOf(g);
@@ -456,7 +461,7 @@ void EmitTriangle(const GeomState &g, const ClipVertex &a, const ClipVertex &b, 
     ClipVertex buf[2][12];
     int n = 3;
     for (int i = 0; i < 3; ++i)
-        buf[0][i] = in[i];
+        buf[0][i] = *in[i];
     int cur = 0;
     unsigned planes = c0 | c1 | c2;
     for (int p = 0; p < P_COUNT && n > 0; ++p) {

@@ -565,8 +565,13 @@ inline void Attrs(const RasterVertex &v, float out[A_COUNT])
 
 // One triangle, set up once: exact edges and attribute planes.
 struct TriSetup {
+    // Each edge bounds a row's span by floor(N / D), N stepping by a
+    // constant from row to row: kept as quotient and remainder at row0, so
+    // the divisions happen once per triangle, not per row, with the same
+    // result.
     struct Edge {
-        int64_t dx, dy, xi, yi, bias;
+        int64_t q, r, qs, rs, d;
+        int kind;  // 1 bounds lo by -q, -1 bounds hi by q, 0 horizontal
     } e[3];
     int row0, row1, col0, col1;
     float fx0, fy0;
@@ -612,14 +617,28 @@ bool SetupTriangle(const PixelCtx &ctx, const PixelState &s, const RasterClip &c
     if (T.row0 > T.row1 || T.col0 > T.col1)
         return false;
     for (int i = 0; i < 3; ++i) {
-        int j = (i + 1) % 3;
-        TriSetup::Edge &e = T.e[i];
-        e.dx = X[j] - X[i];
-        e.dy = Y[j] - Y[i];
-        e.xi = X[i];
-        e.yi = Y[i];
-        bool top_left = (e.dy == 0 && e.dx > 0) || e.dy < 0;
-        e.bias = top_left ? 0 : 1;
+        const int j = (i + 1) % 3;
+        const int64_t dx = X[j] - X[i], dy = Y[j] - Y[i];
+        const bool top_left = (dy == 0 && dx > 0) || dy < 0;
+        const int64_t A = -dy * kSub;
+        const int64_t N = dx * ((int64_t)T.row0 * kSub - Y[i]) + dy * X[i] - (top_left ? 0 : 1);
+        TriSetup::Edge &k = T.e[i];
+        if (A == 0) {
+            // Horizontal: q carries N itself, the pixel is inside while N >= 0.
+            k.kind = 0;
+            k.q = N;
+            k.qs = dx * kSub;
+            k.r = k.rs = 0;
+            k.d = 1;
+            continue;
+        }
+        k.kind = A > 0 ? 1 : -1;
+        k.d = A > 0 ? A : -A;
+        k.q = FloorDiv(N, k.d);
+        k.r = N - k.q * k.d;
+        const int64_t S = dx * kSub;
+        k.qs = FloorDiv(S, k.d);
+        k.rs = S - k.qs * k.d;
     }
 
     // Attribute planes over the snapped positions.
@@ -688,34 +707,14 @@ void RasterTriangle(const PixelCtx &ctx, const TriSetup &T, const RasterClip &cl
     int row0 = std::max(T.row0, clip.y0), row1 = std::min(T.row1, clip.y1 - 1);
     if (row0 > row1)
         return;
-    // Each edge bounds the row's span by floor(N / D), N stepping by a
-    // constant from row to row: kept as quotient and remainder, so the
-    // divisions happen once per triangle, not per row, with the same result.
-    struct EdgeStep {
-        int64_t q, r, qs, rs, d;
-        int kind;  // 1 bounds lo by -q, -1 bounds hi by q, 0 horizontal
-    } es[3];
-    for (int i = 0; i < 3; ++i) {
-        const TriSetup::Edge &e = T.e[i];
-        EdgeStep &k = es[i];
-        const int64_t A = -e.dy * kSub;
-        const int64_t N = e.dx * ((int64_t)row0 * kSub - e.yi) + e.dy * e.xi - e.bias;
-        if (A == 0) {
-            // Horizontal: q carries N itself, the pixel is inside while N >= 0.
-            k.kind = 0;
-            k.q = N;
-            k.qs = e.dx * kSub;
-            k.r = k.rs = 0;
-            k.d = 1;
-            continue;
+    // The edges at row0: from the triangle's first row, m rows on.
+    TriSetup::Edge es[3] = {T.e[0], T.e[1], T.e[2]};
+    if (const int64_t m = row0 - T.row0) {
+        for (TriSetup::Edge &k : es) {
+            const int64_t r = k.r + m * k.rs;  // r, rs >= 0
+            k.q += m * k.qs + r / k.d;
+            k.r = r % k.d;
         }
-        k.kind = A > 0 ? 1 : -1;
-        k.d = A > 0 ? A : -A;
-        k.q = FloorDiv(N, k.d);
-        k.r = N - k.q * k.d;
-        const int64_t S = e.dx * kSub;
-        k.qs = FloorDiv(S, k.d);
-        k.rs = S - k.qs * k.d;
     }
     constexpr int kBatch = 16;
     SpanRow batch[kBatch];
@@ -728,7 +727,7 @@ void RasterTriangle(const PixelCtx &ctx, const TriSetup &T, const RasterClip &cl
     for (int py = row0; py <= row1; ++py) {
         int64_t lo = std::max(T.col0, clip.x0), hi = std::min(T.col1, clip.x1 - 1);
         for (int i = 0; i < 3; ++i) {
-            EdgeStep &k = es[i];
+            TriSetup::Edge &k = es[i];
             if (k.kind == 1) {
                 if (-k.q > lo)
                     lo = -k.q;
