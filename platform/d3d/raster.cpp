@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <mutex>
 #include <utility>
@@ -545,21 +546,15 @@ inline bool RowInBand(const RasterClip &c, int y)
 }
 
 
-inline void Attrs(const RasterVertex &v, float out[A_COUNT])
-{
-    out[A_Z] = v.z;
-    out[A_RHW] = v.rhw;
-    out[A_R] = v.r;
-    out[A_G] = v.g;
-    out[A_B] = v.b;
-    out[A_A] = v.a;
-    out[A_SR] = v.sr;
-    out[A_SG] = v.sg;
-    out[A_SB] = v.sb;
-    out[A_FOG] = v.fog;
-    out[A_U] = v.u;
-    out[A_V] = v.v;
-}
+// A vertex's attributes lie from z to v in the A_ order: one block copy
+// (whole-vector moves, which later vector reads can forward).
+static_assert(offsetof(RasterVertex, rhw) - offsetof(RasterVertex, z) == 4 * A_RHW &&
+                  offsetof(RasterVertex, r) - offsetof(RasterVertex, z) == 4 * A_R &&
+                  offsetof(RasterVertex, sr) - offsetof(RasterVertex, z) == 4 * A_SR &&
+                  offsetof(RasterVertex, fog) - offsetof(RasterVertex, z) == 4 * A_FOG &&
+                  offsetof(RasterVertex, v) - offsetof(RasterVertex, z) == 4 * A_V,
+              "RasterVertex attributes out of the A_ order");
+inline void Attrs(const RasterVertex &v, float out[A_COUNT]) { std::memcpy(out, &v.z, sizeof(float) * A_COUNT); }
 
 }  // namespace
 
@@ -641,30 +636,35 @@ bool SetupTriangle(const PixelCtx &ctx, const PixelState &s, const RasterClip &c
         k.rs = S - k.qs * k.d;
     }
 
-    // Attribute planes over the snapped positions.
-    float fx[3], fy[3], at[3][A_COUNT];
+    // Attribute planes over the snapped positions. The vertices' attributes
+    // are copied once and only read after (no narrow writes for wide reads
+    // to wait on).
+    float fx[3], fy[3], raw[3][A_COUNT];
     for (int i = 0; i < 3; ++i) {
         fx[i] = (float)X[i] / kSub;
         fy[i] = (float)Y[i] / kSub;
-        Attrs(*pv[i], at[i]);
+        Attrs(*pv[i], raw[i]);
     }
     T.persp = !(pv[0]->rhw == pv[1]->rhw && pv[0]->rhw == pv[2]->rhw);
     T.need_spec = s.specular || (ctx.textured && !ctx.simple_stage);
     T.need_uv = ctx.textured;
     const int last = T.need_uv ? A_V : (ctx.fog ? A_FOG : (T.need_spec ? A_SB : A_A));
-    if (s.flat) {
-        // Flat shading: colours of the first vertex, as they stand.
-        for (int i = 1; i < 3; ++i)
-            for (int k = A_R; k <= A_SB; ++k)
-                at[i][k] = at[0][k];
-    }
-    T.need_color = !(at[0][A_R] == at[1][A_R] && at[0][A_R] == at[2][A_R] && at[0][A_G] == at[1][A_G] &&
-                                at[0][A_G] == at[2][A_G] && at[0][A_B] == at[1][A_B] && at[0][A_B] == at[2][A_B] &&
-                                at[0][A_A] == at[1][A_A] && at[0][A_A] == at[2][A_A]);
-    T.cr = at[0][A_R];
-    T.cg = at[0][A_G];
-    T.cb = at[0][A_B];
-    T.ca = at[0][A_A];
+    // Flat shading: colours of the first vertex, as they stand.
+    auto source = [&](int i, int k) { return s.flat && k >= A_R && k <= A_SB ? 0 : i; };
+    // Attribute k at vertex i, divided by w when perspective-correct.
+    auto attr = [&](int i, int k) {
+        const float v = raw[source(i, k)][k];
+        return T.persp && k >= A_R ? v * raw[i][A_RHW] : v;
+    };
+    auto same = [&](int k) {
+        const float a = raw[source(0, k)][k];
+        return a == raw[source(1, k)][k] && a == raw[source(2, k)][k];
+    };
+    T.need_color = !(same(A_R) && same(A_G) && same(A_B) && same(A_A));
+    T.cr = raw[0][A_R];
+    T.cg = raw[0][A_G];
+    T.cb = raw[0][A_B];
+    T.ca = raw[0][A_A];
     {
         auto w256 = [](float v) { return (uint32_t)(Clamp01(v) * 256.0f + 0.5f); };
         T.rb8 = (uint32_t)ToByte(T.cr) << 16 | (uint32_t)ToByte(T.cb);
@@ -673,24 +673,19 @@ bool SetupTriangle(const PixelCtx &ctx, const PixelState &s, const RasterClip &c
         T.dag = 0x01000000u | w256(T.cg);
     }
     T.last = last;
-    if (T.persp) {
-        for (int i = 0; i < 3; ++i)
-            for (int k = A_R; k <= last; ++k)
-                at[i][k] *= at[i][A_RHW];
-    }
     const float e1x = fx[1] - fx[0], e1y = fy[1] - fy[0], e2x = fx[2] - fx[0], e2y = fy[2] - fy[0];
     const double inv = 1.0 / ((double)e1x * e2y - (double)e2x * e1y);
     for (int k = 0; k < A_COUNT; ++k) {
+        const float a0 = attr(0, k);
+        T.at0[k] = a0;
         if (k > last) {
             T.ddx[k] = T.ddy[k] = 0.0f;
             continue;
         }
-        double a10 = (double)at[1][k] - at[0][k], a20 = (double)at[2][k] - at[0][k];
+        const double a10 = (double)attr(1, k) - a0, a20 = (double)attr(2, k) - a0;
         T.ddx[k] = (float)((a10 * e2y - a20 * e1y) * inv);
         T.ddy[k] = (float)((a20 * e1x - a10 * e2x) * inv);
     }
-    for (int k = 0; k < A_COUNT; ++k)
-        T.at0[k] = at[0][k];
     T.fx0 = fx[0];
     T.fy0 = fy[0];
     return true;
@@ -724,8 +719,9 @@ void RasterTriangle(const PixelCtx &ctx, const TriSetup &T, const RasterClip &cl
         ctx.fast(ctx.span, sa);
         batched = 0;
     };
+    const int64_t lo0 = std::max(T.col0, clip.x0), hi0 = std::min(T.col1, clip.x1 - 1);
     for (int py = row0; py <= row1; ++py) {
-        int64_t lo = std::max(T.col0, clip.x0), hi = std::min(T.col1, clip.x1 - 1);
+        int64_t lo = lo0, hi = hi0;
         for (int i = 0; i < 3; ++i) {
             TriSetup::Edge &k = es[i];
             if (k.kind == 1) {
@@ -738,12 +734,11 @@ void RasterTriangle(const PixelCtx &ctx, const TriSetup &T, const RasterClip &cl
                 lo = 1;
                 hi = 0;
             }
-            k.q += k.qs;
+            // The remainder's carry is as likely as not: no branch.
             k.r += k.rs;
-            if (k.r >= k.d) {
-                k.r -= k.d;
-                ++k.q;
-            }
+            const int64_t carry = k.r >= k.d;
+            k.q += k.qs + carry;
+            k.r -= carry * k.d;
         }
         if (!RowInBand(clip, py))
             continue;
@@ -752,10 +747,10 @@ void RasterTriangle(const PixelCtx &ctx, const TriSetup &T, const RasterClip &cl
         const float dxs = (float)lo - T.fx0, dys = (float)py - T.fy0;
         SpanRow &row = batch[batched];
         float *base = row.base;
-        for (int k = 0; k <= T.last; ++k)
+        // All of them, a fixed count the compiler does in vector steps;
+        // those past `last` are never read.
+        for (int k = 0; k < A_COUNT; ++k)
             base[k] = T.at0[k] + T.ddx[k] * dxs + T.ddy[k] * dys;
-        for (int k = T.last + 1; k < A_COUNT; ++k)
-            base[k] = 0.0f;
         if (ctx.fast) {
             // Rows go to the vector path a batch at a time.
             row.y = py;
