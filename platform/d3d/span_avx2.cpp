@@ -43,10 +43,6 @@ struct Avx2 {
         second = (I)_mm256_unpackhi_epi64(a, b);
     }
 
-    static bool Uniform(I v)
-    {
-        return _mm256_movemask_epi8(_mm256_cmpeq_epi32(M(v), _mm256_broadcastd_epi32(_mm256_castsi256_si128(M(v))))) == -1;
-    }
     static I Permute(I table, I idx) { return (I)_mm256_permutevar8x32_epi32(M(table), M(idx)); }
     // N texels from p, of which the first `valid` may be read.
     static I LoadRow(const int32_t *p, int valid)

@@ -48,10 +48,6 @@ struct Avx512 {
         second = (I)_mm512_permutex2var_epi32(lo, odd, hi);
     }
 
-    static bool Uniform(I v)
-    {
-        return _mm512_cmpeq_epi32_mask(M(v), _mm512_broadcastd_epi32(_mm512_castsi512_si128(M(v)))) == 0xFFFF;
-    }
     static I Permute(I table, I idx) { return (I)_mm512_permutexvar_epi32(M(idx), M(table)); }
     // N texels from p, of which the first `valid` may be read.
     static I LoadRow(const int32_t *p, int valid)

@@ -47,6 +47,12 @@ struct Ops {
     static I Sub16(I a, I b) { return (I)((S)a - (S)b); }
     // Texel index of i on an axis of n texels: clamped, or wrapped on a
     // power of two.
+    static int32_t AddrOne(int32_t i, int n, bool clamp)
+    {
+        if (clamp)
+            return i < 0 ? 0 : (i >= n ? n - 1 : i);
+        return i & (n - 1);
+    }
     static I Addr(I i, int n, bool clamp)
     {
         if (clamp)
@@ -163,20 +169,39 @@ void Span(const SpanState &c, const SpanArgs &a)
                     const I v1 = O::Addr(iv + onei, c.tex_h, c.clamp_v) * tpitch;
                     const I o0 = v0 + u0, o1 = v1 + u0;
                     I t00, t10, t01, t11;
-                    // Magnified, the lanes often read one pair of rows and fewer
-                    // texels of them than there are lanes: two row loads and
-                    // in-register picks then do the work of four gathers.
+                    // Magnified, the lanes often read one or two pairs of
+                    // neighbouring rows and fewer texels of them than there
+                    // are lanes: row loads and in-register picks then do the
+                    // work of the gathers.
                     const int32_t ubase = u0[0] < u0[N - 1] ? u0[0] : u0[N - 1];
-                    const I rel = u0 - ubase;
-                    if (V::All(u1 == u0 + onei) && V::Uniform(iv) && V::All((U)rel <= (U)O::Splat(N - 2))) {
+                    const int32_t vbase = iv[0] < iv[N - 1] ? iv[0] : iv[N - 1];
+                    const I rel = u0 - ubase, vrel = iv - vbase;
+                    const bool pairs = V::All(u1 == u0 + onei);
+                    if (pairs && V::All((U)rel <= (U)O::Splat(N - 2)) && V::All((U)vrel <= (U)onei)) {
                         const int valid = c.tex_w - ubase;
-                        const I row0 = V::LoadRow(tex + v0[0] + ubase, valid);
-                        const I row1 = V::LoadRow(tex + v1[0] + ubase, valid);
-                        t00 = V::Permute(row0, rel);
-                        t10 = V::Permute(row0, rel + onei);
-                        t01 = V::Permute(row1, rel);
-                        t11 = V::Permute(row1, rel + onei);
-                    } else if (V::All(u1 == u0 + onei)) {
+                        const int32_t *from = tex + ubase;
+                        auto row = [&](int32_t i) {
+                            return V::LoadRow(from + O::AddrOne(i, c.tex_h, c.clamp_v) * c.tex_pitch, valid);
+                        };
+                        const I rel1 = rel + onei;
+                        const I row_a = row(vbase), row_b = row(vbase + 1);
+                        const I a0 = V::Permute(row_a, rel), a1 = V::Permute(row_a, rel1);
+                        const I b0 = V::Permute(row_b, rel), b1 = V::Permute(row_b, rel1);
+                        if (V::All(vrel == I{})) {
+                            t00 = a0;
+                            t10 = a1;
+                            t01 = b0;
+                            t11 = b1;
+                        } else {
+                            const I row_c = row(vbase + 2);
+                            const I c0 = V::Permute(row_c, rel), c1 = V::Permute(row_c, rel1);
+                            const I upper = vrel == I{};
+                            t00 = V::Select(upper, a0, b0);
+                            t10 = V::Select(upper, a1, b1);
+                            t01 = V::Select(upper, b0, c0);
+                            t11 = V::Select(upper, b1, c1);
+                        }
+                    } else if (pairs) {
                         // No lane wraps or clamps across u: each pair of texels
                         // side by side comes in one 64-bit fetch.
                         V::GatherPairs(tex, o0, t00, t10);
