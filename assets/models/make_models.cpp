@@ -211,6 +211,13 @@ struct Model {
         parts.push_back(std::move(p));
         return (int)parts.size() - 1;
     }
+    // Adding may move the parts, so the parent is looked up after.
+    int AddChild(int parent, Part p)
+    {
+        const int child = Add(std::move(p));
+        parts[(size_t)parent].children.push_back(child);
+        return child;
+    }
 };
 
 // A frame whose +z axis is `dir`.
@@ -269,7 +276,7 @@ void Mount(Model &m, int body, const std::string &name, V3 at, float radius, flo
     p.name = name;
     p.origin = at;
     Loft(p, {{-length, 0, 0, radius, radius, 2}, {0, 0, 0, radius * 0.8f, radius * 0.8f, 2}}, 8, mat);
-    m.parts[body].children.push_back(m.Add(std::move(p)));
+    m.AddChild(body, std::move(p));
 }
 
 struct FighterSpec {
@@ -311,7 +318,7 @@ Model Fighter(const FighterSpec &s)
     Part canopy;
     canopy.name = "Canopy[S]";
     Ellipsoid(canopy, s.canopy, s.canopy_rx, s.canopy_ry, s.canopy_rz, 6, 12, glass);
-    m.parts[b].children.push_back(m.Add(std::move(canopy)));
+    m.AddChild(b, std::move(canopy));
 
     Part wings;
     wings.name = "Wings";
@@ -322,7 +329,7 @@ Model Fighter(const FighterSpec &s)
     // Keep the root point first so the thickness runs root to tip.
     std::rotate(left.begin(), left.end() - 1, left.end());
     Slab(wings, left, s.wing_y, s.wing_root_t, s.wing_tip_t, accent);
-    m.parts[b].children.push_back(m.Add(std::move(wings)));
+    m.AddChild(b, std::move(wings));
 
     Part fins;
     fins.name = "Fins";
@@ -332,7 +339,7 @@ Model Fighter(const FighterSpec &s)
         Slab(fins, s.fin, s.fin_x, 4, 2, hull, true);
         Slab(fins, s.fin, -s.fin_x, 4, 2, hull, true);
     }
-    m.parts[b].children.push_back(m.Add(std::move(fins)));
+    m.AddChild(b, std::move(fins));
 
     if (s.tip_r > 0) {
         Part pods;
@@ -344,7 +351,7 @@ Model Fighter(const FighterSpec &s)
                   {s.tip_z + s.tip_len / 4, side * s.tip_x, s.tip_y, s.tip_r, s.tip_r, 2},
                   {s.tip_z + s.tip_len / 2, side * s.tip_x, s.tip_y, 0, 0, 2}},
                  10, hull);
-        m.parts[b].children.push_back(m.Add(std::move(pods)));
+        m.AddChild(b, std::move(pods));
     }
 
     const V3 back = {0, 0, -1};
@@ -445,7 +452,7 @@ Model Ship04()
               {10, side * 30, 0, 9, 9, 2},
               {24, side * 30, 0, 0, 0, 2}},
              12, 0);
-    m.parts[0].children.push_back(m.Add(std::move(nacelles)));
+    m.AddChild(0, std::move(nacelles));
     return m;
 }
 
@@ -465,11 +472,11 @@ Model Rocket()
     Slab(fins, {{-3, -28}, {-11, -30}, {-11, -24}, {-3, -12}}, 0, 1.2f, 0.8f, 0);
     Slab(fins, {{3, -12}, {11, -24}, {11, -30}, {3, -28}}, 0, 1.2f, 0.8f, 0, true);
     Slab(fins, {{-3, -28}, {-11, -30}, {-11, -24}, {-3, -12}}, 0, 1.2f, 0.8f, 0, true);
-    m.parts[b].children.push_back(m.Add(std::move(fins)));
+    m.AddChild(b, std::move(fins));
     Part engine = Nozzle("Engine01", 3, 4, 1);
     engine.origin = {0, 0, -28};
     Aim(engine, {0, 0, -1});
-    m.parts[b].children.push_back(m.Add(std::move(engine)));
+    m.AddChild(b, std::move(engine));
     return m;
 }
 

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -789,6 +790,44 @@ TEST_F(GeneratedModelsTest, ShipsHaveTheirMountFramesWhereTheGameExpectsThem)
         EXPECT_GT(l2.x, 30.0f);
         EXPECT_NEAR(l1.z, l2.z, 1e-3f);
     }
+}
+
+// Every part the generator makes hangs in the tree: canopy, wings, fins and
+// the rest are reached from the root, none is left out of its parent.
+TEST_F(GeneratedModelsTest, EveryPartOfAModelIsInItsTree)
+{
+    static std::vector<std::string> made;
+    model_node_factory = [](const char *name) -> SceneNode * {
+        made.push_back(name);
+        return new SceneNode;
+    };
+    struct Expect {
+        const char *file;
+        std::vector<std::string> parts;
+    } models[] = {{"ship02.3d1", {"Body[S]", "Canopy[S]", "Wings", "Fins"}},
+                  {"ship03.3d1", {"Body[S]", "Canopy[S]", "Wings", "Fins"}},
+                  {"ship04.3d1", {"Body[S]", "Canopy[S]", "Wings", "Fins"}},
+                  {"rocket01.3d1", {"Rocket[S]", "Fins"}}};
+    std::function<int(SceneNode &)> count = [&](SceneNode &n) {
+        int c = 1;
+        for (int i = 0; i < n.children.GetCount(); ++i)
+            c += count(*Child(n, i));
+        return c;
+    };
+    for (const Expect &m : models) {
+        SCOPED_TRACE(m.file);
+        made.clear();
+        SceneNode root;
+        LoadTemplate(root, m.file, false);
+        for (const std::string &part : m.parts)
+            EXPECT_NE(std::find(made.begin(), made.end(), part), made.end()) << part;
+        // The root and one node per part the file holds, all reachable,
+        // and all of them under the body: it is the root's only child.
+        EXPECT_EQ(count(root), (int)made.size() + 1);
+        ASSERT_EQ(root.children.GetCount(), 1);
+        EXPECT_EQ(count(*Child(root, 0)), (int)made.size());
+    }
+    model_node_factory = nullptr;
 }
 
 TEST_F(GeneratedModelsTest, RocketRocksPlanetAndHaloLoadWithTheirParts)
