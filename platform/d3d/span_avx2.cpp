@@ -15,7 +15,16 @@ struct Avx2 {
     typedef int16_t S __attribute__((vector_size(32)));
     typedef uint16_t US __attribute__((vector_size(32)));
 
+    typedef I K;  // all-ones lanes
+
     static __m256i M(I v) { return (__m256i)v; }
+    static K FirstLanes(int count) { return (I)CountMask(count); }
+    static K NoLanes() { return I{}; }
+    static K Eq(I a, I b) { return a == b; }
+    static K Gt(I a, I b) { return a > b; }
+    static K LeU(I a, I b) { return (U)a <= (U)b; }
+    static K And(K a, K b) { return a & b; }
+    static K Not(K a) { return ~a; }
     static F Min(F a, F b) { return (F)_mm256_min_ps((__m256)a, (__m256)b); }
     static F Max(F a, F b) { return (F)_mm256_max_ps((__m256)a, (__m256)b); }
     static I MinI(I a, I b) { return (I)_mm256_min_epi32(M(a), M(b)); }

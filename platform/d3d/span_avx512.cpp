@@ -21,18 +21,26 @@ struct Avx512 {
     typedef int16_t S __attribute__((vector_size(64)));
     typedef uint16_t US __attribute__((vector_size(64)));
 
+    typedef __mmask16 K;  // mask registers
+
     static __m512i M(I v) { return (__m512i)v; }
-    static __mmask16 K(I m) { return _mm512_movepi32_mask(M(m)); }
-    static __mmask16 CountMask(int count) { return (__mmask16)((1u << count) - 1u); }
+    static K CountMask(int count) { return (K)((1u << count) - 1u); }
+    static K FirstLanes(int count) { return CountMask(count); }
+    static K NoLanes() { return 0; }
+    static K Eq(I a, I b) { return _mm512_cmpeq_epi32_mask(M(a), M(b)); }
+    static K Gt(I a, I b) { return _mm512_cmpgt_epi32_mask(M(a), M(b)); }
+    static K LeU(I a, I b) { return _mm512_cmple_epu32_mask(M(a), M(b)); }
+    static K And(K a, K b) { return (K)(a & b); }
+    static K Not(K a) { return (K)~a; }
     static F Min(F a, F b) { return (F)_mm512_min_ps((__m512)a, (__m512)b); }
     static F Max(F a, F b) { return (F)_mm512_max_ps((__m512)a, (__m512)b); }
     static I MinI(I a, I b) { return (I)_mm512_min_epi32(M(a), M(b)); }
     static I MaxI(I a, I b) { return (I)_mm512_max_epi32(M(a), M(b)); }
     static F Floor(F v) { return (F)_mm512_roundscale_ps((__m512)v, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC); }
     static I Round(F v) { return (I)_mm512_cvtps_epi32((__m512)v); }
-    static bool Any(I m) { return _mm512_test_epi32_mask(M(m), M(m)) != 0; }
-    static bool All(I m) { return K(m) == 0xFFFF; }
-    static I Select(I m, I a, I b) { return (I)_mm512_mask_blend_epi32(K(m), M(b), M(a)); }
+    static bool Any(K m) { return m != 0; }
+    static bool All(K m) { return m == 0xFFFF; }
+    static I Select(K m, I a, I b) { return (I)_mm512_mask_blend_epi32(m, M(b), M(a)); }
     static I AddSaturateU8(I a, I b) { return (I)_mm512_adds_epu8(M(a), M(b)); }
     static I Gather(const int32_t *base, I idx) { return (I)_mm512_i32gather_epi32(M(idx), base, 4); }
 
@@ -59,11 +67,11 @@ struct Avx512 {
     {
         return count == N ? (I)_mm512_loadu_si512(p) : (I)_mm512_maskz_loadu_epi32(CountMask(count), p);
     }
-    static void Store(int32_t *p, int count, I mask, I v)
+    static void Store(int32_t *p, int count, K mask, I v)
     {
-        _mm512_mask_storeu_epi32(p, (__mmask16)(K(mask) & CountMask(count == N ? 16 : count)), M(v));
+        _mm512_mask_storeu_epi32(p, (K)(mask & CountMask(count)), M(v));
     }
-    static void StoreOver(int32_t *p, int count, I mask, I v, I old)
+    static void StoreOver(int32_t *p, int count, K mask, I v, I old)
     {
         if (count == N)
             _mm512_storeu_si512(p, M(Select(mask, v, old)));

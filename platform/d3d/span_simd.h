@@ -1,6 +1,7 @@
 // The vector span, written once over an instruction set V: V gives the lane
 // count N, the vector types (GCC vector extensions: F float, I int32,
-// U uint32, S int16, US uint16, all of one width) and the few operations
+// U uint32, S int16, US uint16, all of one width), K a set of lanes (a
+// vector of all-ones lanes, or a mask register), and the few operations
 // that the extensions do not spell. Included only by the files that build
 // it for one instruction set each; every function here depends on V, so
 // each build stays inside its own file.
@@ -70,11 +71,10 @@ void Span(const SpanState &c, const SpanArgs &a)
     using O = Ops<V>;
     using F = typename V::F;
     using I = typename V::I;
-    using U = typename V::U;
+    using K = typename V::K;  // a set of lanes
     constexpr int N = V::N;
     const float *D = a.ddx;
     const F lane = O::LaneF();
-    const I lane_i = O::LaneI();
     const F zero{}, one = O::Splat(1.0f), c255 = O::Splat(255.0f), c256 = O::Splat(256.0f), half = O::Splat(0.5f);
     const int32_t *tex = c.tex;
     const I alpha_or = O::Splat((int32_t)(c.or_mask >> 8) & 0x00FF0000);
@@ -105,7 +105,7 @@ void Span(const SpanState &c, const SpanArgs &a)
         for (int x = row->x0; x <= row->x1; x += N) {
             const int count = row->x1 - x + 1 < N ? row->x1 - x + 1 : N;
             const F n = O::Splat((float)(x - row->x0)) + lane;
-            I mask = O::Splat(count) > lane_i;
+            K mask = V::FirstLanes(count);
             I zi{}, zold{};
             if (DEPTH) {
                 const F z = O::Clamp01(bz + dz * n);
@@ -121,18 +121,18 @@ void Span(const SpanState &c, const SpanArgs &a)
                     zs = zi ^ sign;
                     os = zold ^ sign;
                 }
-                I pass;
+                K pass;
                 switch (c.zfunc) {
-                case 1: pass = I{}; break;
-                case 2: pass = os > zs; break;
-                case 3: pass = zs == os; break;
-                case 5: pass = zs > os; break;
-                case 6: pass = ~(zs == os); break;
-                case 7: pass = ~(os > zs); break;
-                case 8: pass = O::Splat(-1); break;
-                default: pass = ~(zs > os); break;
+                case 1: pass = V::NoLanes(); break;
+                case 2: pass = V::Gt(os, zs); break;
+                case 3: pass = V::Eq(zs, os); break;
+                case 5: pass = V::Gt(zs, os); break;
+                case 6: pass = V::Not(V::Eq(zs, os)); break;
+                case 7: pass = V::Not(V::Gt(os, zs)); break;
+                case 8: pass = V::Not(V::NoLanes()); break;
+                default: pass = V::Not(V::Gt(zs, os)); break;
                 }
-                mask &= pass;
+                mask = V::And(mask, pass);
             }
             if (!V::Any(mask))
                 continue;
@@ -176,8 +176,8 @@ void Span(const SpanState &c, const SpanArgs &a)
                     const int32_t ubase = u0[0] < u0[N - 1] ? u0[0] : u0[N - 1];
                     const int32_t vbase = iv[0] < iv[N - 1] ? iv[0] : iv[N - 1];
                     const I rel = u0 - ubase, vrel = iv - vbase;
-                    const bool pairs = V::All(u1 == u0 + onei);
-                    if (pairs && V::All((U)rel <= (U)O::Splat(N - 2)) && V::All((U)vrel <= (U)onei)) {
+                    const bool pairs = V::All(V::Eq(u1, u0 + onei));
+                    if (pairs && V::All(V::LeU(rel, O::Splat(N - 2))) && V::All(V::LeU(vrel, onei))) {
                         const int valid = c.tex_w - ubase;
                         const int32_t *from = tex + ubase;
                         auto row = [&](int32_t i) {
@@ -187,7 +187,7 @@ void Span(const SpanState &c, const SpanArgs &a)
                         const I row_a = row(vbase), row_b = row(vbase + 1);
                         const I a0 = V::Permute(row_a, rel), a1 = V::Permute(row_a, rel1);
                         const I b0 = V::Permute(row_b, rel), b1 = V::Permute(row_b, rel1);
-                        if (V::All(vrel == I{})) {
+                        if (V::All(V::Eq(vrel, I{}))) {
                             t00 = a0;
                             t10 = a1;
                             t01 = b0;
@@ -195,7 +195,7 @@ void Span(const SpanState &c, const SpanArgs &a)
                         } else {
                             const I row_c = row(vbase + 2);
                             const I c0 = V::Permute(row_c, rel), c1 = V::Permute(row_c, rel1);
-                            const I upper = vrel == I{};
+                            const K upper = V::Eq(vrel, I{});
                             t00 = V::Select(upper, a0, b0);
                             t10 = V::Select(upper, a1, b1);
                             t01 = V::Select(upper, b0, c0);
@@ -270,8 +270,8 @@ void Span(const SpanState &c, const SpanArgs &a)
                 if (!(DEPTH && c.zwrite)) {
                     // Pixels that leave the target as it is (nothing added, or
                     // no alpha) need neither a read nor a write.
-                    const I none = BLEND == 1 ? ((rb | g_only) == I{}) : (O::Srl32(ag, 16) == I{});
-                    mask &= ~none;
+                    const K none = BLEND == 1 ? V::Eq(rb | g_only, I{}) : V::Eq(O::Srl32(ag, 16), I{});
+                    mask = V::And(mask, V::Not(none));
                     if (!V::Any(mask))
                         continue;
                 }
