@@ -112,23 +112,32 @@ bool T3dControl::HitTest(int32_t px, int32_t py)
 
 void T3dControl::SetVisible(bool value)
 {
+    if (ApplyVisibility(value, width, height, {bitmap_index}))
+        Repaint();
+}
+
+bool T3dControl::ApplyVisibility(bool value, int32_t surface_width, int32_t surface_height,
+                                 std::initializer_list<int32_t> bitmap_entries)
+{
     if (parent && !parent->visible && value)
-        return;
+        return false;
     visible = value ? 1 : 0;
     gui_dirty = 1;
     children.ShowAll(value);
     if (!value) {
         focused = 0;
         ReleaseOwnSurface();
-        if (bitmap_index >= 0)
-            gui_bitmaps.ReleaseEntry(bitmap_index);
+        for (int32_t entry : bitmap_entries)
+            if (entry >= 0)
+                gui_bitmaps.ReleaseEntry(entry);
     } else if (direct_draw) {
-        if (width != 0 && height != 0)
-            SetUpOwnSurface(direct_draw, width, height);
-        if (bitmap_index >= 0)
-            gui_bitmaps.LoadEntry(direct_draw, bitmap_index);
+        if (surface_width != 0 && surface_height != 0)
+            SetUpOwnSurface(direct_draw, surface_width, surface_height);
+        for (int32_t entry : bitmap_entries)
+            if (entry >= 0)
+                gui_bitmaps.LoadEntry(direct_draw, entry);
     }
-    Repaint();
+    return true;
 }
 
 void T3dControl::AddChild(T3dControl *child)

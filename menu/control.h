@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "menu/control_list.h"
 #include "platform/ddraw.h"
@@ -108,6 +109,14 @@ protected:
     // whose source colour key is pure green, read back into color_key.
     void SetUpOwnSurface(LPDIRECTDRAW7 dd, int32_t surface_width, int32_t surface_height);
     void ReleaseOwnSurface();
+    // The steps every SetVisible shares. Showing under a hidden parent is
+    // refused: false, nothing done. Otherwise the flag is stored and passed
+    // to the children; hiding drops the focus, the own surface and the
+    // bitmap entries; showing (when direct_draw exists) sets up an own
+    // surface of the given size when neither side is 0, then loads the
+    // entries. Entries below 0 are skipped. The caller repaints.
+    bool ApplyVisibility(bool value, int32_t surface_width, int32_t surface_height,
+                         std::initializer_list<int32_t> bitmap_entries);
     // Draws the source rectangle at (dest_x, dest_y) in the blend mode:
     // 0 a colour-keyed copy, 1 source OR destination through color_key.
     void DrawInBlendMode(LPDIRECTDRAWSURFACE7 target, LPDIRECTDRAWSURFACE7 source, const RECT &source_rect,

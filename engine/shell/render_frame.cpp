@@ -12,6 +12,7 @@
 #include "menu/control.h"
 #include "menu/control_list.h"
 #include "menu/cursor_set.h"
+#include "menu/menu_pages.h"
 #include "platform/gdi.h"
 #include "platform/kernel.h"
 
@@ -55,14 +56,20 @@ void FillBackBufferBlack()
 int RenderFrame(HWND)
 {
     MeasureFrameRate();
-    switch (app_state) {
-    case 3:
-        RenderScene(device3d);
-        if (sound_ready && sound_enabled)
-            sound_manager.Update();
-        break;
-    case 2: DrawGuiPage(); break;
-    default: DrawGuiPageAfterFill(); break;
+    if (transition) {
+        // A menu page transition draws in place of the page (the match
+        // never starts one).
+        TransitionFrame();
+    } else {
+        switch (app_state) {
+        case 3:
+            RenderScene(device3d);
+            if (sound_ready && sound_enabled)
+                sound_manager.Update();
+            break;
+        case 2: DrawGuiPage(); break;
+        default: DrawGuiPageAfterFill(); break;
+        }
     }
     HDC dc;
     if (show_fps && back_buffer && SUCCEEDED(back_buffer->GetDC(&dc))) {

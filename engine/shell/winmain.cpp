@@ -16,6 +16,7 @@
 #include "engine/surface_cache.h"
 #include "engine/windows_path.h"
 #include "menu/control_list.h"
+#include "menu/menu_pages.h"
 #include "platform/kernel.h"
 
 namespace {
@@ -37,6 +38,11 @@ void UpdateActivity(HWND window)
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR, int show_command)
 {
+    // The menu pages lie below the shell and reach its display routines
+    // through these.
+    setup_display_hook = SetupDisplay;
+    create_device3d_hook = CreateDevice3D;
+    release_device3d_hook = ReleaseDevice3D;
     if (!previous) {
         WNDCLASSA window_class{};
         window_class.style = CS_HREDRAW | CS_VREDRAW;

@@ -132,6 +132,7 @@ BOOL UpdateWindow(HWND window);
 
 #define HWND_TOP ((HWND)0)
 #define HWND_TOPMOST ((HWND)(intptr_t)-1)
+#define HWND_NOTOPMOST ((HWND)(intptr_t)-2)
 #define SWP_NOSIZE 0x0001
 #define SWP_NOMOVE 0x0002
 #define SWP_NOZORDER 0x0004
