@@ -51,6 +51,17 @@ inline int FastFloor(float f)
     return (f < (float)i) ? i - 1 : i;
 }
 
+// Nearest integer, ties to even, as lrint in the default rounding mode but
+// without the library call; |v| stays far below 2^31 here.
+inline int32_t RoundToInt(float v)
+{
+#if defined(__x86_64__)
+    return _mm_cvtss_si32(_mm_set_ss(v));
+#else
+    return (int32_t)std::lrint(v);
+#endif
+}
+
 inline int64_t FloorDiv(int64_t a, int64_t b)  // b > 0
 {
     int64_t q = a / b;
@@ -591,8 +602,8 @@ bool SetupTriangle(const PixelCtx &ctx, const PixelState &s, const RasterClip &c
         // The guard band keeps coordinates far inside this range.
         if (std::fabs(pv[i]->x) > 1.0e6f || std::fabs(pv[i]->y) > 1.0e6f)
             return false;
-        X[i] = (int64_t)std::lrint(pv[i]->x * (float)kSub);
-        Y[i] = (int64_t)std::lrint(pv[i]->y * (float)kSub);
+        X[i] = RoundToInt(pv[i]->x * (float)kSub);
+        Y[i] = RoundToInt(pv[i]->y * (float)kSub);
     }
     int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
     if (area == 0)
