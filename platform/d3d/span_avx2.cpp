@@ -88,6 +88,37 @@ struct Avx2 {
         else
             _mm256_maskstore_epi32((int *)p, M(mask), M(v));
     }
+    // Lanes first .. first + count - 1 of a group from p on (the pixel of
+    // lane `first`), for groups that hold pixels of several rows.
+    static K Lanes(int first, int count) { return (I)CountMask(first + count) & ~(I)CountMask(first); }
+    static I LoadLanes(I old, const int32_t *p, int first, int count)
+    {
+        const I m = Lanes(first, count);
+        return Select(m, (I)_mm256_maskload_epi32((const int *)simd::Back(p, first), M(m)), old);
+    }
+    static void StoreLanes(int32_t *p, int first, int count, I mask, I v)
+    {
+        _mm256_maskstore_epi32((int *)simd::Back(p, first), M(mask & Lanes(first, count)), M(v));
+    }
+    static I LoadZ16Lanes(I old, const uint16_t *p, int first, int count)
+    {
+        alignas(16) uint16_t tmp[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+        std::memcpy(tmp + first, p, (size_t)count * 2);
+        return Select(Lanes(first, count), (I)_mm256_cvtepu16_epi32(_mm_load_si128((const __m128i *)tmp)), old);
+    }
+    static void StoreZ16Lanes(uint16_t *p, int first, int count, I v)
+    {
+        alignas(16) uint16_t tmp[8];
+        _mm_store_si128((__m128i *)tmp, _mm_packus_epi32(_mm256_castsi256_si128(M(v)), _mm256_extracti128_si256(M(v), 1)));
+        std::memcpy(p, tmp + first, (size_t)count * 2);
+    }
+    static int32_t MinLane(I v)
+    {
+        __m256i m = _mm256_min_epi32(M(v), _mm256_permute2x128_si256(M(v), M(v), 1));
+        m = _mm256_min_epi32(m, _mm256_shuffle_epi32(m, _MM_SHUFFLE(1, 0, 3, 2)));
+        m = _mm256_min_epi32(m, _mm256_shuffle_epi32(m, _MM_SHUFFLE(2, 3, 0, 1)));
+        return _mm256_cvtsi256_si32(m);
+    }
     static I LoadZ16(const uint16_t *p, int count)
     {
         __m128i raw;

@@ -78,6 +78,28 @@ struct Avx512 {
         else
             Store(p, count, mask, v);
     }
+    // Lanes first .. first + count - 1 of a group from p on (the pixel of
+    // lane `first`), for groups that hold pixels of several rows.
+    static K Lanes(int first, int count) { return (K)(CountMask(count) << first); }
+    static I LoadLanes(I old, const int32_t *p, int first, int count)
+    {
+        return (I)_mm512_mask_loadu_epi32(M(old), Lanes(first, count), simd::Back(p, first));
+    }
+    static void StoreLanes(int32_t *p, int first, int count, K mask, I v)
+    {
+        _mm512_mask_storeu_epi32(simd::Back(p, first), (K)(mask & Lanes(first, count)), M(v));
+    }
+    static I LoadZ16Lanes(I old, const uint16_t *p, int first, int count)
+    {
+        const K m = Lanes(first, count);
+        const __m256i raw = _mm256_maskz_loadu_epi16(m, simd::Back(p, first));
+        return Select(m, (I)_mm512_cvtepu16_epi32(raw), old);
+    }
+    static void StoreZ16Lanes(uint16_t *p, int first, int count, I v)
+    {
+        _mm256_mask_storeu_epi16(simd::Back(p, first), Lanes(first, count), _mm512_cvtepi32_epi16(M(v)));
+    }
+    static int32_t MinLane(I v) { return _mm512_reduce_min_epi32(M(v)); }
     static I LoadZ16(const uint16_t *p, int count)
     {
         const __m256i raw = count == N ? _mm256_loadu_si256((const __m256i *)p)

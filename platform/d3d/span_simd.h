@@ -8,12 +8,22 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "d3d/span.h"
 
 namespace vxd3d {
 namespace simd {
+
+// The address `lanes` elements before p, for a masked move whose first
+// live lane is `lanes`: the lanes before it are never touched.
+template <class T>
+T *Back(T *p, int lanes)
+{
+    return reinterpret_cast<T *>(reinterpret_cast<std::uintptr_t>(p) - sizeof(T) * (std::size_t)lanes);
+}
 
 template <class V>
 struct Ops {
@@ -95,210 +105,299 @@ void Span(const SpanState &c, const SpanArgs &a)
     const I fog_rb = O::Splat((int32_t)c.fog_rb8), fog_g = O::Splat((int32_t)c.fog_g8);
     const bool white = a.drb == 0x01000100u && a.dag == 0x01000100u;
 
-    for (const SpanRow *row = a.rows, *rows_end = a.rows + a.count; row < rows_end; ++row) {
-        const float *B = row->base;
-        const F bz = O::Splat(B[A_Z]), brhw = O::Splat(B[A_RHW]);
-        const F br = O::Splat(B[A_R]), bg = O::Splat(B[A_G]), bb = O::Splat(B[A_B]), ba = O::Splat(B[A_A]);
-        const F bf = O::Splat(B[A_FOG]), bu = O::Splat(B[A_U]), bv = O::Splat(B[A_V]);
+    // The rows' pixels fill the lanes in order: a group may hold the end of
+    // one row and the start of the next, so that short rows do not leave
+    // most lanes idle. A pixel's values depend only on its row and on its
+    // distance from the row's start, whichever lane it lands in. At most
+    // two rows share a group, so their moves are written out, not looped.
+    struct Piece {
+        const SpanRow *row;
+        int first, count;  // lanes
+        int x;             // pixel of lane `first`
+        uint8_t *At(uint8_t *bits, int pitch, int bytes) const
+        {
+            return bits + (std::ptrdiff_t)row->y * pitch + (std::ptrdiff_t)x * bytes;
+        }
+    };
+    const SpanRow *next = a.rows, *const rows_end = a.rows + a.count;
+    int taken = 0;  // pixels of *next already in a group
+    auto skip_empty = [&] {
+        while (next < rows_end && next->x1 < next->x0)
+            ++next;
+    };
+    // Up to `room` pixels of the next row, from lane `first` on.
+    auto take = [&](int first, int room) {
+        const int left = next->x1 - next->x0 + 1 - taken;
+        const Piece p{next, first, left < room ? left : room, next->x0 + taken};
+        taken += p.count;
+        if (p.count == left) {
+            ++next;
+            taken = 0;
+            skip_empty();
+        }
+        return p;
+    };
+    // One group, built for one row or two, so that the one-row case carries
+    // nothing of the other.
+    auto group = [&](auto two, const Piece &p0, const Piece &p1) {
+        constexpr bool two_rows = decltype(two)::value;
+        const SpanRow *row = p0.row;
+        const int x = p0.x;
+        const int count = two_rows ? p1.first + p1.count : p0.count;
+        // Lanes from the second row's first on take its values (lanes past
+        // the last pixel extend it).
+        const K second = V::Not(V::FirstLanes(p1.first));
+        auto base = [&](int k) {
+            const F b = O::Splat(row->base[k]);
+            return two_rows ? (F)V::Select(second, (I)O::Splat(p1.row->base[k]), (I)b) : b;
+        };
+        const F bz = base(A_Z), brhw = base(A_RHW);
+        const F br = base(A_R), bg = base(A_G), bb = base(A_B), ba = base(A_A);
+        const F bf = base(A_FOG), bu = base(A_U), bv = base(A_V);
+        F n;
+        if (two_rows) {
+            const I n0 = O::LaneI() + (x - row->x0), n1 = O::LaneI() + (p1.x - p1.row->x0 - p1.first);
+            n = __builtin_convertvector(V::Select(second, n1, n0), F);
+        } else {
+            n = O::Splat((float)(x - row->x0)) + lane;
+        }
         uint32_t *crow = (uint32_t *)(c.color_bits + (std::ptrdiff_t)row->y * c.color_pitch);
         uint8_t *zrow = DEPTH ? c.depth_bits + (std::ptrdiff_t)row->y * c.depth_pitch : nullptr;
-        for (int x = row->x0; x <= row->x1; x += N) {
-            const int count = row->x1 - x + 1 < N ? row->x1 - x + 1 : N;
-            const F n = O::Splat((float)(x - row->x0)) + lane;
-            K mask = V::FirstLanes(count);
-            I zi{}, zold{};
-            if (DEPTH) {
-                const F z = O::Clamp01(bz + dz * n);
-                I zs, os;
-                if (DEPTH == 2) {
-                    zi = O::Trunc(z * O::Splat(65535.0f));
+        auto color_at = [&](const Piece &p) { return (int32_t *)p.At(c.color_bits, c.color_pitch, 4); };
+        auto depth_at = [&](const Piece &p) { return p.At(c.depth_bits, c.depth_pitch, DEPTH); };
+        K mask = V::FirstLanes(count);
+        I zi{}, zold{};
+        if (DEPTH) {
+            const F z = O::Clamp01(bz + dz * n);
+            I zs, os;
+            if (DEPTH == 2) {
+                zi = O::Trunc(z * O::Splat(65535.0f));
+                if (two_rows) {
+                    zold = V::LoadZ16Lanes(zold, (const uint16_t *)depth_at(p0), 0, p0.count);
+                    zold = V::LoadZ16Lanes(zold, (const uint16_t *)depth_at(p1), p1.first, p1.count);
+                } else {
                     zold = V::LoadZ16((const uint16_t *)zrow + x, count);
-                    zs = zi;
-                    os = zold;
+                }
+                zs = zi;
+                os = zold;
+            } else {
+                zi = O::Trunc(z * O::Splat(16777215.0f)) << 8;
+                if (two_rows) {
+                    zold = V::LoadLanes(zold, (const int32_t *)depth_at(p0), 0, p0.count);
+                    zold = V::LoadLanes(zold, (const int32_t *)depth_at(p1), p1.first, p1.count);
                 } else {
-                    zi = O::Trunc(z * O::Splat(16777215.0f)) << 8;
                     zold = V::Load((const int32_t *)zrow + x, count);
-                    zs = zi ^ sign;
-                    os = zold ^ sign;
                 }
-                K pass;
-                switch (c.zfunc) {
-                case 1: pass = V::NoLanes(); break;
-                case 2: pass = V::Gt(os, zs); break;
-                case 3: pass = V::Eq(zs, os); break;
-                case 5: pass = V::Gt(zs, os); break;
-                case 6: pass = V::Not(V::Eq(zs, os)); break;
-                case 7: pass = V::Not(V::Gt(os, zs)); break;
-                case 8: pass = V::Not(V::NoLanes()); break;
-                default: pass = V::Not(V::Gt(zs, os)); break;
-                }
-                mask = V::And(mask, pass);
+                zs = zi ^ sign;
+                os = zold ^ sign;
             }
-            if (!V::Any(mask))
-                continue;
-
-            F w = one;
-            if (a.persp) {
-                const F rhw = brhw + drhw * n;
-                w = (F)((I)(one / rhw) & (rhw > zero));
+            K pass;
+            switch (c.zfunc) {
+            case 1: pass = V::NoLanes(); break;
+            case 2: pass = V::Gt(os, zs); break;
+            case 3: pass = V::Eq(zs, os); break;
+            case 5: pass = V::Gt(zs, os); break;
+            case 6: pass = V::Not(V::Eq(zs, os)); break;
+            case 7: pass = V::Not(V::Gt(os, zs)); break;
+            case 8: pass = V::Not(V::NoLanes()); break;
+            default: pass = V::Not(V::Gt(zs, os)); break;
             }
-            F r = zero, g = zero, b = zero, al = zero;  // used only when the colour varies
-            if (a.need_color) {
-                r = O::Clamp01((br + dr * n) * w);
-                g = O::Clamp01((bg + dg * n) * w);
-                b = O::Clamp01((bb + db * n) * w);
-                al = O::Clamp01((ba + da * n) * w);
-            }
-            // Colours from here on in 8-bit fixed point, two channels to a word:
-            // rb = 0x00RR00BB and ag = 0x00AA00GG; weights count in 1/256.
-            I rb, ag;
-            if (TEX) {
-                const F u = (bu + du * n) * w;
-                const F v = (bv + dv * n) * w;
-                // The texel as 0x00RR00BB and 0x00AA00GG; a texture without
-                // alpha reads as opaque, also after filtering (255s mix to 255).
-                I t_rb, t_ag;
-                if (TEX == 2) {
-                    const F su = u * fw - half, sv = v * fh - half;
-                    const F flu = V::Floor(su), flv = V::Floor(sv);
-                    const I fu = O::Trunc((su - flu) * c256);
-                    const I fv = O::Trunc((sv - flv) * c256);
-                    const I iu = O::Trunc(flu), iv = O::Trunc(flv);
-                    const I u0 = O::Addr(iu, c.tex_w, c.clamp_u), u1 = O::Addr(iu + onei, c.tex_w, c.clamp_u);
-                    const I v0 = O::Addr(iv, c.tex_h, c.clamp_v) * tpitch;
-                    const I v1 = O::Addr(iv + onei, c.tex_h, c.clamp_v) * tpitch;
-                    const I o0 = v0 + u0, o1 = v1 + u0;
-                    I t00, t10, t01, t11;
-                    // Magnified, the lanes often read one or two pairs of
-                    // neighbouring rows and fewer texels of them than there
-                    // are lanes: row loads and in-register picks then do the
-                    // work of the gathers.
-                    const int32_t ubase = u0[0] < u0[N - 1] ? u0[0] : u0[N - 1];
-                    const int32_t vbase = iv[0] < iv[N - 1] ? iv[0] : iv[N - 1];
-                    const I rel = u0 - ubase, vrel = iv - vbase;
-                    const bool pairs = V::All(V::Eq(u1, u0 + onei));
-                    if (pairs && V::All(V::LeU(rel, O::Splat(N - 2))) && V::All(V::LeU(vrel, onei))) {
-                        const int valid = c.tex_w - ubase;
-                        const int32_t *from = tex + ubase;
-                        auto row = [&](int32_t i) {
-                            return V::LoadRow(from + O::AddrOne(i, c.tex_h, c.clamp_v) * c.tex_pitch, valid);
-                        };
-                        const I rel1 = rel + onei;
-                        const I row_a = row(vbase), row_b = row(vbase + 1);
-                        const I a0 = V::Permute(row_a, rel), a1 = V::Permute(row_a, rel1);
-                        const I b0 = V::Permute(row_b, rel), b1 = V::Permute(row_b, rel1);
-                        if (V::All(V::Eq(vrel, I{}))) {
-                            t00 = a0;
-                            t10 = a1;
-                            t01 = b0;
-                            t11 = b1;
-                        } else {
-                            const I row_c = row(vbase + 2);
-                            const I c0 = V::Permute(row_c, rel), c1 = V::Permute(row_c, rel1);
-                            const K upper = V::Eq(vrel, I{});
-                            t00 = V::Select(upper, a0, b0);
-                            t10 = V::Select(upper, a1, b1);
-                            t01 = V::Select(upper, b0, c0);
-                            t11 = V::Select(upper, b1, c1);
-                        }
-                    } else if (pairs) {
-                        // No lane wraps or clamps across u: each pair of texels
-                        // side by side comes in one 64-bit fetch.
-                        V::GatherPairs(tex, o0, t00, t10);
-                        V::GatherPairs(tex, o1, t01, t11);
-                    } else {
-                        t00 = V::Gather(tex, o0);
-                        t10 = V::Gather(tex, v0 + u1);
-                        t01 = V::Gather(tex, o1);
-                        t11 = V::Gather(tex, v1 + u1);
-                    }
-                    const I fu16 = fu | (fu << 16), fv16 = fv | (fv << 16);
-                    const I iu16 = O::Sub16(w256, fu16), iv16 = O::Sub16(w256, fv16);
-                    // Across, then down, with the channels kept apart.
-                    const I top_rb = O::Mix(t00 & m16, t10 & m16, iu16, fu16);
-                    const I top_ag = O::Mix(O::Srl32(t00, 8) & m16, O::Srl32(t10, 8) & m16, iu16, fu16);
-                    const I bottom_rb = O::Mix(t01 & m16, t11 & m16, iu16, fu16);
-                    const I bottom_ag = O::Mix(O::Srl32(t01, 8) & m16, O::Srl32(t11, 8) & m16, iu16, fu16);
-                    t_rb = O::Mix(top_rb, bottom_rb, iv16, fv16);
-                    t_ag = O::Mix(top_ag, bottom_ag, iv16, fv16);
-                } else {
-                    const I iu = O::Trunc(V::Floor(u * fw));
-                    const I iv = O::Trunc(V::Floor(v * fh));
-                    const I off = O::Addr(iv, c.tex_h, c.clamp_v) * tpitch + O::Addr(iu, c.tex_w, c.clamp_u);
-                    const I t = V::Gather(tex, off);
-                    t_rb = t & m16;
-                    t_ag = O::Srl32(t, 8) & m16;
-                }
-                // Modulate by the diffuse colour; alpha comes from the texture.
-                // White (all weights 256) leaves the texel as it is.
-                if (a.need_color || !white) {
-                    I d_rb = const_drb, d_ag = const_dag;
-                    if (a.need_color) {
-                        const I dri = V::Round(r * c256), dgi = V::Round(g * c256), dbi = V::Round(b * c256);
-                        d_rb = (dri << 16) | dbi;
-                        d_ag = alpha_one | dgi;
-                    }
-                    rb = O::Srl16(O::Mul16(t_rb, d_rb), 8);
-                    ag = O::Srl16(O::Mul16(t_ag | alpha_or, d_ag), 8);
-                } else {
-                    rb = t_rb;
-                    ag = t_ag | alpha_or;
-                }
-            } else if (a.need_color) {
-                const I ir = O::Trunc(r * c255 + half), ig = O::Trunc(g * c255 + half);
-                const I ib = O::Trunc(b * c255 + half), ia = O::Trunc(al * c255 + half);
-                rb = (ir << 16) | ib;
-                ag = (ia << 16) | ig;
-            } else {
-                rb = const_rb;
-                ag = const_ag;
-            }
-            if (c.fog) {
-                const F f = O::Clamp01((bf + df * n) * w);
-                const I fi = V::Round(f * c256);
-                const I f16 = fi | (fi << 16), nf16 = O::Sub16(w256, f16);
-                rb = O::Srl16(O::Add16(O::Mul16(rb, f16), O::Mul16(fog_rb, nf16)), 8);
-                // Alpha is not fogged: its weight stays 256.
-                const I fa16 = fi | alpha_one, nfa16 = O::Splat(256) - fi;
-                ag = O::Srl16(O::Add16(O::Mul16(ag, fa16), O::Mul16(fog_g, nfa16)), 8);
-            }
-            const I g_only = ag & byte;
-            I px, d{};
-            if (BLEND == 0) {
-                px = rb | (g_only << 8);
-            } else {
-                if (!(DEPTH && c.zwrite)) {
-                    // Pixels that leave the target as it is (nothing added, or
-                    // no alpha) need neither a read nor a write.
-                    const K none = BLEND == 1 ? V::Eq(rb | g_only, I{}) : V::Eq(O::Srl32(ag, 16), I{});
-                    mask = V::And(mask, V::Not(none));
-                    if (!V::Any(mask))
-                        continue;
-                }
-                d = V::Load((const int32_t *)crow + x, count);
-                if (BLEND == 1) {
-                    px = V::AddSaturateU8(rb | (g_only << 8), d);
-                } else {
-                    I k = O::Srl32(ag, 16);
-                    k = k + O::Srl32(k, 7);  // 255 -> 256
-                    const I k16 = k | (k << 16), ik16 = O::Sub16(w256, k16);
-                    const I orb = O::Srl16(O::Add16(O::Mul16(rb, k16), O::Mul16(d & m16, ik16)), 8);
-                    const I og = O::Srl16(O::Add16(O::Mul16(g_only, k16), O::Mul16(O::Srl32(d, 8) & byte, ik16)), 8);
-                    px = orb | (og << 8);
-                }
-                px &= rgb_mask;
-            }
-            if (BLEND == 0)
-                V::Store((int32_t *)crow + x, count, mask, px);
-            else
-                V::StoreOver((int32_t *)crow + x, count, mask, px, d);
-            if (DEPTH && c.zwrite) {
-                if (DEPTH == 4)
-                    V::StoreOver((int32_t *)zrow + x, count, mask, zi, zold);
-                else
-                    V::StoreZ16((uint16_t *)zrow + x, count, V::Select(mask, zi, zold));
-            }
+            mask = V::And(mask, pass);
         }
+        if (!V::Any(mask))
+            return;
+
+        F w = one;
+        if (a.persp) {
+            const F rhw = brhw + drhw * n;
+            w = (F)((I)(one / rhw) & (rhw > zero));
+        }
+        F r = zero, g = zero, b = zero, al = zero;  // used only when the colour varies
+        if (a.need_color) {
+            r = O::Clamp01((br + dr * n) * w);
+            g = O::Clamp01((bg + dg * n) * w);
+            b = O::Clamp01((bb + db * n) * w);
+            al = O::Clamp01((ba + da * n) * w);
+        }
+        // Colours from here on in 8-bit fixed point, two channels to a word:
+        // rb = 0x00RR00BB and ag = 0x00AA00GG; weights count in 1/256.
+        I rb, ag;
+        if (TEX) {
+            const F u = (bu + du * n) * w;
+            const F v = (bv + dv * n) * w;
+            // The texel as 0x00RR00BB and 0x00AA00GG; a texture without
+            // alpha reads as opaque, also after filtering (255s mix to 255).
+            I t_rb, t_ag;
+            if (TEX == 2) {
+                const F su = u * fw - half, sv = v * fh - half;
+                const F flu = V::Floor(su), flv = V::Floor(sv);
+                const I fu = O::Trunc((su - flu) * c256);
+                const I fv = O::Trunc((sv - flv) * c256);
+                const I iu = O::Trunc(flu), iv = O::Trunc(flv);
+                const I u0 = O::Addr(iu, c.tex_w, c.clamp_u), u1 = O::Addr(iu + onei, c.tex_w, c.clamp_u);
+                const I v0 = O::Addr(iv, c.tex_h, c.clamp_v) * tpitch;
+                const I v1 = O::Addr(iv + onei, c.tex_h, c.clamp_v) * tpitch;
+                const I o0 = v0 + u0, o1 = v1 + u0;
+                I t00, t10, t01, t11;
+                // Magnified, the lanes often read one or two pairs of
+                // neighbouring rows and fewer texels of them than there
+                // are lanes: row loads and in-register picks then do the
+                // work of the gathers.
+                // Along a row u and v run one way, so a row's lowest
+                // values lie at its ends; lanes of several rows need all.
+                const int32_t ubase = two_rows ? V::MinLane(u0) : (u0[0] < u0[N - 1] ? u0[0] : u0[N - 1]);
+                const int32_t vbase = two_rows ? V::MinLane(iv) : (iv[0] < iv[N - 1] ? iv[0] : iv[N - 1]);
+                const I rel = u0 - ubase, vrel = iv - vbase;
+                const bool pairs = V::All(V::Eq(u1, u0 + onei));
+                if (pairs && V::All(V::LeU(rel, O::Splat(N - 2))) && V::All(V::LeU(vrel, onei))) {
+                    const int valid = c.tex_w - ubase;
+                    const int32_t *from = tex + ubase;
+                    auto row = [&](int32_t i) {
+                        return V::LoadRow(from + O::AddrOne(i, c.tex_h, c.clamp_v) * c.tex_pitch, valid);
+                    };
+                    const I rel1 = rel + onei;
+                    const I row_a = row(vbase), row_b = row(vbase + 1);
+                    const I a0 = V::Permute(row_a, rel), a1 = V::Permute(row_a, rel1);
+                    const I b0 = V::Permute(row_b, rel), b1 = V::Permute(row_b, rel1);
+                    if (V::All(V::Eq(vrel, I{}))) {
+                        t00 = a0;
+                        t10 = a1;
+                        t01 = b0;
+                        t11 = b1;
+                    } else {
+                        const I row_c = row(vbase + 2);
+                        const I c0 = V::Permute(row_c, rel), c1 = V::Permute(row_c, rel1);
+                        const K upper = V::Eq(vrel, I{});
+                        t00 = V::Select(upper, a0, b0);
+                        t10 = V::Select(upper, a1, b1);
+                        t01 = V::Select(upper, b0, c0);
+                        t11 = V::Select(upper, b1, c1);
+                    }
+                } else if (pairs) {
+                    // No lane wraps or clamps across u: each pair of texels
+                    // side by side comes in one 64-bit fetch.
+                    V::GatherPairs(tex, o0, t00, t10);
+                    V::GatherPairs(tex, o1, t01, t11);
+                } else {
+                    t00 = V::Gather(tex, o0);
+                    t10 = V::Gather(tex, v0 + u1);
+                    t01 = V::Gather(tex, o1);
+                    t11 = V::Gather(tex, v1 + u1);
+                }
+                const I fu16 = fu | (fu << 16), fv16 = fv | (fv << 16);
+                const I iu16 = O::Sub16(w256, fu16), iv16 = O::Sub16(w256, fv16);
+                // Across, then down, with the channels kept apart.
+                const I top_rb = O::Mix(t00 & m16, t10 & m16, iu16, fu16);
+                const I top_ag = O::Mix(O::Srl32(t00, 8) & m16, O::Srl32(t10, 8) & m16, iu16, fu16);
+                const I bottom_rb = O::Mix(t01 & m16, t11 & m16, iu16, fu16);
+                const I bottom_ag = O::Mix(O::Srl32(t01, 8) & m16, O::Srl32(t11, 8) & m16, iu16, fu16);
+                t_rb = O::Mix(top_rb, bottom_rb, iv16, fv16);
+                t_ag = O::Mix(top_ag, bottom_ag, iv16, fv16);
+            } else {
+                const I iu = O::Trunc(V::Floor(u * fw));
+                const I iv = O::Trunc(V::Floor(v * fh));
+                const I off = O::Addr(iv, c.tex_h, c.clamp_v) * tpitch + O::Addr(iu, c.tex_w, c.clamp_u);
+                const I t = V::Gather(tex, off);
+                t_rb = t & m16;
+                t_ag = O::Srl32(t, 8) & m16;
+            }
+            // Modulate by the diffuse colour; alpha comes from the texture.
+            // White (all weights 256) leaves the texel as it is.
+            if (a.need_color || !white) {
+                I d_rb = const_drb, d_ag = const_dag;
+                if (a.need_color) {
+                    const I dri = V::Round(r * c256), dgi = V::Round(g * c256), dbi = V::Round(b * c256);
+                    d_rb = (dri << 16) | dbi;
+                    d_ag = alpha_one | dgi;
+                }
+                rb = O::Srl16(O::Mul16(t_rb, d_rb), 8);
+                ag = O::Srl16(O::Mul16(t_ag | alpha_or, d_ag), 8);
+            } else {
+                rb = t_rb;
+                ag = t_ag | alpha_or;
+            }
+        } else if (a.need_color) {
+            const I ir = O::Trunc(r * c255 + half), ig = O::Trunc(g * c255 + half);
+            const I ib = O::Trunc(b * c255 + half), ia = O::Trunc(al * c255 + half);
+            rb = (ir << 16) | ib;
+            ag = (ia << 16) | ig;
+        } else {
+            rb = const_rb;
+            ag = const_ag;
+        }
+        if (c.fog) {
+            const F f = O::Clamp01((bf + df * n) * w);
+            const I fi = V::Round(f * c256);
+            const I f16 = fi | (fi << 16), nf16 = O::Sub16(w256, f16);
+            rb = O::Srl16(O::Add16(O::Mul16(rb, f16), O::Mul16(fog_rb, nf16)), 8);
+            // Alpha is not fogged: its weight stays 256.
+            const I fa16 = fi | alpha_one, nfa16 = O::Splat(256) - fi;
+            ag = O::Srl16(O::Add16(O::Mul16(ag, fa16), O::Mul16(fog_g, nfa16)), 8);
+        }
+        const I g_only = ag & byte;
+        I px, d{};
+        if (BLEND == 0) {
+            px = rb | (g_only << 8);
+        } else {
+            if (!(DEPTH && c.zwrite)) {
+                // Pixels that leave the target as it is (nothing added, or
+                // no alpha) need neither a read nor a write.
+                const K none = BLEND == 1 ? V::Eq(rb | g_only, I{}) : V::Eq(O::Srl32(ag, 16), I{});
+                mask = V::And(mask, V::Not(none));
+                if (!V::Any(mask))
+                    return;
+            }
+            if (two_rows) {
+                d = V::LoadLanes(d, color_at(p0), 0, p0.count);
+                d = V::LoadLanes(d, color_at(p1), p1.first, p1.count);
+            } else {
+                d = V::Load((const int32_t *)crow + x, count);
+            }
+            if (BLEND == 1) {
+                px = V::AddSaturateU8(rb | (g_only << 8), d);
+            } else {
+                I k = O::Srl32(ag, 16);
+                k = k + O::Srl32(k, 7);  // 255 -> 256
+                const I k16 = k | (k << 16), ik16 = O::Sub16(w256, k16);
+                const I orb = O::Srl16(O::Add16(O::Mul16(rb, k16), O::Mul16(d & m16, ik16)), 8);
+                const I og = O::Srl16(O::Add16(O::Mul16(g_only, k16), O::Mul16(O::Srl32(d, 8) & byte, ik16)), 8);
+                px = orb | (og << 8);
+            }
+            px &= rgb_mask;
+        }
+        if (two_rows) {
+            auto store = [&](const Piece &p) {
+                V::StoreLanes(color_at(p), p.first, p.count, mask, px);
+                if (DEPTH == 4 && c.zwrite)
+                    V::StoreLanes((int32_t *)depth_at(p), p.first, p.count, mask, zi);
+                else if (DEPTH == 2 && c.zwrite)
+                    V::StoreZ16Lanes((uint16_t *)depth_at(p), p.first, p.count, V::Select(mask, zi, zold));
+            };
+            store(p0);
+            store(p1);
+            return;
+        }
+        if (BLEND == 0)
+            V::Store((int32_t *)crow + x, count, mask, px);
+        else
+            V::StoreOver((int32_t *)crow + x, count, mask, px, d);
+        if (DEPTH && c.zwrite) {
+            if (DEPTH == 4)
+                V::StoreOver((int32_t *)zrow + x, count, mask, zi, zold);
+            else
+                V::StoreZ16((uint16_t *)zrow + x, count, V::Select(mask, zi, zold));
+        }
+    };
+    skip_empty();
+    while (next < rows_end) {
+        const Piece p0 = take(0, N);
+        // A piece shorter than the group ended its row; the next row joins
+        // when it fits whole.
+        const bool two_rows = p0.count < N && next < rows_end && next->x1 - next->x0 < N - p0.count;
+        if (two_rows)
+            group(std::true_type{}, p0, take(p0.count, N - p0.count));
+        else
+            group(std::false_type{}, p0, p0);
     }
 }
 

@@ -1,7 +1,8 @@
 // The vector span is built once per instruction set from one source; every
 // build must give the same pixels and depths for the same span, over every
 // state it handles, magnified and minified textures, wrap and clamp, short
-// and long spans.
+// and long spans. Rows drawn in one call share groups of lanes: they must
+// come out as they do one call each.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -32,7 +33,7 @@ bool CpuRunsBoth()
 #endif
 }
 
-constexpr int kW = 64, kRows = 3;
+constexpr int kW = 64, kRows = 4;
 
 struct Buffers {
     std::vector<uint32_t> color;
@@ -62,7 +63,7 @@ TEST(Span, EveryInstructionSetGivesTheSamePixels)
     for (uint32_t &z : start.depth32)
         z = rng.Next() & 0xFFFFFF00u;
 
-    for (int k = 0; k < 600; ++k) {
+    for (int k = 0; k < 2000; ++k) {
         const int tex = rng.Below(3), blend = rng.Below(3);
         const int depth = (int[]){0, 2, 4}[rng.Below(3)];
         SpanFn f2 = PickSpanAvx2(tex, blend, depth), f512 = PickSpanAvx512(tex, blend, depth);
@@ -87,25 +88,32 @@ TEST(Span, EveryInstructionSetGivesTheSamePixels)
         st.fh = (float)th;
         st.or_mask = rng.Below(2) ? 0xFF000000u : 0;
 
-        SpanRow row;
-        float *base = row.base, ddx[A_COUNT];
-        for (int i = 0; i < A_COUNT; ++i) {
-            base[i] = rng.Unit();
+        // One to four rows, as a triangle gives them: one per target row,
+        // each with its own start and length (an empty one now and then).
+        const int count = 1 + rng.Below(kRows);
+        SpanRow rows[kRows];
+        float ddx[A_COUNT];
+        for (int i = 0; i < A_COUNT; ++i)
             ddx[i] = (rng.Unit() - 0.5f) * 0.05f;
-        }
         // Texture steps from strongly magnified to minified, either way.
         const float scale = (float[]){0.002f, 0.01f, 0.1f, 1.0f}[rng.Below(4)];
-        base[A_U] = (rng.Unit() - 0.5f) * 3.0f;
-        base[A_V] = (rng.Unit() - 0.5f) * 3.0f;
         ddx[A_U] = (rng.Unit() - 0.5f) * scale;
         ddx[A_V] = (rng.Unit() - 0.5f) * scale * 0.3f;
-        base[A_RHW] = 0.5f + rng.Unit();
         ddx[A_RHW] = (rng.Unit() - 0.5f) * 0.01f;
-        const int x0 = rng.Below(24), len = (int[]){1, 5, 8, 15, 16, 17, 33, 40}[rng.Below(8)];
-        row.y = 1;
-        row.x0 = x0;
-        row.x1 = x0 + len - 1;
-        SpanArgs sa{&row, 1, ddx, rng.Below(2) == 0, rng.Below(2) == 0, 0, 0, 0, 0};
+        for (int r = 0; r < count; ++r) {
+            SpanRow &row = rows[r];
+            float *base = row.base;
+            for (int i = 0; i < A_COUNT; ++i)
+                base[i] = rng.Unit();
+            base[A_U] = (rng.Unit() - 0.5f) * 3.0f;
+            base[A_V] = (rng.Unit() - 0.5f) * 3.0f;
+            base[A_RHW] = 0.5f + rng.Unit();
+            const int x0 = rng.Below(24), len = (int[]){0, 1, 2, 5, 8, 15, 16, 17, 33, 40}[rng.Below(10)];
+            row.y = r;
+            row.x0 = x0;
+            row.x1 = x0 + len - 1;
+        }
+        SpanArgs sa{rows, count, ddx, rng.Below(2) == 0, rng.Below(2) == 0, 0, 0, 0, 0};
         const uint32_t c8[3] = {rng.Next() & 0xFF, rng.Next() & 0xFF, rng.Next() & 0xFF};
         sa.rb8 = c8[0] << 16 | c8[2];
         sa.ag8 = (rng.Next() & 0xFF) << 16 | c8[1];
@@ -114,22 +122,38 @@ TEST(Span, EveryInstructionSetGivesTheSamePixels)
         sa.drb = white ? 0x01000100u : (c8[0] + 1) << 16 | (c8[2] + 1);
         sa.dag = white ? 0x01000100u : 0x01000000u | (c8[1] + 1);
 
-        Buffers a = start, b = start;
-        auto run = [&](SpanFn f, Buffers &buf) {
+        auto run = [&](SpanFn f, bool row_by_row) {
+            Buffers buf = start;
             SpanState s = st;
             s.color_bits = (uint8_t *)buf.color.data();
             s.depth_bits = depth == 2 ? (uint8_t *)buf.depth16.data() : (uint8_t *)buf.depth32.data();
-            f(s, sa);
+            if (!row_by_row) {
+                f(s, sa);
+                return buf;
+            }
+            for (int r = 0; r < count; ++r) {
+                SpanArgs one = sa;
+                one.rows = &rows[r];
+                one.count = 1;
+                f(s, one);
+            }
+            return buf;
         };
-        run(f2, a);
-        run(f512, b);
-        ASSERT_EQ(a.color, b.color) << "case " << k << " tex " << tex << " blend " << blend << " depth " << depth;
-        ASSERT_EQ(a.depth16, b.depth16) << "case " << k;
-        ASSERT_EQ(a.depth32, b.depth32) << "case " << k;
-        // Only the span's own row and columns change.
+        // AVX2 with all rows in one call against AVX-512 so, then each
+        // build a row per call.
+        const Buffers a = run(f2, false);
+        const Buffers others[] = {run(f512, false), run(f2, true), run(f512, true)};
+        for (int o = 0; o < 3; ++o) {
+            const Buffers &b = others[o];
+            ASSERT_EQ(a.color, b.color) << "case " << k << " against " << o << " tex " << tex << " blend " << blend
+                                        << " depth " << depth << " rows " << count;
+            ASSERT_EQ(a.depth16, b.depth16) << "case " << k << " against " << o;
+            ASSERT_EQ(a.depth32, b.depth32) << "case " << k << " against " << o;
+        }
+        // Only the rows' own pixels change.
         for (int y = 0; y < kRows; ++y) {
             for (int x = 0; x < kW; ++x) {
-                if (y != 1 || x < row.x0 || x > row.x1) {
+                if (y >= count || x < rows[y].x0 || x > rows[y].x1) {
                     ASSERT_EQ(a.color[(size_t)y * kW + x], start.color[(size_t)y * kW + x]) << "case " << k;
                 }
             }
