@@ -3,6 +3,7 @@
 // pixel with the top-left rule, so shared edges are drawn once.
 #include "d3d/raster.h"
 
+#include "d3d/floor_div.h"
 #include "d3d/span.h"
 
 #include <algorithm>
@@ -60,14 +61,6 @@ inline int32_t RoundToInt(float v)
 #else
     return (int32_t)std::lrint(v);
 #endif
-}
-
-inline int64_t FloorDiv(int64_t a, int64_t b)  // b > 0
-{
-    int64_t q = a / b;
-    if ((a % b) != 0 && a < 0)
-        --q;
-    return q;
 }
 
 // NaN becomes 0.
@@ -640,11 +633,9 @@ bool SetupTriangle(const PixelCtx &ctx, const PixelState &s, const RasterClip &c
         }
         k.kind = A > 0 ? 1 : -1;
         k.d = A > 0 ? A : -A;
-        k.q = FloorDiv(N, k.d);
-        k.r = N - k.q * k.d;
+        FloorDivMod(N, k.d, k.q, k.r);
         const int64_t S = dx * kSub;
-        k.qs = FloorDiv(S, k.d);
-        k.rs = S - k.qs * k.d;
+        FloorDivMod(S, k.d, k.qs, k.rs);
     }
 
     // Attribute planes over the snapped positions. The vertices' attributes
@@ -717,9 +708,9 @@ void RasterTriangle(const PixelCtx &ctx, const TriSetup &T, const RasterClip &cl
     TriSetup::Edge es[3] = {T.e[0], T.e[1], T.e[2]};
     if (const int64_t m = row0 - T.row0) {
         for (TriSetup::Edge &k : es) {
-            const int64_t r = k.r + m * k.rs;  // r, rs >= 0
-            k.q += m * k.qs + r / k.d;
-            k.r = r % k.d;
+            int64_t carry;
+            FloorDivMod(k.r + m * k.rs, k.d, carry, k.r);  // r, rs >= 0
+            k.q += m * k.qs + carry;
         }
     }
     constexpr int kBatch = 16;
