@@ -39,7 +39,8 @@ struct SpanRow {
     float base[A_COUNT];  // attributes at x0
 };
 
-// Rows of one triangle, drawn in one call.
+// Rows of one triangle, drawn in one call. Each row lies on its own target
+// row: two rows may share a group of lanes, read and written together.
 struct SpanArgs {
     const SpanRow *rows;
     int count;
