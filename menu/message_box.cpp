@@ -9,7 +9,7 @@
 
 namespace {
 
-struct ButtonSpec {
+struct ButtonPlace {
     const char *name;
     const char *bitmap;
     int32_t dx;
@@ -17,7 +17,7 @@ struct ButtonSpec {
 };
 
 // In child order; Show lines the chosen ones up from the right.
-const ButtonSpec kButtons[] = {
+const ButtonPlace kButtons[] = {
     {"ButtonOk", "ok_btn.bmp", 230, MSGBOX_OK},
     {"ButtonOkPause", "stoptime_btn.bmp", 300, MSGBOX_OK_PAUSE},
     {"ButtonCancel", "cancel_btn.bmp", 300, MSGBOX_CANCEL},
@@ -41,10 +41,10 @@ T3dMessageBox::T3dMessageBox(LPDIRECTDRAW7 dd, int32_t box_x, int32_t box_y, con
     : T3dWindow(dd, box_x, box_y, box_name, bitmap_name, 1, nullptr, nullptr, nullptr), result_callback(on_result),
       result(0)
 {
-    for (const ButtonSpec &spec : kButtons) {
+    for (const ButtonPlace &place : kButtons) {
         T3dImageButton *button =
-            new T3dImageButton(dd, x + spec.dx, y + kButtonRow, spec.name, nullptr, 0, spec.bitmap, nullptr, nullptr);
-        button->tag = spec.tag;
+            new T3dImageButton(dd, x + place.dx, y + kButtonRow, place.name, nullptr, 0, place.bitmap, nullptr, nullptr);
+        button->tag = place.tag;
         AddChild(button);
     }
     T3dLabel *label = new T3dLabel(dd, x + 6, y + 6, kCaptionChars, kCaptionName, nullptr, 0);

@@ -110,7 +110,7 @@ void Span(const SpanState &c, const SpanArgs &a)
     // most lanes idle. A pixel's values depend only on its row and on its
     // distance from the row's start, whichever lane it lands in. At most
     // two rows share a group, so their moves are written out, not looped.
-    struct Piece {
+    struct Stretch {
         const SpanRow *row;
         int first, count;  // lanes
         int x;             // pixel of lane `first`
@@ -128,7 +128,7 @@ void Span(const SpanState &c, const SpanArgs &a)
     // Up to `room` pixels of the next row, from lane `first` on.
     auto take = [&](int first, int room) {
         const int left = next->x1 - next->x0 + 1 - taken;
-        const Piece p{next, first, left < room ? left : room, next->x0 + taken};
+        const Stretch p{next, first, left < room ? left : room, next->x0 + taken};
         taken += p.count;
         if (p.count == left) {
             ++next;
@@ -139,7 +139,7 @@ void Span(const SpanState &c, const SpanArgs &a)
     };
     // One group, built for one row or two, so that the one-row case carries
     // nothing of the other.
-    auto group = [&](auto two, const Piece &p0, const Piece &p1) {
+    auto group = [&](auto two, const Stretch &p0, const Stretch &p1) {
         constexpr bool two_rows = decltype(two)::value;
         const SpanRow *row = p0.row;
         const int x = p0.x;
@@ -163,8 +163,8 @@ void Span(const SpanState &c, const SpanArgs &a)
         }
         uint32_t *crow = (uint32_t *)(c.color_bits + (std::ptrdiff_t)row->y * c.color_pitch);
         uint8_t *zrow = DEPTH ? c.depth_bits + (std::ptrdiff_t)row->y * c.depth_pitch : nullptr;
-        auto color_at = [&](const Piece &p) { return (int32_t *)p.At(c.color_bits, c.color_pitch, 4); };
-        auto depth_at = [&](const Piece &p) { return p.At(c.depth_bits, c.depth_pitch, DEPTH); };
+        auto color_at = [&](const Stretch &p) { return (int32_t *)p.At(c.color_bits, c.color_pitch, 4); };
+        auto depth_at = [&](const Stretch &p) { return p.At(c.depth_bits, c.depth_pitch, DEPTH); };
         K mask = V::FirstLanes(count);
         I zi{}, zold{};
         if (DEPTH) {
@@ -366,7 +366,7 @@ void Span(const SpanState &c, const SpanArgs &a)
             px &= rgb_mask;
         }
         if (two_rows) {
-            auto store = [&](const Piece &p) {
+            auto store = [&](const Stretch &p) {
                 V::StoreLanes(color_at(p), p.first, p.count, mask, px);
                 if (DEPTH == 4 && c.zwrite)
                     V::StoreLanes((int32_t *)depth_at(p), p.first, p.count, mask, zi);
@@ -390,8 +390,8 @@ void Span(const SpanState &c, const SpanArgs &a)
     };
     skip_empty();
     while (next < rows_end) {
-        const Piece p0 = take(0, N);
-        // A piece shorter than the group ended its row; the next row joins
+        const Stretch p0 = take(0, N);
+        // A stretch shorter than the group ended its row; the next row joins
         // when it fits whole.
         const bool two_rows = p0.count < N && next < rows_end && next->x1 - next->x0 < N - p0.count;
         if (two_rows)
