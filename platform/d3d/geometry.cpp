@@ -125,6 +125,7 @@ inline ClipVertex Lerp(const ClipVertex &a, const ClipVertex &b, float t)
     r.v = L(a.v, b.v);
     r.pretransformed = false;
     r.outcode = ~0u;  // screen position not computed
+    r.offscreen = 0;
     return r;
 }
 
@@ -270,6 +271,10 @@ bool ProcessVertices(const GeomState &g, DWORD fvf, const void *vertices, DWORD 
     const float vpx = (float)g.viewport.dwX, vpy = (float)g.viewport.dwY;
     const float vhw = 0.5f * (float)g.viewport.dwWidth, vhh = 0.5f * (float)g.viewport.dwHeight;
     const float vdz = g.viewport.dvMaxZ - g.viewport.dvMinZ;
+    // Pixel centres lie from vpx to vpx + width - 1 (and so down): a
+    // position a pixel further out snaps outside them.
+    const float left = vpx - 1.0f, right = vpx + (float)g.viewport.dwWidth;
+    const float top = vpy - 1.0f, bottom = vpy + (float)g.viewport.dwHeight;
     const uint8_t *base = (const uint8_t *)vertices;
     for (DWORD i = 0; i < count; ++i) {
         const uint8_t *p = base + (size_t)i * stride;
@@ -302,6 +307,7 @@ bool ProcessVertices(const GeomState &g, DWORD fvf, const void *vertices, DWORD 
             o.z = pos[2];
             o.w = pos[3];
             o.outcode = 0;
+            o.offscreen = 0;
             // Pre-transformed vertices carry their fog in the specular alpha.
             o.fog = has_specular ? vs.a : 1.0f;
         } else {
@@ -312,12 +318,14 @@ bool ProcessVertices(const GeomState &g, DWORD fvf, const void *vertices, DWORD 
             o.w = x * wvp._14 + y * wvp._24 + z * wvp._34 + wvp._44;
             eye_z = x * wv._13 + y * wv._23 + z * wv._33 + wv._43;
             o.outcode = Outcode(o, guard);
+            o.offscreen = 0;
             if (o.outcode == 0) {
                 float rhw = 1.0f / o.w;
                 o.rhw = rhw;
                 o.sx = vpx + (1.0f + o.x * rhw) * vhw;
                 o.sy = vpy + (1.0f - o.y * rhw) * vhh;
                 o.sz = g.viewport.dvMinZ + o.z * rhw * vdz;
+                o.offscreen = (o.sx < left) | (o.sx > right) << 1 | (o.sy < top) << 2 | (o.sy > bottom) << 3;
             }
             if (g.fog) {
                 float depth = eye_z;
@@ -445,6 +453,9 @@ void EmitTriangle(const GeomState &g, const ClipVertex &a, const ClipVertex &b, 
     if (c0 & c1 & c2)
         return;
     if ((c0 | c1 | c2) == 0) {
+        // Wholly beyond one side of the viewport: no pixel to draw.
+        if (in[0]->offscreen & in[1]->offscreen & in[2]->offscreen)
+            return;
         // Cull on the screen positions before building anything.
         double area = ((double)in[0]->sx * in[1]->sy - (double)in[1]->sx * in[0]->sy) +
                       ((double)in[1]->sx * in[2]->sy - (double)in[2]->sx * in[1]->sy) +

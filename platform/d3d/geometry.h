@@ -20,6 +20,9 @@ struct ClipVertex {
     bool pretransformed;  // x, y, z, w hold screen x, y, z and rhw
     unsigned outcode;     // clip planes the vertex lies outside of
     float sx, sy, sz, rhw;  // its screen position when outcode is 0
+    // Sides of the viewport that position lies beyond by over a pixel, so
+    // far that no snapping brings it back (0 when outcode is not 0).
+    unsigned offscreen;
 };
 
 struct GeomState {

@@ -653,11 +653,12 @@ bool SetupTriangle(const PixelCtx &ctx, const PixelState &s, const RasterClip &c
     const int last = T.need_uv ? A_V : (ctx.fog ? A_FOG : (T.need_spec ? A_SB : A_A));
     // Flat shading: colours of the first vertex, as they stand.
     auto source = [&](int i, int k) { return s.flat && k >= A_R && k <= A_SB ? 0 : i; };
-    // Attribute k at vertex i, divided by w when perspective-correct.
-    auto attr = [&](int i, int k) {
-        const float v = raw[source(i, k)][k];
-        return T.persp && k >= A_R ? v * raw[i][A_RHW] : v;
-    };
+    // Each attribute at each vertex, divided by w when perspective-correct
+    // (a product with 1 leaves the others exactly as they are).
+    float attr[3][A_COUNT];
+    for (int i = 0; i < 3; ++i)
+        for (int k = 0; k < A_COUNT; ++k)
+            attr[i][k] = raw[source(i, k)][k] * (T.persp && k >= A_R ? raw[i][A_RHW] : 1.0f);
     auto same = [&](int k) {
         const float a = raw[source(0, k)][k];
         return a == raw[source(1, k)][k] && a == raw[source(2, k)][k];
@@ -677,17 +678,16 @@ bool SetupTriangle(const PixelCtx &ctx, const PixelState &s, const RasterClip &c
     T.last = last;
     const float e1x = fx[1] - fx[0], e1y = fy[1] - fy[0], e2x = fx[2] - fx[0], e2y = fy[2] - fy[0];
     const double inv = 1.0 / ((double)e1x * e2y - (double)e2x * e1y);
+    // Every plane in one vector loop; those past `last` are then zeroed.
     for (int k = 0; k < A_COUNT; ++k) {
-        const float a0 = attr(0, k);
+        const float a0 = attr[0][k];
         T.at0[k] = a0;
-        if (k > last) {
-            T.ddx[k] = T.ddy[k] = 0.0f;
-            continue;
-        }
-        const double a10 = (double)attr(1, k) - a0, a20 = (double)attr(2, k) - a0;
+        const double a10 = (double)attr[1][k] - a0, a20 = (double)attr[2][k] - a0;
         T.ddx[k] = (float)((a10 * e2y - a20 * e1y) * inv);
         T.ddy[k] = (float)((a20 * e1x - a10 * e2x) * inv);
     }
+    for (int k = last + 1; k < A_COUNT; ++k)
+        T.ddx[k] = T.ddy[k] = 0.0f;
     T.fx0 = fx[0];
     T.fy0 = fy[0];
     return true;

@@ -724,6 +724,40 @@ TEST(D3DDevice, ViewportMapsAndClips)
     EXPECT_EQ(s.Pixel(5, 6), 0u);
 }
 
+// Triangles whose corners all lie outside the viewport still cover it
+// unless all three lie beyond the same side: here two corners always share
+// a side and the third lies beyond the opposite one.
+TEST(D3DDevice, TrianglesCoveringTheViewportFromOutside)
+{
+    Scene s(8, 8);
+    ASSERT_TRUE(s.ok());
+    Unlit(s.dev);
+    s.dev->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+    D3DVIEWPORT7 vp = {2, 1, 4, 3, 0.0f, 1.0f};  // pixel centres x 2..5, y 1..3
+    ASSERT_EQ(s.dev->SetViewport(&vp), D3D_OK);
+    const Ortho o{4, 3};
+    const float corners[][3][2] = {
+        {{-10, -10}, {40, 2}, {-10, 20}},   // two beyond the left side
+        {{16, -10}, {-30, 2}, {16, 20}},    // two beyond the right
+        {{-10, -10}, {20, -10}, {4, 40}},   // two beyond the top
+        {{-10, 20}, {20, 20}, {4, -30}},    // two beyond the bottom
+    };
+    for (const auto &c : corners) {
+        D3DLVERTEX v[3];
+        for (int i = 0; i < 3; ++i)
+            v[i] = D3DLVERTEX(D3DVECTOR(o.X(c[i][0] - 2), o.Y(c[i][1] - 1), 0.5f), 0xFF00FF00, 0, 0, 0);
+        s.Clear(0);
+        s.dev->BeginScene();
+        ASSERT_EQ(s.dev->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_LVERTEX, v, 3, 0), D3D_OK);
+        s.dev->EndScene();
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) {
+                const bool inside = x >= 2 && x < 6 && y >= 1 && y < 4;
+                EXPECT_EQ(s.Pixel(x, y), inside ? 0x00FF00u : 0u) << "corner " << c[0][0] << " pixel " << x << "," << y;
+            }
+    }
+}
+
 // The game measures text with GetDC on the render target inside a scene.
 TEST(D3DDevice, GetDCOnTargetDuringScene)
 {
