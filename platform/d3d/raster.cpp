@@ -652,17 +652,20 @@ bool SetupTriangle(const PixelCtx &ctx, const PixelState &s, const RasterClip &c
     T.need_uv = ctx.textured;
     const int last = T.need_uv ? A_V : (ctx.fog ? A_FOG : (T.need_spec ? A_SB : A_A));
     // Flat shading: colours of the first vertex, as they stand.
-    auto source = [&](int i, int k) { return s.flat && k >= A_R && k <= A_SB ? 0 : i; };
-    // Each attribute at each vertex, divided by w when perspective-correct
-    // (a product with 1 leaves the others exactly as they are).
+    if (s.flat)
+        for (int i = 1; i < 3; ++i)
+            std::copy(raw[0] + A_R, raw[0] + A_SB + 1, raw[i] + A_R);
+    // Each attribute at each vertex, those after rhw divided by w when
+    // perspective-correct (a product with 1 leaves them as they are).
     float attr[3][A_COUNT];
-    for (int i = 0; i < 3; ++i)
-        for (int k = 0; k < A_COUNT; ++k)
-            attr[i][k] = raw[source(i, k)][k] * (T.persp && k >= A_R ? raw[i][A_RHW] : 1.0f);
-    auto same = [&](int k) {
-        const float a = raw[source(0, k)][k];
-        return a == raw[source(1, k)][k] && a == raw[source(2, k)][k];
-    };
+    for (int i = 0; i < 3; ++i) {
+        const float m = T.persp ? raw[i][A_RHW] : 1.0f;
+        attr[i][A_Z] = raw[i][A_Z];
+        attr[i][A_RHW] = raw[i][A_RHW];
+        for (int k = A_R; k < A_COUNT; ++k)
+            attr[i][k] = raw[i][k] * m;
+    }
+    auto same = [&](int k) { return raw[0][k] == raw[1][k] && raw[0][k] == raw[2][k]; };
     T.need_color = !(same(A_R) && same(A_G) && same(A_B) && same(A_A));
     T.cr = raw[0][A_R];
     T.cg = raw[0][A_G];

@@ -108,6 +108,26 @@ TEST(Raster, ColoursArePerspectiveCorrect)
     EXPECT_EQ(b.at(0, 1) & 255, 0u);
 }
 
+// Flat shading fills the triangle with its first vertex's colour, also when
+// the vertices lie at different depths (colours are still divided by w).
+TEST(Raster, FlatShadingTakesTheFirstVertex)
+{
+    Buffers b(16, 16);
+    PixelState s;
+    s.z_enable = false;
+    s.flat = true;
+    const RasterVertex v0 = V(1, 1, 0.2f, 0.4f, 0.6f, 1.0f), v1 = V(15, 2, 1, 0, 0, 0.25f), v2 = V(2, 15, 0, 1, 1, 0.5f);
+    DrawTriangle(b.target, s, b.clip(), v0, v1, v2);
+    int drawn = 0;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            if (b.at(x, y) != 0) {
+                ++drawn;
+                EXPECT_EQ(b.at(x, y), 0x336699u) << x << "," << y;  // 0.2, 0.4, 0.6 of 255
+            }
+    EXPECT_GT(drawn, 50);
+}
+
 // Drawing in three bands on three "threads" gives exactly the pixels of one
 // pass over all rows.
 TEST(Raster, BandsGiveTheSamePixels)
