@@ -30,6 +30,17 @@ bool Read(FILE *file, int32_t &value)
     return true;
 }
 
+// The ship count, kept only within the setup programs' range.
+bool ReadShipCount(FILE *file)
+{
+    int32_t count = 0;
+    if (!Read(file, count))
+        return false;
+    if (count <= kMaxShipCount)
+        ship_count = count;
+    return true;
+}
+
 void SetPlayerName(const char *text)
 {
     const size_t n = strlen(text);
@@ -87,7 +98,7 @@ void LoadGameSettings()
     // Each field lands as soon as it is read whole; the first short one ends
     // the reading and the rest keep their values.
     const bool whole = Read(file, show_fps) && Read(file, sound_enabled) && Read(file, game_type) &&
-                       Read(file, ship_count) && Read(file, player_side) && Read(file, show_names) &&
+                       ReadShipCount(file) && Read(file, player_side) && Read(file, show_names) &&
                        Read(file, show_score) && Read(file, keep_informed) && ReadPlayerName(file) &&
                        Read(file, video_chosen) && Read(file, device_index) && Read(file, mode_index);
     static_cast<void>(whole);

@@ -9,6 +9,12 @@
 // setup form allows 20). A longer length counts as a damaged file.
 const int32_t kMaxPlayerNameLength = 99;
 
+// Most ships the setup programs offer (20 in a free-for-all, 10 a side in
+// teams). The file is read on: a larger count is not one they wrote, and
+// would stall the match in placing and naming its ships, so the default
+// stays.
+const int32_t kMaxShipCount = 20;
+
 // Sets player_present and the defaults, then overwrites them with the
 // fields the file holds whole, in file order, up to the first short one.
 // The body of World::LoadSettings.

@@ -124,6 +124,24 @@ TEST_F(GameSettings, NameLengths)
     }
 }
 
+// A count above the setup programs' range keeps the default, and the
+// fields after it are still read.
+TEST_F(GameSettings, ShipCountsBeyondTheSetupRangeKeepTheDefault)
+{
+    const struct {
+        uint32_t stored;
+        int32_t read;
+    } cases[] = {{20, 20}, {3, 3}, {0, 0}, {21, 12}, {2000000, 12}, {0x7FFFFFFF, 12}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stored);
+        Scramble();
+        WriteAll(MinigameFile(), U32(0) + U32(1) + U32(0) + U32(c.stored) + U32(1) + U32(0) + U32(0) + U32(0) +
+                                     U32(3) + "Ace" + U32(1) + U32(2) + U32(3));
+        LoadGameSettings();
+        EXPECT_EQ(Take(), (Snapshot{{0, 1, 0, c.read, 1, 0, 0, 0, 1, 2, 3, 1}, "Ace"}));
+    }
+}
+
 TEST_F(GameSettings, ReadingTwiceGivesTheSameResult)
 {
     WriteAll(MinigameFile(), U32(1) + U32(0) + U32(1) + U32(5) + U32(1) + U32(0) + U32(0) + U32(0) + U32(4) + "Nova" +
