@@ -52,7 +52,7 @@ std::vector<char> TextureNameBytes(const std::vector<char> &stored)
     for (char &c : name)
         if (c >= 'a' && c <= 'z')
             c = static_cast<char>(c - 'a' + 'A');
-    const size_t length = strnlen(name.data(), name.size());
+    const size_t length = name.empty() ? 0 : strnlen(name.data(), name.size());
     for (size_t i = 0; i + 4 <= length; ++i) {
         if (std::memcmp(&name[i], ".BMP", 4) == 0) {
             name[i + 1] = 'J';

@@ -259,6 +259,35 @@ TEST_F(ModelLoaderTest, TheExampleFileLoadsOneTriangleNodeAndItsMaterial)
     EXPECT_TRUE(TempFiles().empty());
 }
 
+// An untextured material converts to an empty texture name, and the
+// converted file loads it untextured again.
+TEST_F(ModelLoaderTest, AnUntexturedMaterialConvertsToAnEmptyName)
+{
+    AddEntry("plain.3d1", OneMaterialModel({MeshSpec()}, false).b);
+    SceneNode converted;
+    converted.ConvertModel("plain.3d1");
+    ASSERT_EQ(converted.children.GetCount(), 1);
+    const std::vector<std::string> files = TempFiles();
+    ASSERT_EQ(files.size(), 1u);
+    FILE *f = std::fopen(files[0].c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    std::vector<uint8_t> bytes;
+    for (int c; (c = std::fgetc(f)) != EOF;)
+        bytes.push_back(uint8_t(c));
+    std::fclose(f);
+    // One material: its nine colour bytes, then a name length of 0.
+    ASSERT_GE(bytes.size(), 13u);
+    EXPECT_EQ(bytes[0] | bytes[1] << 8, 1);
+    EXPECT_EQ(bytes[11] | bytes[12] << 8, 0);
+
+    AddEntry("plain_b.3d1", bytes);
+    SceneNode reloaded;
+    reloaded.LoadModel("plain_b.3d1");
+    ASSERT_EQ(reloaded.children.GetCount(), 1);
+    ASSERT_EQ(material_list.GetCount(), material_base + 2);
+    EXPECT_EQ(static_cast<Material *>(material_list.GetItem(material_base + 1))->texture, -1);
+}
+
 TEST_F(ModelLoaderTest, AnEmptyFileLoadsNoNodeAndAMissingModelNothing)
 {
     AddEntry("empty.3d1", Bytes().s16(0).s16(0).b);
