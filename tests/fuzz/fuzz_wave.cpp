@@ -1,0 +1,22 @@
+// libFuzzer target of the WAV chunk parser: every part it finds must lie
+// inside the input, which the sanitizer checks by reading all of it.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "engine/wave_sound.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    // A copy of its exact size, so that a read past the end is caught.
+    std::vector<uint8_t> wave(data, data + size);
+    WAVEFORMATEX *format = nullptr;
+    BYTE *pcm = nullptr;
+    DWORD bytes = 0;
+    if (ParseWave(wave.data(), (uint32_t)wave.size(), &format, &pcm, &bytes)) {
+        volatile uint32_t sum = format->nChannels + format->wBitsPerSample + format->nBlockAlign;
+        for (DWORD i = 0; i < bytes; ++i)
+            sum = sum + pcm[i];
+    }
+    return 0;
+}
