@@ -209,6 +209,17 @@ protected:
 
     int32_t MeshChildCount(SceneNode &n) { return n.children.GetCount(); }
     static SceneNode *Child(SceneNode &n, int i) { return static_cast<SceneNode *>(n.children.GetItem(i)); }
+    // The whole file; empty when it cannot be read.
+    static std::vector<uint8_t> FileBytes(const std::string &path)
+    {
+        std::vector<uint8_t> bytes;
+        if (FILE *f = std::fopen(path.c_str(), "rb")) {
+            for (int c; (c = std::fgetc(f)) != EOF;)
+                bytes.push_back(uint8_t(c));
+            std::fclose(f);
+        }
+        return bytes;
+    }
     std::vector<std::string> TempFiles() const
     {
         std::vector<std::string> out;
@@ -269,12 +280,7 @@ TEST_F(ModelLoaderTest, AnUntexturedMaterialConvertsToAnEmptyName)
     ASSERT_EQ(converted.children.GetCount(), 1);
     const std::vector<std::string> files = TempFiles();
     ASSERT_EQ(files.size(), 1u);
-    FILE *f = std::fopen(files[0].c_str(), "rb");
-    ASSERT_NE(f, nullptr);
-    std::vector<uint8_t> bytes;
-    for (int c; (c = std::fgetc(f)) != EOF;)
-        bytes.push_back(uint8_t(c));
-    std::fclose(f);
+    const std::vector<uint8_t> bytes = FileBytes(files[0]);
     // One material: its nine colour bytes, then a name length of 0.
     ASSERT_GE(bytes.size(), 13u);
     EXPECT_EQ(bytes[0] | bytes[1] << 8, 1);
@@ -506,12 +512,7 @@ TEST_F(ModelLoaderTest, ConvertWritesLayoutBBesideTheExtractedFile)
     ASSERT_EQ(files.size(), 1u);
     ASSERT_EQ(files[0].back(), '1');
 
-    FILE *f = std::fopen(files[0].c_str(), "rb");
-    ASSERT_NE(f, nullptr);
-    std::vector<uint8_t> bytes;
-    for (int c; (c = std::fgetc(f)) != EOF;)
-        bytes.push_back(uint8_t(c));
-    std::fclose(f);
+    const std::vector<uint8_t> bytes = FileBytes(files[0]);
     // The material's texture name is written as the loader uses it.
     const char *skin = "SKIN.JPG";
     EXPECT_NE(std::search(bytes.begin(), bytes.end(), skin, skin + 9), bytes.end());

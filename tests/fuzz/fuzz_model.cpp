@@ -14,6 +14,7 @@
 #include "engine/resource_pack.h"
 #include "engine/scene_node.h"
 #include "engine/surface_cache.h"
+#include "tests/fuzz/fuzz_temp_dir.h"
 
 namespace {
 std::string dir;
@@ -21,14 +22,8 @@ std::string dir;
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    char pattern[] = "/tmp/vx_fuzz_model_XXXXXX";
-    if (!mkdtemp(pattern))
-        abort();
-    dir = pattern;
+    dir = MakeFuzzDir("model");
     mkdir((dir + "/in").c_str(), 0700);
-    mkdir((dir + "/tmp").c_str(), 0700);
-    // Extracted copies and converted files go here, not beside the pack.
-    setenv("TMPDIR", (dir + "/tmp").c_str(), 1);
     return 0;
 }
 

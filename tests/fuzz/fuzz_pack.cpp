@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <sys/stat.h>
 
 #include "engine/resource_pack.h"
+#include "tests/fuzz/fuzz_temp_dir.h"
 
 namespace {
 std::string dir;
@@ -15,12 +15,7 @@ std::string dir;
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    char pattern[] = "/tmp/vx_fuzz_pack_XXXXXX";
-    if (!mkdtemp(pattern))
-        abort();
-    dir = pattern;
-    mkdir((dir + "/tmp").c_str(), 0700);
-    setenv("TMPDIR", (dir + "/tmp").c_str(), 1);
+    dir = MakeFuzzDir("pack");
     return 0;
 }
 

@@ -1,0 +1,24 @@
+// A private directory for a fuzz target's files, with the temporary
+// directory of the process (extracted copies, converted models) inside it.
+// It goes when the process exits.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+
+inline std::string MakeFuzzDir(const char *target)
+{
+    static std::string dir;
+    dir = std::string("/tmp/vx_fuzz_") + target + "_XXXXXX";
+    if (!mkdtemp(&dir[0]))
+        abort();
+    mkdir((dir + "/tmp").c_str(), 0700);
+    setenv("TMPDIR", (dir + "/tmp").c_str(), 1);
+    atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    });
+    return dir;
+}
