@@ -1,4 +1,4 @@
-// libFuzzer target of the WAV chunk parser: every part it finds must lie
+// libFuzzer target of the WAV chunk parser: every chunk it finds must lie
 // inside the input, which the sanitizer checks by reading all of it.
 #include <cstddef>
 #include <cstdint>
