@@ -12,7 +12,6 @@ struct Avx2 {
     typedef float F __attribute__((vector_size(32)));
     typedef int32_t I __attribute__((vector_size(32)));
     typedef uint32_t U __attribute__((vector_size(32)));
-    typedef int16_t S __attribute__((vector_size(32)));
     typedef uint16_t US __attribute__((vector_size(32)));
 
     typedef I K;  // all-ones lanes

@@ -18,7 +18,6 @@ struct Avx512 {
     typedef float F __attribute__((vector_size(64)));
     typedef int32_t I __attribute__((vector_size(64)));
     typedef uint32_t U __attribute__((vector_size(64)));
-    typedef int16_t S __attribute__((vector_size(64)));
     typedef uint16_t US __attribute__((vector_size(64)));
 
     typedef __mmask16 K;  // mask registers

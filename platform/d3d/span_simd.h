@@ -1,6 +1,6 @@
 // The vector span, written once over an instruction set V: V gives the lane
 // count N, the vector types (GCC vector extensions: F float, I int32,
-// U uint32, S int16, US uint16, all of one width), K a set of lanes (a
+// U uint32, US uint16, all of one width), K a set of lanes (a
 // vector of all-ones lanes, or a mask register), and the few operations
 // that the extensions do not spell. Included only by the files that build
 // it for one instruction set each; every function here depends on V, so
@@ -30,7 +30,6 @@ struct Ops {
     using F = typename V::F;
     using I = typename V::I;
     using U = typename V::U;
-    using S = typename V::S;
     using US = typename V::US;
 
     static F Splat(float v) { return F{} + v; }
@@ -53,9 +52,11 @@ struct Ops {
     static I Trunc(F v) { return __builtin_convertvector(v, I); }
     static I Srl32(I v, int n) { return (I)((U)v >> n); }
     static I Srl16(I v, int n) { return (I)((US)v >> n); }
-    static I Mul16(I a, I b) { return (I)((S)a * (S)b); }
-    static I Add16(I a, I b) { return (I)((S)a + (S)b); }
-    static I Sub16(I a, I b) { return (I)((S)a - (S)b); }
+    // 16-bit lanes wrap: products of a byte and a weight up to 256 fill
+    // all sixteen bits, so the arithmetic is unsigned.
+    static I Mul16(I a, I b) { return (I)((US)a * (US)b); }
+    static I Add16(I a, I b) { return (I)((US)a + (US)b); }
+    static I Sub16(I a, I b) { return (I)((US)a - (US)b); }
     // Texel index of i on an axis of n texels: clamped, or wrapped on a
     // power of two.
     static int32_t AddrOne(int32_t i, int n, bool clamp)
