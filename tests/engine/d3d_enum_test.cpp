@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/d3d_enum.h"
+#include "tests/engine/device_list_support.h"
 #include "platform/testing/d3d.h"
 #include "platform/testing/display.h"
 #include "platform/user/window_system.h"
@@ -51,6 +52,7 @@ protected:
     }
     void TearDown() override
     {
+        FreeDeviceList();
         vx::testing::RemoveFakeD3D();
         vx::testing::RemoveFakeDrivers();
         vx::user::SetDesktopSizeOverride(0, 0);

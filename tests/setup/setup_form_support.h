@@ -17,20 +17,8 @@
 #include "platform/testing/d3d.h"
 #include "platform/testing/display.h"
 #include "settings_test_util.h"
+#include "tests/engine/device_list_support.h"
 #include "user/dialog_qt.h"
-
-// Empties the device list for the next enumeration. The program keeps its
-// records to the end; a test frees them so that leak checks stay quiet.
-inline void FreeDeviceList()
-{
-    for (int32_t d = 0; d < D3DEnum_Devices.GetCount(); ++d) {
-        D3DEnum_DeviceInfo *device = D3DEnum_Device(d);
-        for (int32_t m = 0; m < device->modes->GetCount(); ++m)
-            delete D3DEnum_Mode(device, m);
-        delete device;
-    }
-    D3DEnum_Devices.Clear();
-}
 
 inline vx::testing::FakeD3DDevice FakeDevice(const char *name, bool hardware, DWORD depths, DWORD id)
 {

@@ -16,6 +16,7 @@
 #include "engine/app.h"
 #include "engine/asset_indices.h"
 #include "engine/globals.h"
+#include "engine/material.h"
 #include "engine/model_loader.h"
 #include "engine/resource_pack.h"
 #include "engine/scene_node.h"
@@ -83,6 +84,9 @@ protected:
         for (int32_t i = 0; i < model_list.GetCount(); ++i)
             delete static_cast<SceneNode *>(model_list.GetItem(i));
         model_list.Clear();
+        for (int32_t i = 0; i < material_list.GetCount(); ++i)
+            delete static_cast<Material *>(material_list.GetItem(i));
+        material_list.Clear();
         delete backdrop_layer;
         delete planet_surface;
         delete planet_clouds;
