@@ -51,6 +51,10 @@ bool PcxImage::Decode(ImageStream &stream)
         if (b == 1) {
             if (p > 4)
                 throw "Can't handle image with more than 4 planes";
+            // No plane holds no pixel: only a damaged file says so, and its
+            // empty rows would still be laid out one by one.
+            if (p == 0)
+                throw "corrupted PCX";
             bits = p == 3 ? 24 : p == 4 ? 4 : 1;
         } else if (b == 2 || b == 4 || b == 8) {
             if (p == 1)

@@ -258,6 +258,16 @@ TEST(HostilePcx, HugeSizesFailQuickly)
     EXPECT_FALSE(samples::Decode(image, reversed, FORMAT_PCX));
 }
 
+// Without planes a file holds no pixel data at all, whatever its size says:
+// it is refused as damaged (under the sanitizers, laying out the empty rows
+// of such a file took the fuzzer half a minute).
+TEST(HostilePcx, ZeroPlanesAreRefused)
+{
+    DibImage image;
+    EXPECT_FALSE(samples::Decode(image, samples::PcxFile(1, 0, 2, 65535, 60000, Bytes{}), FORMAT_PCX));
+    EXPECT_STREQ(image.GetLastError(), "corrupted PCX");
+}
+
 TEST(HostileTga, ColourMapLongerThanThePalette)
 {
     Writer f;
