@@ -3,7 +3,7 @@
 // spectator that picks a random ship, chases, escorts and circles it, lets
 // it go, drifts and picks again, turning by a limited step per update and
 // swerving past asteroids ahead. The match frame updates it once per frame,
-// on the last step. Other parts read eye, view_dir, look_at and view_up.
+// on the last step. Other code reads eye, view_dir, look_at and view_up.
 #pragma once
 
 #include <cstdint>

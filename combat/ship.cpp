@@ -118,7 +118,7 @@ void Ship::Construct(int32_t side_number, const char *pilot)
     tag_width = 1.0f;
     tag_height = 1.0f;
 
-    // Not through the virtual table: the AiShip part is not built yet.
+    // Not through the virtual table: the AiShip layer is not built yet.
     Ship::Respawn();
     dead = 0;
 

@@ -84,7 +84,7 @@ public:
     int32_t spray_count;
 
 protected:
-    // Parts of a simulation step that both pilots share.
+    // Steps of a simulation tick that both pilots share.
     // world := inverse look-at from position along forward with up.
     void UpdateWorldMatrix();
     void CountDownTimers(int32_t elapsed);
@@ -109,7 +109,7 @@ private:
     void FillTagQuad(float hh, float hw);
 };
 
-// Pilot name parts; a generated name is an adjective followed by a noun.
+// Pilot name words; a generated name is an adjective followed by a noun.
 extern const char *const pilot_adjectives[13];
 extern const char *const pilot_nouns[15];
 

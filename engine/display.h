@@ -19,7 +19,7 @@ extern IDirect3DDevice7 *device3d;
 extern int32_t windowed;
 extern int32_t screen_width;
 extern int32_t screen_height;
-// Where the back buffer is presented, and which part of it.
+// Where the back buffer is presented, and which rectangle of it.
 extern RECT screen_rect;
 extern RECT view_rect;
 // The back buffer's pixel value of pure green.

@@ -43,7 +43,7 @@ HRESULT ReleaseSound();
 void SoundStartHook();
 
 // Finds the "fmt " and "data" chunks in `length` bytes of WAV data. Each
-// output may be null (not wanted). Returns 1 when every wanted part was
+// output may be null (not wanted). Returns 1 when every wanted chunk was
 // found inside the data, else 0. The pointers point into `wave`.
 int32_t ParseWave(const void *wave, uint32_t length, WAVEFORMATEX **format, BYTE **data, DWORD *size);
 // Maps a WAV file read-only and parses it. On success returns 1 and

@@ -45,7 +45,7 @@ struct MaterialDef {
 };
 
 // One mesh object: welded positions, deduplicated texture vertices, faces.
-struct Part {
+struct MeshObject {
     std::string name;
     std::vector<int> children;
     // Rows 1-3 (axes) and 4 (translation) of the local matrix, ship space.
@@ -118,7 +118,7 @@ V3 RingPoint(const Station &s, float angle)
 }
 
 // A closed loft through the stations (in order of z), capped at both ends.
-void Loft(Part &p, const std::vector<Station> &st, int segments, int mat, float u_scale = 1.0f)
+void Loft(MeshObject &p, const std::vector<Station> &st, int segments, int mat, float u_scale = 1.0f)
 {
     const int n = (int)st.size();
     for (int i = 0; i + 1 < n; ++i) {
@@ -152,7 +152,7 @@ void Loft(Part &p, const std::vector<Station> &st, int segments, int mat, float 
 // A flat slab over a convex outline in the x-z plane, thickness falling
 // linearly from `root_t` at the first outline point's x to `tip_t` at the
 // farthest x, lifted by `y`.
-void Slab(Part &p, const std::vector<std::pair<float, float>> &outline, float y, float root_t, float tip_t,
+void Slab(MeshObject &p, const std::vector<std::pair<float, float>> &outline, float y, float root_t, float tip_t,
           int mat, bool vertical = false)
 {
     const int n = (int)outline.size();
@@ -192,7 +192,7 @@ void Slab(Part &p, const std::vector<std::pair<float, float>> &outline, float y,
 }
 
 // An ellipsoid of half-sizes (rx, ry, rz) about c.
-void Ellipsoid(Part &p, V3 c, float rx, float ry, float rz, int stacks, int segments, int mat)
+void Ellipsoid(MeshObject &p, V3 c, float rx, float ry, float rz, int stacks, int segments, int mat)
 {
     std::vector<Station> st;
     for (int i = 0; i <= stacks; ++i) {
@@ -205,23 +205,23 @@ void Ellipsoid(Part &p, V3 c, float rx, float ry, float rz, int stacks, int segm
 
 struct Model {
     std::vector<MaterialDef> materials;
-    std::vector<Part> parts;
-    int Add(Part p)
+    std::vector<MeshObject> objects;
+    int Add(MeshObject p)
     {
-        parts.push_back(std::move(p));
-        return (int)parts.size() - 1;
+        objects.push_back(std::move(p));
+        return (int)objects.size() - 1;
     }
-    // Adding may move the parts, so the parent is looked up after.
-    int AddChild(int parent, Part p)
+    // Adding may move the objects, so the parent is looked up after.
+    int AddChild(int parent, MeshObject p)
     {
         const int child = Add(std::move(p));
-        parts[(size_t)parent].children.push_back(child);
+        objects[(size_t)parent].children.push_back(child);
         return child;
     }
 };
 
 // A frame whose +z axis is `dir`.
-void Aim(Part &p, V3 dir)
+void Aim(MeshObject &p, V3 dir)
 {
     V3 z = Unit(dir);
     V3 helper = std::fabs(z.y) > 0.9f ? V3{0, 0, 1} : V3{0, 1, 0};
@@ -234,9 +234,9 @@ void Aim(Part &p, V3 dir)
 
 // A nozzle in its own frame: a flared tube from z = -length up to its
 // mouth at z = 0, so the flame starts at the node's origin and runs along +z.
-Part Nozzle(const std::string &name, float radius, float length, int mat)
+MeshObject Nozzle(const std::string &name, float radius, float length, int mat)
 {
-    Part p;
+    MeshObject p;
     p.name = name;
     Loft(p,
          {{-length, 0, 0, radius * 0.7f, radius * 0.7f, 2},
@@ -253,7 +253,7 @@ Part Nozzle(const std::string &name, float radius, float length, int mat)
 void Engine(Model &m, int body, const std::string &housing, const std::string &socket, V3 at, V3 exhaust,
             float radius, float length, int hull_mat, int metal_mat)
 {
-    Part h;
+    MeshObject h;
     h.name = housing;
     h.origin = at;
     Aim(h, exhaust);
@@ -262,17 +262,17 @@ void Engine(Model &m, int body, const std::string &housing, const std::string &s
           {-length * 1.2f, 0, 0, radius * 1.25f, radius * 1.25f, 2},
           {-length * 0.2f, 0, 0, radius * 1.2f, radius * 1.2f, 2}},
          12, hull_mat);
-    Part n = Nozzle(socket, radius, length, metal_mat);
+    MeshObject n = Nozzle(socket, radius, length, metal_mat);
     int hi = m.Add(std::move(h));
     int ni = m.Add(std::move(n));
-    m.parts[hi].children.push_back(ni);
-    m.parts[body].children.push_back(hi);
+    m.objects[hi].children.push_back(ni);
+    m.objects[body].children.push_back(hi);
 }
 
-// A small socket part (gun, launcher) at `at`: a barrel ending at the origin.
+// A small socket object (gun, launcher) at `at`: a barrel ending at the origin.
 void Mount(Model &m, int body, const std::string &name, V3 at, float radius, float length, int mat)
 {
-    Part p;
+    MeshObject p;
     p.name = name;
     p.origin = at;
     Loft(p, {{-length, 0, 0, radius, radius, 2}, {0, 0, 0, radius * 0.8f, radius * 0.8f, 2}}, 8, mat);
@@ -310,17 +310,17 @@ Model Fighter(const FighterSpec &s)
     };
     const int hull = 0, glass = 1, metal = 2, accent = 3;
 
-    Part body;
+    MeshObject body;
     body.name = "Body[S]";
     Loft(body, s.body, 16, hull);
     int b = m.Add(std::move(body));
 
-    Part canopy;
+    MeshObject canopy;
     canopy.name = "Canopy[S]";
     Ellipsoid(canopy, s.canopy, s.canopy_rx, s.canopy_ry, s.canopy_rz, 6, 12, glass);
     m.AddChild(b, std::move(canopy));
 
-    Part wings;
+    MeshObject wings;
     wings.name = "Wings";
     Slab(wings, s.wing, s.wing_y, s.wing_root_t, s.wing_tip_t, accent);
     std::vector<std::pair<float, float>> left;
@@ -331,7 +331,7 @@ Model Fighter(const FighterSpec &s)
     Slab(wings, left, s.wing_y, s.wing_root_t, s.wing_tip_t, accent);
     m.AddChild(b, std::move(wings));
 
-    Part fins;
+    MeshObject fins;
     fins.name = "Fins";
     if (s.fin_x == 0) {
         Slab(fins, s.fin, 0, 5, 2, hull, true);
@@ -342,7 +342,7 @@ Model Fighter(const FighterSpec &s)
     m.AddChild(b, std::move(fins));
 
     if (s.tip_r > 0) {
-        Part pods;
+        MeshObject pods;
         pods.name = "WingPods[S]";
         for (float side : {1.0f, -1.0f})
             Loft(pods,
@@ -443,7 +443,7 @@ Model Ship04()
     s.accent[0] = 200, s.accent[1] = 180, s.accent[2] = 70;
     Model m = Fighter(s);
     // The nacelles the two main engines sit in.
-    Part nacelles;
+    MeshObject nacelles;
     nacelles.name = "Nacelles[S]";
     for (float side : {1.0f, -1.0f})
         Loft(nacelles,
@@ -461,19 +461,19 @@ Model Rocket()
     Model m;
     m.materials = {{{200, 200, 200}, {255, 255, 255}, {100, 100, 100}, "rocket01.jpg"},
                    {{70, 70, 75}, {110, 110, 120}, {60, 60, 60}, ""}};
-    Part body;
+    MeshObject body;
     body.name = "Rocket[S]";
     Loft(body,
          {{-28, 0, 0, 3.5f, 3.5f, 2}, {10, 0, 0, 4, 4, 2}, {22, 0, 0, 3, 3, 2}, {30, 0, 0, 0, 0, 2}}, 10, 0);
     int b = m.Add(std::move(body));
-    Part fins;
+    MeshObject fins;
     fins.name = "Fins";
     Slab(fins, {{3, -12}, {11, -24}, {11, -30}, {3, -28}}, 0, 1.2f, 0.8f, 0);
     Slab(fins, {{-3, -28}, {-11, -30}, {-11, -24}, {-3, -12}}, 0, 1.2f, 0.8f, 0);
     Slab(fins, {{3, -12}, {11, -24}, {11, -30}, {3, -28}}, 0, 1.2f, 0.8f, 0, true);
     Slab(fins, {{-3, -28}, {-11, -30}, {-11, -24}, {-3, -12}}, 0, 1.2f, 0.8f, 0, true);
     m.AddChild(b, std::move(fins));
-    Part engine = Nozzle("Engine01", 3, 4, 1);
+    MeshObject engine = Nozzle("Engine01", 3, 4, 1);
     engine.origin = {0, 0, -28};
     Aim(engine, {0, 0, -1});
     m.AddChild(b, std::move(engine));
@@ -523,7 +523,7 @@ Model Asteroid(unsigned seed, V3 stretch, float radius)
         }
         f = next;
     }
-    Part rock;
+    MeshObject rock;
     rock.name = "Rock[S]";
     auto place = [&](V3 d) {
         float k = radius * (1 + 0.22f * Lump(d, seed));
@@ -554,7 +554,7 @@ Model Planet(float radius)
 {
     Model m;
     m.materials = {{{255, 255, 255}, {255, 255, 255}, {30, 30, 30}, "earthmap.jpg"}};
-    Part sphere;
+    MeshObject sphere;
     sphere.name = "Earth[S]";
     const int slices = 32, stacks = 16;
     auto point = [&](int i, int j) {
@@ -580,7 +580,7 @@ Model Atmosphere(float planet_radius)
 {
     Model m;
     m.materials = {{{255, 255, 255}, {255, 255, 255}, {0, 0, 0}, "athmo21.jpg"}};
-    Part ring;
+    MeshObject ring;
     ring.name = "Halo";
     const int segments = 48, rings = 3;
     const float inner = 0.85f * planet_radius, outer = 1.3f * planet_radius;
@@ -628,7 +628,7 @@ void Text(FILE *f, const std::string &s)
 V3 Turn(V3 p, bool turn) { return turn ? V3{-p.x, p.y, -p.z} : p; }
 
 // Vertex normals: the area-weighted mean of the faces round each vertex.
-std::vector<V3> VertexNormals(const Part &p)
+std::vector<V3> VertexNormals(const MeshObject &p)
 {
     std::vector<V3> n(p.pos.size(), V3{0, 0, 0});
     for (size_t i = 0; i < p.faces.size(); i += 3) {
@@ -654,12 +654,12 @@ bool Write(const std::string &path, const Model &m, bool turn)
         std::fwrite(mat.specular, 1, 3, f);
         Text(f, mat.texture);
     }
-    std::vector<bool> roots(m.parts.size(), true);
-    for (const Part &p : m.parts)
+    std::vector<bool> roots(m.objects.size(), true);
+    for (const MeshObject &p : m.objects)
         for (int c : p.children)
             roots[c] = false;
-    S16(f, (int)m.parts.size());
-    for (const Part &p : m.parts) {
+    S16(f, (int)m.objects.size());
+    for (const MeshObject &p : m.objects) {
         S16(f, 0);
         Text(f, p.name);
         S16(f, (int)p.children.size());
@@ -667,7 +667,7 @@ bool Write(const std::string &path, const Model &m, bool turn)
             S16(f, c);
         // Only the roots are turned (local x half turn): every frame below
         // them, sockets included, keeps its own axes.
-        const bool turn_this = turn && roots[&p - &m.parts[0]];
+        const bool turn_this = turn && roots[&p - &m.objects[0]];
         for (int r = 0; r < 3; ++r) {
             V3 a = Turn(p.axis[r], turn_this);
             F32(f, a.x), F32(f, a.y), F32(f, a.z);

@@ -1,4 +1,4 @@
-// The status display's pictures. The display shows only their green part,
+// The status display's pictures. The display shows only their green share,
 // added over the scene, so they are drawn in greens on black, and the
 // rectangles that the match paints its texts into are left black.
 #include <cmath>

@@ -32,7 +32,7 @@ bool IsImageName(const std::string &s)
 }
 
 // Texture names of the models: the tokens of the list that end in an image
-// extension, without any directory part or quoting.
+// extension, without any directory or quoting.
 std::set<std::string> ReadTextureList(const std::string &path)
 {
     std::set<std::string> names;

@@ -39,7 +39,7 @@ int main(int argc, char **argv)
     }
 
     const std::string output = argv[1];
-    const std::string partial = output + ".part";
+    const std::string partial = output + ".partial";
     unlink(partial.c_str());
     {
         ResourcePack pack(partial.c_str(), 1);

@@ -802,7 +802,7 @@ void RasterTriangle(const PixelCtx &ctx, const TriSetup &T, const RasterClip &cl
 
 struct TriangleListImpl {
     PixelCtx ctx;
-    // One slot per input triangle, so that parts of the set-up may run on
+    // One slot per input triangle, so that ranges of the set-up may run on
     // several threads and the drawing order stays the input order.
     std::unique_ptr<TriSetup[]> tris;
     size_t capacity = 0;

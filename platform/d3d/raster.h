@@ -121,7 +121,7 @@ public:
     // False when nothing is left to draw.
     bool Prepare(const RasterTarget &t, const PixelState &s, const RasterClip &clip, const RasterVertex *v,
                  size_t count);
-    // The same in parts: Begin, then SetupRange over disjoint ranges of
+    // The same in steps: Begin, then SetupRange over disjoint ranges of
     // triangles (several threads may run ranges at once), then End, which
     // is false when nothing is left to draw. The vertices and the state
     // must stay alive until End.

@@ -822,7 +822,7 @@ TEST_F(GeneratedModelsTest, ShipsHaveTheirMountFramesWhereTheGameExpectsThem)
     }
 }
 
-// Every part the generator makes hangs in the tree: canopy, wings, fins and
+// Every mesh object the generator makes hangs in the tree: canopy, wings, fins and
 // the rest are reached from the root, none is left out of its parent.
 TEST_F(GeneratedModelsTest, EveryPartOfAModelIsInItsTree)
 {
@@ -833,7 +833,7 @@ TEST_F(GeneratedModelsTest, EveryPartOfAModelIsInItsTree)
     };
     struct Expect {
         const char *file;
-        std::vector<std::string> parts;
+        std::vector<std::string> objects;
     } models[] = {{"ship02.3d1", {"Body[S]", "Canopy[S]", "Wings", "Fins"}},
                   {"ship03.3d1", {"Body[S]", "Canopy[S]", "Wings", "Fins"}},
                   {"ship04.3d1", {"Body[S]", "Canopy[S]", "Wings", "Fins"}},
@@ -849,9 +849,9 @@ TEST_F(GeneratedModelsTest, EveryPartOfAModelIsInItsTree)
         made.clear();
         SceneNode root;
         LoadTemplate(root, m.file, false);
-        for (const std::string &part : m.parts)
-            EXPECT_NE(std::find(made.begin(), made.end(), part), made.end()) << part;
-        // The root and one node per part the file holds, all reachable,
+        for (const std::string &object : m.objects)
+            EXPECT_NE(std::find(made.begin(), made.end(), object), made.end()) << object;
+        // The root and one node per mesh object the file holds, all reachable,
         // and all of them under the body: it is the root's only child.
         EXPECT_EQ(count(root), (int)made.size() + 1);
         ASSERT_EQ(root.children.GetCount(), 1);
@@ -860,7 +860,7 @@ TEST_F(GeneratedModelsTest, EveryPartOfAModelIsInItsTree)
     model_node_factory = nullptr;
 }
 
-TEST_F(GeneratedModelsTest, RocketRocksPlanetAndHaloLoadWithTheirParts)
+TEST_F(GeneratedModelsTest, RocketRocksPlanetAndHaloLoadWithTheirMeshObjects)
 {
     SceneNode rocket;
     LoadTemplate(rocket, "rocket01.3d1", true);
@@ -956,7 +956,7 @@ TEST_F(GeneratedModelsTest, ShipsDrawnThroughTheSoftwareDeviceLookLikeShips)
             if (d3dtest::R(c) + d3dtest::G(c) + d3dtest::B(c) > 300)
                 ++bright;
         }
-        // The ship covers a good part of the view but not all of it, and the
+        // The ship covers a good share of the view but not all of it, and the
         // faces turned to the light are lit: the outside is the front side.
         EXPECT_GT(covered, w * h / 20);
         EXPECT_LT(covered, w * h / 2);

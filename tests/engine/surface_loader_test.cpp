@@ -287,7 +287,7 @@ TEST_F(SurfaceLoader, CopyStretchesTheBitmapOverTheSurface)
     for (auto &p : points)
         EXPECT_EQ(Rgb(s, p.x, p.y), p.rgb) << p.x << "," << p.y;
 
-    // A part of the bitmap: its top-right quadrant fills the surface.
+    // A corner of the bitmap: its top-right quadrant fills the surface.
     ASSERT_EQ(CopyBitmapToSurface(s, bitmap, 32, 0, 32, 32), S_OK);
     EXPECT_EQ(Rgb(s, 0, 0), 0x0000FFu);
     EXPECT_EQ(Rgb(s, 127, 127), 0x0000FFu);

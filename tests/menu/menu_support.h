@@ -30,7 +30,7 @@ public:
     int32_t OnKeyUp(WORD key) override;
     int32_t OnChar(char character) override;
 
-    // The protected parts the tests look at.
+    // The protected members the tests look at.
     LPDIRECTDRAWSURFACE7 OwnSurface() const { return surface; }
     DDCOLORKEY ColorKey() const { return color_key; }
     void SetBitmapIndex(int32_t index) { bitmap_index = index; }

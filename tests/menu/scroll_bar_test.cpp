@@ -173,7 +173,7 @@ TEST_F(ScrollTest, HitPartIsStrictlyInside)
     EXPECT_EQ(b->HitPart(kX + 20, kY + 16), 0);
     EXPECT_EQ(b->HitPart(kX + 20, kY + 1), 1);
     EXPECT_EQ(b->HitPart(kX + 5, kMid), 0);
-    // A press outside the parts is not taken.
+    // A press off the arrows, the track and the thumb is not taken.
     EXPECT_EQ(b->OnMouseDown(kX + 20, kY, 0), 0);
     EXPECT_FALSE(b->IsCaptured());
 }

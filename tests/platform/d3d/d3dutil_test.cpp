@@ -31,7 +31,7 @@ TEST(D3DUtil, ViewMatrixColumnsAreTheAxes)
     D3DMATRIX m;
     ASSERT_EQ(D3DUtil_SetViewMatrix(m, D3DVECTOR(0, 0, 0), D3DVECTOR(5, 0, 0), D3DVECTOR(0, 3, 0)), S_OK);
     ExpectMatrix(m, {0, 0, 1, 0, 0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 0, 1});
-    // An up vector with a part along the view is made perpendicular.
+    // An up vector with a component along the view is made perpendicular.
     D3DMATRIX n;
     ASSERT_EQ(D3DUtil_SetViewMatrix(n, D3DVECTOR(0, 0, 0), D3DVECTOR(5, 0, 0), D3DVECTOR(7, 3, 0)), S_OK);
     ExpectMatrix(n, {0, 0, 1, 0, 0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 0, 1});

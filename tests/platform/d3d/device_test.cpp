@@ -155,7 +155,7 @@ TEST(D3DDevice, LitFaceColour)
     EXPECT_EQ(s.Pixel(8, 8), 0xFFFFFFu);
 }
 
-// Normals are used as given: a normal of length 2 doubles the diffuse part
+// Normals are used as given: a normal of length 2 doubles the diffuse term
 // unless NORMALIZENORMALS is on. Light along +z onto a face with normal
 // (0, 0, -2), material diffuse 0.25: 0.5 (128) as given, 0.25 (64) normalised.
 TEST(D3DDevice, NormalsAreNotRenormalised)
