@@ -1,6 +1,6 @@
 #include "engine/app.h"
-#include "engine/shell/app_shell.h"
-#include "engine/shell/contact_links.h"
+#include "game/app_shell.h"
+#include "game/contact_links.h"
 #include "engine/windows_path.h"
 #include "platform/kernel.h"
 #include "platform/shell.h"

@@ -1,4 +1,4 @@
-#include "engine/shell/display_setup.h"
+#include "game/display_setup.h"
 
 #include <cfloat>
 #include <cmath>
@@ -12,7 +12,7 @@
 #include "engine/globals.h"
 #include "engine/numeric.h"
 #include "engine/scene_node.h"
-#include "engine/shell/app_shell.h"
+#include "game/app_shell.h"
 #include "engine/surface_cache.h"
 #include "engine/sound_manager_3d.h"
 #include "engine/surface_loader.h"

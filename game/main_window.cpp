@@ -1,6 +1,6 @@
 #include "combat/world.h"
-#include "engine/shell/app_shell.h"
-#include "engine/shell/display_setup.h"
+#include "game/app_shell.h"
+#include "game/display_setup.h"
 
 LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
 {

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/shell/app_shell.h"
-#include "engine/shell/contact_links.h"
+#include "game/app_shell.h"
+#include "game/contact_links.h"
 #include "platform/gdi.h"
 #include "platform/kernel.h"
 

@@ -1,4 +1,4 @@
-#include "engine/shell/startup_assets.h"
+#include "game/startup_assets.h"
 
 #include <cstdio>
 #include <string>

@@ -20,7 +20,7 @@
 #include "engine/model_loader.h"
 #include "engine/resource_pack.h"
 #include "engine/scene_node.h"
-#include "engine/shell/startup_assets.h"
+#include "game/startup_assets.h"
 #include "engine/surface_cache.h"
 
 namespace {
