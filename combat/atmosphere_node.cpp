@@ -27,7 +27,5 @@ void AtmosphereNode::RenderTree(int32_t time, D3DMATRIX parent, IDirect3DDevice7
 
     // Drawn at every walk: no visibility test, no spin.
     Draw(device);
-    for (int32_t i = 0; i < children.GetCount(); ++i)
-        if (SceneNode *child = static_cast<SceneNode *>(children.GetItem(i)))
-            child->RenderTree(time, world, device);
+    ForEachChild([&](SceneNode *child) { child->RenderTree(time, world, device); });
 }

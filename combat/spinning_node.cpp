@@ -100,9 +100,7 @@ void SpinningNode::RenderTree(int32_t time, D3DMATRIX parent, IDirect3DDevice7 *
     if (!BeginWalk(time, parent, device))
         return;
     Draw(device);
-    for (int32_t i = 0; i < children.GetCount(); ++i)
-        if (SceneNode *child = static_cast<SceneNode *>(children.GetItem(i)))
-            child->RenderTree(time, world, device);
+    ForEachChild([&](SceneNode *child) { child->RenderTree(time, world, device); });
 }
 
 void SpinningNode::RenderTreeWithTexture(int32_t time, D3DMATRIX parent, IDirect3DDevice7 *device, int32_t texture)
@@ -111,9 +109,7 @@ void SpinningNode::RenderTreeWithTexture(int32_t time, D3DMATRIX parent, IDirect
         return;
     // The node's own mesh keeps its materials; only the children get the texture.
     Draw(device);
-    for (int32_t i = 0; i < children.GetCount(); ++i)
-        if (SceneNode *child = static_cast<SceneNode *>(children.GetItem(i)))
-            child->RenderTreeWithTexture(time, world, device, texture);
+    ForEachChild([&](SceneNode *child) { child->RenderTreeWithTexture(time, world, device, texture); });
 }
 
 void SpinningNode::RenderTreeTransparent(int32_t time, D3DMATRIX parent, IDirect3DDevice7 *device)
@@ -121,9 +117,7 @@ void SpinningNode::RenderTreeTransparent(int32_t time, D3DMATRIX parent, IDirect
     if (!BeginWalk(time, parent, device))
         return;
     DrawTransparent(device);
-    for (int32_t i = 0; i < children.GetCount(); ++i)
-        if (SceneNode *child = static_cast<SceneNode *>(children.GetItem(i)))
-            child->RenderTreeTransparent(time, world, device);
+    ForEachChild([&](SceneNode *child) { child->RenderTreeTransparent(time, world, device); });
 }
 
 int32_t SpinningNode::HitsBox(D3DMATRIX parent, D3DVECTOR point, float r)
@@ -138,11 +132,7 @@ int32_t SpinningNode::HitsBox(D3DMATRIX parent, D3DVECTOR point, float r)
     if (box_min_x + r < q.x && q.x < box_max_x - r && box_min_y + r < q.y && q.y < box_max_y - r &&
         box_min_z + r < q.z && q.z < box_max_z - r)
         return 1;
-    for (int32_t i = 0; i < children.GetCount(); ++i)
-        if (SceneNode *child = static_cast<SceneNode *>(children.GetItem(i)))
-            if (child->HitsBox(world, point, r))
-                return 1;
-    return 0;
+    return AnyChild([&](SceneNode *child) { return child->HitsBox(world, point, r) != 0; }) ? 1 : 0;
 }
 
 OrbitingNode::OrbitingNode(float speed) : SpinningNode(speed) {}
@@ -177,9 +167,7 @@ void OrbitingNode::RenderTree(int32_t time, D3DMATRIX parent, IDirect3DDevice7 *
     world = local * quarter * parent * facing;
 
     Draw(device);
-    for (int32_t i = 0; i < children.GetCount(); ++i)
-        if (SceneNode *child = static_cast<SceneNode *>(children.GetItem(i)))
-            child->RenderTree(time, world, device);
+    ForEachChild([&](SceneNode *child) { child->RenderTree(time, world, device); });
 }
 
 WaveBillboard::WaveBillboard(float x, float y, float z)
