@@ -5,10 +5,12 @@
 
 struct IDirect3DDevice7;
 
-// The camera-facing frame at w; guard_dx: when d.x is exactly 0, u gets
-// x = 1 so that u x d stays non-zero for a camera straight above or below.
-// Some callers use the plain form, which the guarded frame of
-// facing_frame.h does not offer.
+// The camera-facing frame of sprites, effects, shots and the atmosphere
+// at w: d := eye - w, u := d + (0, 1000, 0), the inverse of the look-at
+// view from w toward w + (u x d) with up d, so that the local +y points at
+// the camera. guard_dx: when d.x is exactly 0, u gets x = 1 so that u x d
+// stays non-zero for a camera straight above or below; the surface marker
+// and the faded draw of a sprite effect take the plain form.
 D3DMATRIX FacingFrame(const D3DVECTOR &w, const D3DVECTOR &eye, bool guard_dx);
 
 // The world matrix of an oriented object at pos looking along dir with up:

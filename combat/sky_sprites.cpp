@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "combat/facing_frame.h"
+#include "combat/shot_frames.h"
 #include "combat/tuning.h"
 #include "combat/world.h"
 #include "engine/asset_indices.h"
@@ -161,7 +161,7 @@ StarSprite::StarSprite()
     radius = 30.0f + RandomFloat(40.0f);
     vertex_count = 4;
     vertices = MakeSquare(radius);
-    CameraFacingFrame(world, position, game_world.camera.eye);
+    world = FacingFrame(position, game_world.camera.eye, true);
 }
 
 StarSprite::~StarSprite() = default;
@@ -192,7 +192,7 @@ void StarSprite::RenderTree(int32_t time, D3DMATRIX parent, IDirect3DDevice7 *de
     material_b.emissive.b = (star_color[2] + twinkle) * (1.0f - blend);
     last_time = time;
 
-    CameraFacingFrame(world, w, game_world.camera.eye);
+    world = FacingFrame(w, game_world.camera.eye, true);
     if (OutOfView(device, world, radius))
         return;
     Draw(device);
@@ -219,7 +219,7 @@ SunSprite::SunSprite(float size, D3DVECTOR where)
     radius = size;
     vertex_count = 4;
     vertices = MakeSquare(radius);
-    CameraFacingFrame(world, position, game_world.camera.eye);
+    world = FacingFrame(position, game_world.camera.eye, true);
 }
 
 SunSprite::~SunSprite() = default;
@@ -236,7 +236,7 @@ void SunSprite::RenderTree(int32_t time, D3DMATRIX parent, IDirect3DDevice7 *dev
     material_b.emissive.r = material_b.emissive.g = material_b.emissive.b = 1.0f - blend;
     last_time = time;
 
-    CameraFacingFrame(world, w, game_world.camera.eye);
+    world = FacingFrame(w, game_world.camera.eye, true);
     if (OutOfView(device, world, radius))
         return;
     Draw(device);

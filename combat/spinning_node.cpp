@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "combat/facing_frame.h"
+#include "combat/shot_frames.h"
 #include "combat/tuning.h"
 #include "combat/world.h"
 #include "engine/anim_desc.h"
@@ -209,7 +209,7 @@ void WaveBillboard::Update(int32_t time, IDirect3DDevice7 *device)
     if (dead || !billboard_model)
         return;
     D3DMATRIX facing, scale, quarter;
-    CameraFacingFrame(facing, position, game_world.camera.eye);
+    facing = FacingFrame(position, game_world.camera.eye, true);
     D3DUtil_SetScaleMatrix(scale, 2.0f, 2.0f, 2.0f);
     D3DUtil_SetRotateXMatrix(quarter, -half_pi);
     world = scale * quarter * facing;
