@@ -56,14 +56,11 @@ float TickFactor(int32_t time, int32_t last_time)
     return dt > 1.5f ? 1.5f : dt;
 }
 
+// The sprite's sphere about its own origin, under its world matrix.
 bool OutOfView(IDirect3DDevice7 *device, const D3DMATRIX &world, float radius)
 {
     device->SetTransform(D3DTRANSFORMSTATE_WORLD, const_cast<D3DMATRIX *>(&world));
-    D3DVECTOR c = origin_vector;
-    D3DVALUE r = radius;
-    DWORD status = 0;
-    device->ComputeSphereVisibility(&c, &r, 1, 0, &status);
-    return (status & D3DSTATUS_CLIPINTERSECTIONALL) != 0;
+    return SphereOutOfView(device, origin_vector, radius);
 }
 
 void DrawTwoPasses(IDirect3DDevice7 *device, D3DMATRIX &world, D3DMATERIAL7 &a, int32_t texture_a,

@@ -29,15 +29,6 @@ float TickFactor(int32_t time, int32_t last_time)
     return dt > 1.5f ? 1.5f : dt;
 }
 
-bool OutOfView(IDirect3DDevice7 *device, const D3DVECTOR &centre, float radius)
-{
-    D3DVECTOR c = centre;
-    D3DVALUE r = radius;
-    DWORD status = 0;
-    device->ComputeSphereVisibility(&c, &r, 1, 0, &status);
-    return (status & D3DSTATUS_CLIPINTERSECTIONALL) != 0;
-}
-
 } // namespace
 
 float WrapSpinAngle(float angle)
@@ -92,7 +83,7 @@ bool SpinningNode::BeginWalk(int32_t time, const D3DMATRIX &parent, IDirect3DDev
     parent_matrix = parent;
     world = SpinMatrix() * local * parent;
     device->SetTransform(D3DTRANSFORMSTATE_WORLD, &world);
-    return !OutOfView(device, origin_vector, radius);
+    return !SphereOutOfView(device, origin_vector, radius);
 }
 
 void SpinningNode::RenderTree(int32_t time, D3DMATRIX parent, IDirect3DDevice7 *device)
@@ -151,7 +142,7 @@ void OrbitingNode::RenderTree(int32_t time, D3DMATRIX parent, IDirect3DDevice7 *
     orbiter_position = p;
 
     device->SetTransform(D3DTRANSFORMSTATE_WORLD, &identity_matrix);
-    if (OutOfView(device, p, radius))
+    if (SphereOutOfView(device, p, radius))
         return;
     parent_matrix = parent;
 
