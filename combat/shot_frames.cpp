@@ -1,5 +1,6 @@
 #include "combat/shot_frames.h"
 
+#include "combat/tuning.h"
 #include "engine/matrix_math.h"
 #include "platform/d3d.h"
 #include "platform/d3dutil.h"
@@ -33,6 +34,14 @@ void FillFlatSquare(D3DVERTEX *v, float s)
     v[1] = D3DVERTEX(D3DVECTOR(-s, 0.0f, s), n, 0.0f, 1.0f);
     v[2] = D3DVERTEX(D3DVECTOR(s, 0.0f, -s), n, 1.0f, 0.0f);
     v[3] = D3DVERTEX(D3DVECTOR(s, 0.0f, s), n, 1.0f, 1.0f);
+}
+
+float TickFactor(int32_t time, int32_t last_time)
+{
+    if (last_time == 0)
+        return 1.0f;
+    const float dt = static_cast<float>(TickDifference(time, last_time)) / tick_ms;
+    return dt > 1.5f ? 1.5f : dt;
 }
 
 bool SphereOutOfView(IDirect3DDevice7 *device, const D3DVECTOR &centre, float radius)

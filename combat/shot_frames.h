@@ -33,3 +33,8 @@ inline uint32_t TickDifference(int32_t a, int32_t b)
 {
     return static_cast<uint32_t>(a) - static_cast<uint32_t>(b);
 }
+
+// The tick factor of a walk or update at time: 1 on the first (last_time
+// 0), else the ticks since last_time (the unsigned difference over
+// tick_ms), capped at 1.5.
+float TickFactor(int32_t time, int32_t last_time);

@@ -50,12 +50,6 @@ int32_t OtherTexture(int32_t first, int32_t count, int32_t other)
     return t;
 }
 
-float TickFactor(int32_t time, int32_t last_time)
-{
-    const float dt = static_cast<float>(static_cast<uint32_t>(time) - static_cast<uint32_t>(last_time)) / tick_ms;
-    return dt > 1.5f ? 1.5f : dt;
-}
-
 // The sprite's sphere about its own origin, under its world matrix.
 bool OutOfView(IDirect3DDevice7 *device, const D3DMATRIX &world, float radius)
 {

@@ -20,15 +20,6 @@ namespace {
 const float two_pi = 6.2831853071795864f;
 const float half_pi = 1.5707963267948966f;
 
-// Ticks since the last walk: 1 on the first, at most 1.5.
-float TickFactor(int32_t time, int32_t last_time)
-{
-    if (last_time == 0)
-        return 1.0f;
-    float dt = static_cast<float>(static_cast<uint32_t>(time) - static_cast<uint32_t>(last_time)) / tick_ms;
-    return dt > 1.5f ? 1.5f : dt;
-}
-
 } // namespace
 
 float WrapSpinAngle(float angle)

@@ -56,14 +56,9 @@ SpriteEffect::~SpriteEffect()
 
 float SpriteEffect::Advance(int32_t t, bool set_start)
 {
-    float dt = 1.0f;
-    if (last_time != 0) {
-        dt = TickDifference(t, last_time) / tick_ms;
-        if (dt > 1.5f)
-            dt = 1.5f;
-    } else if (set_start) {
+    const float dt = TickFactor(t, last_time);
+    if (last_time == 0 && set_start)
         start_time = t;
-    }
     last_time = t;
 
     if (frame_time == 0) {
