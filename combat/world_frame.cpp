@@ -42,15 +42,9 @@ static void StepAndSweep(TListMy &list, Step step)
 
 void World::Frame(int32_t now, IDirect3DDevice7 *device)
 {
-    int32_t elapsed = 0;
-    float dt = 1.0f;
-    if (last_frame_time != 0) {
-        // 32-bit difference: a wrapped tick count still gives the small value.
-        elapsed = static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(last_frame_time));
-        dt = elapsed / tick_ms;
-        if (dt > 1.5f)
-            dt = 1.5f;
-    }
+    const StepTime step = ComputeStepTime(now, last_frame_time);
+    int32_t elapsed = step.elapsed;
+    float dt = step.dt;
     if (paused) {
         dt = 0.0f;
         now = last_frame_time;
