@@ -1,6 +1,8 @@
 #include "combat/shot_frames.h"
 
 #include "combat/tuning.h"
+#include "engine/anim_desc.h"
+#include "engine/globals.h"
 #include "engine/matrix_math.h"
 #include "platform/d3d.h"
 #include "platform/d3dutil.h"
@@ -42,6 +44,29 @@ float TickFactor(int32_t time, int32_t last_time)
         return 1.0f;
     const float dt = static_cast<float>(TickDifference(time, last_time)) / tick_ms;
     return dt > 1.5f ? 1.5f : dt;
+}
+
+bool TakeAnimation(int32_t index, int32_t &first_texture, int32_t &frame_texture, int32_t &frame_count,
+                   int32_t &plays_left)
+{
+    const AnimDesc *anim = static_cast<const AnimDesc *>(anim_list.GetItem(index));
+    if (!anim)
+        return false;
+    first_texture = frame_texture = anim->first_texture;
+    frame_count = anim->frame_count;
+    plays_left = anim->play_count;
+    return true;
+}
+
+bool ReplayPastTheEnd(int32_t &frame_texture, int32_t first_texture, int32_t frame_count, int32_t &plays_left)
+{
+    if (frame_texture < first_texture + frame_count)
+        return true;
+    if (plays_left <= 1)
+        return false;
+    frame_texture = first_texture;
+    --plays_left;
+    return true;
 }
 
 bool SphereOutOfView(IDirect3DDevice7 *device, const D3DVECTOR &centre, float radius)

@@ -1,6 +1,8 @@
 // Frames and helpers shared by the shots, effects and the surface marker.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/d3dtypes.h"
 
 struct IDirect3DDevice7;
@@ -21,11 +23,20 @@ D3DMATRIX OrientedFrame(const D3DVECTOR &pos, const D3DVECTOR &dir, const D3DVEC
 // triangle-strip order.
 void FillFlatSquare(D3DVERTEX *v, float s);
 
+// The frame animations of the sprite effects and the wave billboard.
+// TakeAnimation reads record `index` of anim_list into the fields: first
+// and shown frame its first texture, its frame count and play count;
+// false, the fields untouched, when there is no such record.
+bool TakeAnimation(int32_t index, int32_t &first_texture, int32_t &frame_texture, int32_t &frame_count,
+                   int32_t &plays_left);
+// After frame_texture has stepped on: past the last frame it goes back to
+// the first while plays are left (counting one off); false when it has
+// run past the last frame of the last play.
+bool ReplayPastTheEnd(int32_t &frame_texture, int32_t first_texture, int32_t frame_count, int32_t &plays_left);
+
 // True when the sphere lies wholly outside some clipping plane under the
 // current world transform (a clip-intersection bit is set).
 bool SphereOutOfView(IDirect3DDevice7 *device, const D3DVECTOR &centre, float radius);
-
-#include <cstdint>
 
 // a - b as the 32-bit tick counter's difference: a wrapped counter still
 // gives the small value.

@@ -6,7 +6,6 @@
 #include "combat/shot_frames.h"
 #include "combat/tuning.h"
 #include "combat/world.h"
-#include "engine/anim_desc.h"
 #include "engine/globals.h"
 #include "engine/matrix_math.h"
 #include "engine/numeric.h"
@@ -156,13 +155,8 @@ WaveBillboard::WaveBillboard(float x, float y, float z)
     : SpinningNode(0.0f), plays_left(0), position(x, y, z), anim_index(6), first_texture(-1), frame_texture(-1),
       frame_count(0), frame_ms(billboard_frame_ms), frame_time(0)
 {
-    if (const AnimDesc *anim = static_cast<const AnimDesc *>(anim_list.GetItem(anim_index))) {
-        first_texture = frame_texture = anim->first_texture;
-        frame_count = anim->frame_count;
-        plays_left = anim->play_count;
-    } else {
+    if (!TakeAnimation(anim_index, first_texture, frame_texture, frame_count, plays_left))
         dead = 1;
-    }
     last_time = 0;
 }
 
@@ -178,14 +172,8 @@ void WaveBillboard::Update(int32_t time, IDirect3DDevice7 *device)
         frame_ms = billboard_frame_ms;
         if (frame_texture - first_texture == 33)
             dead = 1;
-        if (frame_texture >= first_texture + frame_count) {
-            if (plays_left > 1) {
-                frame_texture = first_texture;
-                --plays_left;
-            } else {
-                dead = 1;
-            }
-        }
+        if (!ReplayPastTheEnd(frame_texture, first_texture, frame_count, plays_left))
+            dead = 1;
         frame_time = time;
     }
     if (dead || !billboard_model)
