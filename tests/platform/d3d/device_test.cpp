@@ -411,10 +411,7 @@ TEST(D3DDevice, StripsAndFansKeepTheirWinding)
             else
                 s.dev->DrawPrimitive(D3DPT_TRIANGLEFAN, D3DFVF_LVERTEX, fan, 4, 0);
         });
-        int drawn = 0;
-        for (uint32_t p : s.Pixels())
-            drawn += p == 0x00FF00u;
-        EXPECT_EQ(drawn, 64) << "pass " << pass;
+        EXPECT_EQ(s.Count(0x00FF00u), 64) << "pass " << pass;
     }
     // Both triangles of the strip face the same way: with culling on, either
     // all of the square or none of it is drawn.
@@ -422,9 +419,7 @@ TEST(D3DDevice, StripsAndFansKeepTheirWinding)
         s.dev->SetRenderState(D3DRENDERSTATE_CULLMODE, cull);
         s.Clear(0);
         EXPECT_EQ(s.DrawInScene(D3DPT_TRIANGLESTRIP, D3DFVF_LVERTEX, strip, 4), D3D_OK);
-        int drawn = 0;
-        for (uint32_t p : s.Pixels())
-            drawn += p == 0x00FF00u;
+        const int drawn = s.Count(0x00FF00u);
         EXPECT_TRUE(drawn == 0 || drawn == 64) << drawn;
     }
 }
@@ -512,10 +507,7 @@ TEST(D3DDevice, TriangleCrossingTheNearPlane)
         p.z = std::min(p.z, 0.5f);
     s.Clear(0);
     EXPECT_EQ(s.DrawInScene(D3DPT_TRIANGLELIST, D3DFVF_LVERTEX, v, 3), D3D_OK);
-    int drawn = 0;
-    for (uint32_t p : s.Pixels())
-        drawn += p != 0;
-    EXPECT_EQ(drawn, 0);
+    EXPECT_EQ(s.Lit(), 0);
 }
 
 // POINTLIST draws one pixel per point: the pixel whose centre is nearest.
@@ -532,11 +524,7 @@ TEST(D3DDevice, PointListPixels)
                          D3DLVERTEX(D3DVECTOR(o.X(1.0f), o.Y(1.0f), -0.5f), 0xFF0000FF, 0, 0, 0)};
     s.Clear(0);
     ASSERT_EQ(s.DrawInScene(D3DPT_POINTLIST, D3DFVF_LVERTEX, pts, 3), D3D_OK);
-    std::vector<uint32_t> px = s.Pixels();
-    int drawn = 0;
-    for (uint32_t p : px)
-        drawn += p != 0;
-    EXPECT_EQ(drawn, 2);
+    EXPECT_EQ(s.Lit(), 2);
     EXPECT_EQ(s.Pixel(3, 5), 0xFF0000u);
     EXPECT_EQ(s.Pixel(6, 2), 0x00FF00u);
 
@@ -590,10 +578,7 @@ TEST(D3DDevice, IndexedTriangleList)
         EXPECT_EQ(s.dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, D3DFVF_LVERTEX, v, 4, bad, 3, 0),
                   DDERR_INVALIDPARAMS);
     });
-    int drawn = 0;
-    for (uint32_t p : s.Pixels())
-        drawn += p == 0x0000FFu;
-    EXPECT_EQ(drawn, 64);
+    EXPECT_EQ(s.Count(0x0000FFu), 64);
 }
 
 // A 16-bit 5-6-5 target: the clear colour and a drawn colour keep the high
