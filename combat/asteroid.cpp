@@ -71,12 +71,6 @@ void Asteroid::Init(float scale_factor, D3DVECTOR start, SceneNode *template_nod
 
 Asteroid::~Asteroid() {}
 
-float Asteroid::TickFactor(int32_t t) const
-{
-    float dt = TickDifference(t, last_time) / tick_ms;
-    return dt > 1.5f ? 1.5f : dt;
-}
-
 void Asteroid::TurnAngles(float dt)
 {
     for (int i = 0; i < 3; ++i)
@@ -103,7 +97,7 @@ void Asteroid::Update(int32_t t, IDirect3DDevice7 *)
         BuildWorld();
         return;
     }
-    TurnAngles(TickFactor(t));
+    TurnAngles(TickFactor(t, last_time));
     BuildWorld();
     last_time = t;
 }
@@ -137,7 +131,7 @@ void FallingAsteroid::Update(int32_t t, IDirect3DDevice7 *device)
         BuildWorld();
         return;
     }
-    const float dt = TickFactor(t);
+    const float dt = TickFactor(t, last_time);
     const D3DVECTOR step = drift * dt;
     position = position + step;
     if (fall_gravity_on != 0)

@@ -45,8 +45,6 @@ public:
     D3DVECTOR start_position;
 
 protected:
-    // dt ticks since last_time (unsigned difference), capped at 1.5.
-    float TickFactor(int32_t t) const;
     void TurnAngles(float dt);
     // scale, the three turns about y, then position.
     void BuildWorld();

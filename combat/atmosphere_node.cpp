@@ -1,6 +1,6 @@
 #include "combat/atmosphere_node.h"
 
-#include "combat/facing_frame.h"
+#include "combat/shot_frames.h"
 #include "combat/world.h"
 #include "engine/matrix_math.h"
 #include "platform/d3dutil.h"
@@ -17,7 +17,7 @@ void AtmosphereNode::RenderTree(int32_t time, D3DMATRIX parent, IDirect3DDevice7
     TransformPoint(centre, D3DVECTOR(0.0f, 0.0f, 0.0f), m);
 
     D3DMATRIX facing, scale, quarter;
-    CameraFacingFrame(facing, centre, game_world.camera.eye);
+    facing = FacingFrame(centre, game_world.camera.eye, true);
     D3DUtil_SetScaleMatrix(scale, 1.08f, 1.08f, 1.08f);
     // The quarter turn takes the model's +z onto +y, which the facing frame
     // points at the camera.
@@ -27,7 +27,5 @@ void AtmosphereNode::RenderTree(int32_t time, D3DMATRIX parent, IDirect3DDevice7
 
     // Drawn at every walk: no visibility test, no spin.
     Draw(device);
-    for (int32_t i = 0; i < children.GetCount(); ++i)
-        if (SceneNode *child = static_cast<SceneNode *>(children.GetItem(i)))
-            child->RenderTree(time, world, device);
+    ForEachChild([&](SceneNode *child) { child->RenderTree(time, world, device); });
 }

@@ -1,6 +1,7 @@
 #include "combat/events.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "combat/ship.h"
 #include "combat/world.h"
@@ -45,50 +46,38 @@ void Append(char *text, const char *addition)
     std::strncat(text, addition, event_text_capacity - used);
 }
 
+// The event line becomes the texts one after the other, shown anew for
+// event_time ms.
+void Announce(World &world, std::initializer_list<const char *> texts)
+{
+    world.event_text[0] = 0;
+    for (const char *text : texts)
+        Append(world.event_text, text);
+    world.event_changed = 1;
+    world.event_timer = event_time;
+}
+
 } // namespace
 
 void World::ReportGroupSuicide(int32_t a, int32_t b)
 {
-    event_text[0] = 0;
-    Append(event_text, NameOf(ships, a));
-    Append(event_text, " and ");
-    Append(event_text, NameOf(ships, b));
-    Append(event_text, " committed group suicide.");
-    event_changed = 1;
-    event_timer = event_time;
+    Announce(*this, {NameOf(ships, a), " and ", NameOf(ships, b), " committed group suicide."});
 }
 
 void World::ReportSuicide(int32_t index)
 {
-    event_text[0] = 0;
-    Append(event_text, NameOf(ships, index));
-    Append(event_text, " ");
-    Append(event_text, suicide_phrases[RandomInt(3)]);
-    event_changed = 1;
-    event_timer = event_time;
+    Announce(*this, {NameOf(ships, index), " ", suicide_phrases[RandomInt(3)]});
 }
 
 void World::ReportAsteroidCrash(int32_t index)
 {
-    event_text[0] = 0;
-    Append(event_text, NameOf(ships, index));
-    Append(event_text, " crashed into asteroid.");
-    event_changed = 1;
-    event_timer = event_time;
+    Announce(*this, {NameOf(ships, index), " crashed into asteroid."});
 }
 
 void World::ReportKill(int32_t victim, int32_t killer, int32_t weapon_kind)
 {
-    event_text[0] = 0;
-    Append(event_text, NameOf(ships, victim));
-    Append(event_text, " was ");
-    Append(event_text, kill_verbs[RandomInt(5)]);
-    Append(event_text, " with ");
-    Append(event_text, NameOf(ships, killer));
-    Append(event_text, "'s ");
     // Only the four weapon kinds reach here; anything else names none.
-    Append(event_text, weapon_kind >= 0 && weapon_kind < 4 ? weapon_names[weapon_kind] : "");
-    Append(event_text, ".");
-    event_changed = 1;
-    event_timer = event_time;
+    const char *weapon = weapon_kind >= 0 && weapon_kind < 4 ? weapon_names[weapon_kind] : "";
+    Announce(*this, {NameOf(ships, victim), " was ", kill_verbs[RandomInt(5)], " with ", NameOf(ships, killer), "'s ",
+                     weapon, "."});
 }

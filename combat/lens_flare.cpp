@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "combat/asteroid.h"
-#include "combat/facing_frame.h"
 #include "combat/scenery.h"
 #include "combat/shot_frames.h"
 #include "combat/sky_sprites.h"
@@ -103,7 +102,7 @@ void World::DrawLensFlare(IDirect3DDevice7 *device)
         device->SetMaterial(&material);
         device->SetTexture(0, TextureSurface(flare_texture + element.kind));
         D3DMATRIX facing;
-        CameraFacingFrame(facing, element.position, e);
+        facing = FacingFrame(element.position, e, true);
         D3DMATRIX scale;
         D3DUtil_SetIdentityMatrix(scale);
         scale._11 = scale._22 = scale._33 = element.drawn_size;

@@ -47,30 +47,19 @@ void Missile::Update(int32_t t, IDirect3DDevice7 *)
             return;
         }
     }
-    int32_t elapsed = 0;
+    const StepTime step = ComputeStepTime(t, last_time);
     if (last_time != 0) {
-        elapsed = static_cast<int32_t>(TickDifference(t, last_time));
-        float dt = elapsed / tick_ms;
-        if (dt > 1.5f)
-            dt = 1.5f;
-        Home(dt);
+        Home(step.dt);
         const D3DVECTOR square_up = CrossProduct(CrossProduct(dir, up), dir);
         // An up along the new direction has nothing perpendicular to it: keep it.
         if (Magnitude(square_up) > too_short)
             up = square_up / Magnitude(square_up);
-        prev_pos = pos;
-        pos = pos + dir * missile_speed * dt;
-        if (flight_ms > 0) {
-            flight_ms -= elapsed;
-        } else {
-            dead = 1;
-            TakeDamage(0.0f);
-        }
+        FlyStraight(missile_speed, step.dt, step.elapsed);
     }
     BuildFrame();
     if (owner_immunity_ms > 0)
-        owner_immunity_ms -= elapsed;
-    SmokeTrail(elapsed, true);
+        owner_immunity_ms -= step.elapsed;
+    SmokeTrail(step.elapsed, true);
     last_time = t;
 }
 

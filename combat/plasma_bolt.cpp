@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "combat/ship.h"
 #include "combat/shot_frames.h"
 #include "combat/tuning.h"
 #include "combat/world.h"
@@ -46,16 +47,13 @@ void PlasmaBolt::Update(int32_t t, IDirect3DDevice7 *)
     if (last_time == t)
         return;
     if (last_time != 0) {
-        const int32_t elapsed = static_cast<int32_t>(TickDifference(t, last_time));
-        float dt = elapsed / tick_ms;
-        if (dt > 1.5f)
-            dt = 1.5f;
+        const StepTime step = ComputeStepTime(t, last_time);
         prev_pos = pos;
-        pos = pos + dir * bolt_speed * dt;
+        pos = pos + dir * bolt_speed * step.dt;
         if (flight_ms > 0) {
-            flight_ms -= elapsed;
+            flight_ms -= step.elapsed;
         } else if (fade_ms > 0) {
-            fade_ms -= elapsed;
+            fade_ms -= step.elapsed;
             if (fade_ms > 0) {
                 fade_factor = static_cast<float>(fade_ms) / static_cast<float>(bolt_fade_ms);
                 damage = bolt_damage * fade_factor;

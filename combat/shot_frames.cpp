@@ -1,5 +1,8 @@
 #include "combat/shot_frames.h"
 
+#include "combat/tuning.h"
+#include "engine/anim_desc.h"
+#include "engine/globals.h"
 #include "engine/matrix_math.h"
 #include "platform/d3d.h"
 #include "platform/d3dutil.h"
@@ -33,6 +36,37 @@ void FillFlatSquare(D3DVERTEX *v, float s)
     v[1] = D3DVERTEX(D3DVECTOR(-s, 0.0f, s), n, 0.0f, 1.0f);
     v[2] = D3DVERTEX(D3DVECTOR(s, 0.0f, -s), n, 1.0f, 0.0f);
     v[3] = D3DVERTEX(D3DVECTOR(s, 0.0f, s), n, 1.0f, 1.0f);
+}
+
+float TickFactor(int32_t time, int32_t last_time)
+{
+    if (last_time == 0)
+        return 1.0f;
+    const float dt = static_cast<float>(TickDifference(time, last_time)) / tick_ms;
+    return dt > 1.5f ? 1.5f : dt;
+}
+
+bool TakeAnimation(int32_t index, int32_t &first_texture, int32_t &frame_texture, int32_t &frame_count,
+                   int32_t &plays_left)
+{
+    const AnimDesc *anim = static_cast<const AnimDesc *>(anim_list.GetItem(index));
+    if (!anim)
+        return false;
+    first_texture = frame_texture = anim->first_texture;
+    frame_count = anim->frame_count;
+    plays_left = anim->play_count;
+    return true;
+}
+
+bool ReplayPastTheEnd(int32_t &frame_texture, int32_t first_texture, int32_t frame_count, int32_t &plays_left)
+{
+    if (frame_texture < first_texture + frame_count)
+        return true;
+    if (plays_left <= 1)
+        return false;
+    frame_texture = first_texture;
+    --plays_left;
+    return true;
 }
 
 bool SphereOutOfView(IDirect3DDevice7 *device, const D3DVECTOR &centre, float radius)

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "combat/facing_frame.h"
+#include "combat/shot_frames.h"
 #include "combat/tuning.h"
 #include "combat/world.h"
 #include "engine/asset_indices.h"
@@ -50,20 +50,29 @@ int32_t OtherTexture(int32_t first, int32_t count, int32_t other)
     return t;
 }
 
-float TickFactor(int32_t time, int32_t last_time)
+// The first pair of a cross-fade from a group of textures, a at full weight.
+void PickTextures(int32_t first, int32_t count, int32_t &texture_a, int32_t &texture_b, float &blend)
 {
-    const float dt = static_cast<float>(static_cast<uint32_t>(time) - static_cast<uint32_t>(last_time)) / tick_ms;
-    return dt > 1.5f ? 1.5f : dt;
+    texture_a = first + RandomInt(count);
+    texture_b = OtherTexture(first, count, texture_a);
+    blend = 1.0f;
 }
 
+// The sprite's square of half side `radius`, facing the camera from its
+// position.
+void MakeFacingSquare(SpriteObject &sprite, float radius)
+{
+    sprite.radius = radius;
+    sprite.vertex_count = 4;
+    sprite.vertices = MakeSquare(radius);
+    sprite.world = FacingFrame(sprite.position, game_world.camera.eye, true);
+}
+
+// The sprite's sphere about its own origin, under its world matrix.
 bool OutOfView(IDirect3DDevice7 *device, const D3DMATRIX &world, float radius)
 {
     device->SetTransform(D3DTRANSFORMSTATE_WORLD, const_cast<D3DMATRIX *>(&world));
-    D3DVECTOR c = origin_vector;
-    D3DVALUE r = radius;
-    DWORD status = 0;
-    device->ComputeSphereVisibility(&c, &r, 1, 0, &status);
-    return (status & D3DSTATUS_CLIPINTERSECTIONALL) != 0;
+    return SphereOutOfView(device, origin_vector, radius);
 }
 
 void DrawTwoPasses(IDirect3DDevice7 *device, D3DMATRIX &world, D3DMATERIAL7 &a, int32_t texture_a,
@@ -92,6 +101,17 @@ bool StartFrame(int32_t time, int32_t &last_time, const D3DMATRIX &parent, const
     TransformPoint(*w, D3DVECTOR(0.0f, 0.0f, 0.0f), parent);
     *w += position;
     return true;
+}
+
+// The end of a sky sprite's walk: the time kept, the frame turned to the
+// camera at w, and the sprite drawn (virtually) unless it is out of view.
+void FaceAndDraw(SpriteObject &sprite, int32_t time, const D3DVECTOR &w, IDirect3DDevice7 *device)
+{
+    sprite.last_time = time;
+    sprite.world = FacingFrame(w, game_world.camera.eye, true);
+    if (OutOfView(device, sprite.world, sprite.radius))
+        return;
+    sprite.Draw(device);
 }
 
 // Texture a fades out; once it has gone, b takes its place and a new b is
@@ -154,14 +174,8 @@ StarSprite::StarSprite()
     material_a = GlowMaterial(star_color[0], star_color[1], star_color[2]);
     material_b = GlowMaterial(0.0f, 0.0f, 0.0f);
 
-    texture_a = star_first_texture + RandomInt(star_texture_count);
-    texture_b = OtherTexture(star_first_texture, star_texture_count, texture_a);
-    blend = 1.0f;
-
-    radius = 30.0f + RandomFloat(40.0f);
-    vertex_count = 4;
-    vertices = MakeSquare(radius);
-    CameraFacingFrame(world, position, game_world.camera.eye);
+    PickTextures(star_first_texture, star_texture_count, texture_a, texture_b, blend);
+    MakeFacingSquare(*this, 30.0f + RandomFloat(40.0f));
 }
 
 StarSprite::~StarSprite() = default;
@@ -190,12 +204,7 @@ void StarSprite::RenderTree(int32_t time, D3DMATRIX parent, IDirect3DDevice7 *de
     material_b.emissive.r = (star_color[0] + twinkle) * (1.0f - blend);
     material_b.emissive.g = (star_color[1] + twinkle) * (1.0f - blend);
     material_b.emissive.b = (star_color[2] + twinkle) * (1.0f - blend);
-    last_time = time;
-
-    CameraFacingFrame(world, w, game_world.camera.eye);
-    if (OutOfView(device, world, radius))
-        return;
-    Draw(device);
+    FaceAndDraw(*this, time, w, device);
 }
 
 void StarSprite::Update(int32_t time, IDirect3DDevice7 *device)
@@ -213,13 +222,8 @@ SunSprite::SunSprite(float size, D3DVECTOR where)
     position = where;
     material_a = GlowMaterial(1.0f, 1.0f, 1.0f);
     material_b = GlowMaterial(0.0f, 0.0f, 0.0f);
-    texture_a = sun_first_texture + RandomInt(sun_texture_count);
-    texture_b = OtherTexture(sun_first_texture, sun_texture_count, texture_a);
-    blend = 1.0f;
-    radius = size;
-    vertex_count = 4;
-    vertices = MakeSquare(radius);
-    CameraFacingFrame(world, position, game_world.camera.eye);
+    PickTextures(sun_first_texture, sun_texture_count, texture_a, texture_b, blend);
+    MakeFacingSquare(*this, size);
 }
 
 SunSprite::~SunSprite() = default;
@@ -234,12 +238,7 @@ void SunSprite::RenderTree(int32_t time, D3DMATRIX parent, IDirect3DDevice7 *dev
     CrossFade(dt, blend, texture_a, texture_b, sun_first_texture, sun_texture_count);
     material_a.emissive.r = material_a.emissive.g = material_a.emissive.b = blend;
     material_b.emissive.r = material_b.emissive.g = material_b.emissive.b = 1.0f - blend;
-    last_time = time;
-
-    CameraFacingFrame(world, w, game_world.camera.eye);
-    if (OutOfView(device, world, radius))
-        return;
-    Draw(device);
+    FaceAndDraw(*this, time, w, device);
 }
 
 void SunSprite::Update(int32_t time, IDirect3DDevice7 *device)

@@ -3,10 +3,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "combat/facing_frame.h"
+#include "combat/shot_frames.h"
 #include "combat/tuning.h"
 #include "combat/world.h"
-#include "engine/anim_desc.h"
 #include "engine/globals.h"
 #include "engine/matrix_math.h"
 #include "engine/numeric.h"
@@ -19,24 +18,6 @@ namespace {
 
 const float two_pi = 6.2831853071795864f;
 const float half_pi = 1.5707963267948966f;
-
-// Ticks since the last walk: 1 on the first, at most 1.5.
-float TickFactor(int32_t time, int32_t last_time)
-{
-    if (last_time == 0)
-        return 1.0f;
-    float dt = static_cast<float>(static_cast<uint32_t>(time) - static_cast<uint32_t>(last_time)) / tick_ms;
-    return dt > 1.5f ? 1.5f : dt;
-}
-
-bool OutOfView(IDirect3DDevice7 *device, const D3DVECTOR &centre, float radius)
-{
-    D3DVECTOR c = centre;
-    D3DVALUE r = radius;
-    DWORD status = 0;
-    device->ComputeSphereVisibility(&c, &r, 1, 0, &status);
-    return (status & D3DSTATUS_CLIPINTERSECTIONALL) != 0;
-}
 
 } // namespace
 
@@ -92,7 +73,7 @@ bool SpinningNode::BeginWalk(int32_t time, const D3DMATRIX &parent, IDirect3DDev
     parent_matrix = parent;
     world = SpinMatrix() * local * parent;
     device->SetTransform(D3DTRANSFORMSTATE_WORLD, &world);
-    return !OutOfView(device, origin_vector, radius);
+    return !SphereOutOfView(device, origin_vector, radius);
 }
 
 void SpinningNode::RenderTree(int32_t time, D3DMATRIX parent, IDirect3DDevice7 *device)
@@ -100,9 +81,7 @@ void SpinningNode::RenderTree(int32_t time, D3DMATRIX parent, IDirect3DDevice7 *
     if (!BeginWalk(time, parent, device))
         return;
     Draw(device);
-    for (int32_t i = 0; i < children.GetCount(); ++i)
-        if (SceneNode *child = static_cast<SceneNode *>(children.GetItem(i)))
-            child->RenderTree(time, world, device);
+    ForEachChild([&](SceneNode *child) { child->RenderTree(time, world, device); });
 }
 
 void SpinningNode::RenderTreeWithTexture(int32_t time, D3DMATRIX parent, IDirect3DDevice7 *device, int32_t texture)
@@ -111,9 +90,7 @@ void SpinningNode::RenderTreeWithTexture(int32_t time, D3DMATRIX parent, IDirect
         return;
     // The node's own mesh keeps its materials; only the children get the texture.
     Draw(device);
-    for (int32_t i = 0; i < children.GetCount(); ++i)
-        if (SceneNode *child = static_cast<SceneNode *>(children.GetItem(i)))
-            child->RenderTreeWithTexture(time, world, device, texture);
+    ForEachChild([&](SceneNode *child) { child->RenderTreeWithTexture(time, world, device, texture); });
 }
 
 void SpinningNode::RenderTreeTransparent(int32_t time, D3DMATRIX parent, IDirect3DDevice7 *device)
@@ -121,9 +98,7 @@ void SpinningNode::RenderTreeTransparent(int32_t time, D3DMATRIX parent, IDirect
     if (!BeginWalk(time, parent, device))
         return;
     DrawTransparent(device);
-    for (int32_t i = 0; i < children.GetCount(); ++i)
-        if (SceneNode *child = static_cast<SceneNode *>(children.GetItem(i)))
-            child->RenderTreeTransparent(time, world, device);
+    ForEachChild([&](SceneNode *child) { child->RenderTreeTransparent(time, world, device); });
 }
 
 int32_t SpinningNode::HitsBox(D3DMATRIX parent, D3DVECTOR point, float r)
@@ -138,11 +113,7 @@ int32_t SpinningNode::HitsBox(D3DMATRIX parent, D3DVECTOR point, float r)
     if (box_min_x + r < q.x && q.x < box_max_x - r && box_min_y + r < q.y && q.y < box_max_y - r &&
         box_min_z + r < q.z && q.z < box_max_z - r)
         return 1;
-    for (int32_t i = 0; i < children.GetCount(); ++i)
-        if (SceneNode *child = static_cast<SceneNode *>(children.GetItem(i)))
-            if (child->HitsBox(world, point, r))
-                return 1;
-    return 0;
+    return AnyChild([&](SceneNode *child) { return child->HitsBox(world, point, r) != 0; }) ? 1 : 0;
 }
 
 OrbitingNode::OrbitingNode(float speed) : SpinningNode(speed) {}
@@ -161,7 +132,7 @@ void OrbitingNode::RenderTree(int32_t time, D3DMATRIX parent, IDirect3DDevice7 *
     orbiter_position = p;
 
     device->SetTransform(D3DTRANSFORMSTATE_WORLD, &identity_matrix);
-    if (OutOfView(device, p, radius))
+    if (SphereOutOfView(device, p, radius))
         return;
     parent_matrix = parent;
 
@@ -177,22 +148,15 @@ void OrbitingNode::RenderTree(int32_t time, D3DMATRIX parent, IDirect3DDevice7 *
     world = local * quarter * parent * facing;
 
     Draw(device);
-    for (int32_t i = 0; i < children.GetCount(); ++i)
-        if (SceneNode *child = static_cast<SceneNode *>(children.GetItem(i)))
-            child->RenderTree(time, world, device);
+    ForEachChild([&](SceneNode *child) { child->RenderTree(time, world, device); });
 }
 
 WaveBillboard::WaveBillboard(float x, float y, float z)
     : SpinningNode(0.0f), plays_left(0), position(x, y, z), anim_index(6), first_texture(-1), frame_texture(-1),
       frame_count(0), frame_ms(billboard_frame_ms), frame_time(0)
 {
-    if (const AnimDesc *anim = static_cast<const AnimDesc *>(anim_list.GetItem(anim_index))) {
-        first_texture = frame_texture = anim->first_texture;
-        frame_count = anim->frame_count;
-        plays_left = anim->play_count;
-    } else {
+    if (!TakeAnimation(anim_index, first_texture, frame_texture, frame_count, plays_left))
         dead = 1;
-    }
     last_time = 0;
 }
 
@@ -208,20 +172,14 @@ void WaveBillboard::Update(int32_t time, IDirect3DDevice7 *device)
         frame_ms = billboard_frame_ms;
         if (frame_texture - first_texture == 33)
             dead = 1;
-        if (frame_texture >= first_texture + frame_count) {
-            if (plays_left > 1) {
-                frame_texture = first_texture;
-                --plays_left;
-            } else {
-                dead = 1;
-            }
-        }
+        if (!ReplayPastTheEnd(frame_texture, first_texture, frame_count, plays_left))
+            dead = 1;
         frame_time = time;
     }
     if (dead || !billboard_model)
         return;
     D3DMATRIX facing, scale, quarter;
-    CameraFacingFrame(facing, position, game_world.camera.eye);
+    facing = FacingFrame(position, game_world.camera.eye, true);
     D3DUtil_SetScaleMatrix(scale, 2.0f, 2.0f, 2.0f);
     D3DUtil_SetRotateXMatrix(quarter, -half_pi);
     world = scale * quarter * facing;

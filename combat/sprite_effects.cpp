@@ -5,7 +5,6 @@
 #include "combat/shot_frames.h"
 #include "combat/tuning.h"
 #include "combat/world.h"
-#include "engine/anim_desc.h"
 #include "engine/globals.h"
 #include "engine/texture_surface.h"
 #include "engine/tlistmy.h"
@@ -35,14 +34,8 @@ SpriteEffect::SpriteEffect(D3DVECTOR where, float red, float green, float blue, 
 
     // An index outside anim_list reads as no record: the effect is dead
     // from the start and never drawn.
-    if (const AnimDesc *anim = static_cast<const AnimDesc *>(anim_list.GetItem(anim_index))) {
-        first_texture = anim->first_texture;
-        frame_texture = anim->first_texture;
-        frame_count = anim->frame_count;
-        plays_left = anim->play_count;
-    } else {
+    if (!TakeAnimation(anim_index, first_texture, frame_texture, frame_count, plays_left))
         dead = 1;
-    }
     fade_ms = frame_ms * frame_count;
     quad = new D3DVERTEX[4];
     FillFlatSquare(quad, size);
@@ -56,28 +49,17 @@ SpriteEffect::~SpriteEffect()
 
 float SpriteEffect::Advance(int32_t t, bool set_start)
 {
-    float dt = 1.0f;
-    if (last_time != 0) {
-        dt = TickDifference(t, last_time) / tick_ms;
-        if (dt > 1.5f)
-            dt = 1.5f;
-    } else if (set_start) {
+    const float dt = TickFactor(t, last_time);
+    if (last_time == 0 && set_start)
         start_time = t;
-    }
     last_time = t;
 
     if (frame_time == 0) {
         frame_time = t;
     } else if (TickDifference(t, frame_time) >= static_cast<uint32_t>(frame_ms)) {
         ++frame_texture;
-        if (frame_texture >= first_texture + frame_count) {
-            if (plays_left > 1) {
-                frame_texture = first_texture;
-                --plays_left;
-            } else {
-                dead = 1;
-            }
-        }
+        if (!ReplayPastTheEnd(frame_texture, first_texture, frame_count, plays_left))
+            dead = 1;
         frame_time = t;
     }
 

@@ -1,6 +1,7 @@
 #include "combat/torpedo.h"
 
 #include "combat/settings.h"
+#include "combat/ship.h"
 #include "combat/shot_frames.h"
 #include "combat/sprite_effect.h"
 #include "combat/tuning.h"
@@ -46,6 +47,18 @@ void Torpedo::BuildFrame()
     world = OrientedFrame(pos, dir, up);
 }
 
+void Torpedo::FlyStraight(float speed, float dt, int32_t elapsed)
+{
+    prev_pos = pos;
+    pos = pos + dir * speed * dt;
+    if (flight_ms > 0) {
+        flight_ms -= elapsed;
+    } else {
+        dead = 1;
+        TakeDamage(0.0f);
+    }
+}
+
 void Torpedo::SmokeTrail(int32_t elapsed, bool grey)
 {
     trail_timer_ms -= elapsed;
@@ -78,23 +91,11 @@ void Torpedo::Update(int32_t t, IDirect3DDevice7 *)
 {
     if (last_time == t)
         return;
-    int32_t elapsed = 0;
-    if (last_time != 0) {
-        elapsed = static_cast<int32_t>(TickDifference(t, last_time));
-        float dt = elapsed / tick_ms;
-        if (dt > 1.5f)
-            dt = 1.5f;
-        prev_pos = pos;
-        pos = pos + dir * torpedo_speed * dt;
-        if (flight_ms > 0) {
-            flight_ms -= elapsed;
-        } else {
-            dead = 1;
-            TakeDamage(0.0f);
-        }
-    }
+    const StepTime step = ComputeStepTime(t, last_time);
+    if (last_time != 0)
+        FlyStraight(torpedo_speed, step.dt, step.elapsed);
     BuildFrame();
-    SmokeTrail(elapsed, false);
+    SmokeTrail(step.elapsed, false);
     last_time = t;
 }
 

@@ -28,6 +28,10 @@ public:
 protected:
     // world from pos, dir and up: the model's +z along dir, +y along up.
     void BuildFrame();
+    // One update's move along dir at speed (per tick) over dt ticks; the
+    // flight time counts down by the elapsed ms, and once it has run out
+    // the shot explodes.
+    void FlyStraight(float speed, float dt, int32_t elapsed);
     // Counts the trail timer down and makes at most one puff: orange for
     // the torpedo, pale grey (and a little larger) for the missile.
     void SmokeTrail(int32_t elapsed, bool grey);

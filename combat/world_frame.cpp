@@ -12,6 +12,16 @@
 
 static const uint32_t step_ms = 25;
 
+// Calls act on each element of a list of T from index `first` on, in list
+// order, skipping empty slots; the count is read again before each step.
+template <class T, class Act>
+static void EachOf(const TListMy &list, int32_t first, const Act &act)
+{
+    for (int32_t i = first; i < list.GetCount(); ++i)
+        if (T *item = static_cast<T *>(list.GetItem(i)))
+            act(item);
+}
+
 // Runs `step` on every element of a list of scene nodes in list order (also
 // on elements appended meanwhile) and deletes those that end dead. The
 // survivors close up in the same pass, so a step with many dead objects
@@ -42,15 +52,9 @@ static void StepAndSweep(TListMy &list, Step step)
 
 void World::Frame(int32_t now, IDirect3DDevice7 *device)
 {
-    int32_t elapsed = 0;
-    float dt = 1.0f;
-    if (last_frame_time != 0) {
-        // 32-bit difference: a wrapped tick count still gives the small value.
-        elapsed = static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(last_frame_time));
-        dt = elapsed / tick_ms;
-        if (dt > 1.5f)
-            dt = 1.5f;
-    }
+    const StepTime step = ComputeStepTime(now, last_frame_time);
+    int32_t elapsed = step.elapsed;
+    float dt = step.dt;
     if (paused) {
         dt = 0.0f;
         now = last_frame_time;
@@ -83,15 +87,11 @@ void World::Frame(int32_t now, IDirect3DDevice7 *device)
 
 void World::RunStep(int32_t t, bool last_step, IDirect3DDevice7 *device)
 {
-    for (int32_t i = 0; i < ships.GetCount(); ++i)
-        if (Ship *ship = static_cast<Ship *>(ships.GetItem(i)))
-            ship->Update(t, device);
+    EachOf<Ship>(ships, 0, [&](Ship *ship) { ship->Update(t, device); });
 
     if (last_step) {
         camera.Update(t, device);
-        for (int32_t i = 0; i < asteroids.GetCount(); ++i)
-            if (Asteroid *asteroid = static_cast<Asteroid *>(asteroids.GetItem(i)))
-                asteroid->Update(t, device);
+        EachOf<Asteroid>(asteroids, 0, [&](Asteroid *asteroid) { asteroid->Update(t, device); });
         for (int32_t i = 0; i < ships.GetCount(); ++i) {
             Ship *ship = static_cast<Ship *>(ships.GetItem(i));
             if (!ship || ship->dead)
@@ -177,18 +177,13 @@ void World::DrawScene(int32_t now, float dt, IDirect3DDevice7 *device)
     if (backdrop_layer)
         backdrop_layer->RenderTreeWithTexture(now, m_eye, device, planet_texture + 1);
     device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
-    for (int32_t i = 0; i < star_sprites.GetCount(); ++i)
-        if (SceneNode *star = static_cast<SceneNode *>(star_sprites.GetItem(i)))
-            star->RenderTree(now, m_eye, device);
+    EachOf<SceneNode>(star_sprites, 0, [&](SceneNode *star) { star->RenderTree(now, m_eye, device); });
     device->SetTexture(0, nullptr);
     device->SetTransform(D3DTRANSFORMSTATE_WORLD, &m_eye);
-    for (int32_t i = 0; i < star_clusters.GetCount(); ++i) {
-        StarCluster *cluster = static_cast<StarCluster *>(star_clusters.GetItem(i));
-        if (!cluster)
-            continue;
+    EachOf<StarCluster>(star_clusters, 0, [&](StarCluster *cluster) {
         device->SetMaterial(&cluster->material);
         device->DrawPrimitive(D3DPT_POINTLIST, D3DFVF_VERTEX, cluster->vertices, cluster->vertex_count, 0);
-    }
+    });
     device->SetRenderState(D3DRENDERSTATE_AMBIENT, ambient);
     device->LightEnable(0, TRUE);
     if (sun_sprite)
@@ -213,19 +208,11 @@ void World::DrawScene(int32_t now, float dt, IDirect3DDevice7 *device)
     device->SetRenderState(D3DRENDERSTATE_ZENABLE, TRUE);
     device->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, TRUE);
     device->SetRenderState(D3DRENDERSTATE_FOGENABLE, TRUE);
-    for (int32_t i = 0; i < ships.GetCount(); ++i)
-        if (Ship *ship = static_cast<Ship *>(ships.GetItem(i)))
-            ship->SizeNameTag();
+    EachOf<Ship>(ships, 0, [&](Ship *ship) { ship->SizeNameTag(); });
     // The player's own ship is never drawn.
-    for (int32_t i = player_present ? 1 : 0; i < ships.GetCount(); ++i)
-        if (Ship *ship = static_cast<Ship *>(ships.GetItem(i)))
-            ship->Draw(device);
-    for (int32_t i = 0; i < asteroids.GetCount(); ++i)
-        if (Asteroid *asteroid = static_cast<Asteroid *>(asteroids.GetItem(i)))
-            asteroid->Draw(device);
-    for (int32_t i = 0; i < projectiles.GetCount(); ++i)
-        if (Projectile *shot = static_cast<Projectile *>(projectiles.GetItem(i)))
-            shot->Draw(device);
+    EachOf<Ship>(ships, player_present ? 1 : 0, [&](Ship *ship) { ship->Draw(device); });
+    EachOf<Asteroid>(asteroids, 0, [&](Asteroid *asteroid) { asteroid->Draw(device); });
+    EachOf<Projectile>(projectiles, 0, [&](Projectile *shot) { shot->Draw(device); });
 
     device->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, FALSE);
     device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
@@ -241,12 +228,8 @@ void World::DrawTransparentPass(int32_t now, IDirect3DDevice7 *device)
     device->GetRenderState(D3DRENDERSTATE_AMBIENT, &ambient);
     device->SetRenderState(D3DRENDERSTATE_AMBIENT, 0xFFFFFFFF);
     device->LightEnable(0, FALSE);
-    for (int32_t i = player_present ? 1 : 0; i < ships.GetCount(); ++i)
-        if (Ship *ship = static_cast<Ship *>(ships.GetItem(i)))
-            ship->DrawTransparent(device);
-    for (int32_t i = 0; i < projectiles.GetCount(); ++i)
-        if (Projectile *shot = static_cast<Projectile *>(projectiles.GetItem(i)))
-            shot->DrawTransparent(device);
+    EachOf<Ship>(ships, player_present ? 1 : 0, [&](Ship *ship) { ship->DrawTransparent(device); });
+    EachOf<Projectile>(projectiles, 0, [&](Projectile *shot) { shot->DrawTransparent(device); });
 
     device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
     device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);

@@ -36,100 +36,88 @@ SceneNode::~SceneNode()
 
 // The model loaders live with the model-file code.
 
+Mesh *SceneNode::MeshAtWorld(IDirect3DDevice7 *device)
+{
+    if (mesh)
+        device->SetTransform(D3DTRANSFORMSTATE_WORLD, &world);
+    return mesh;
+}
+
 void SceneNode::DrawWithTexture(IDirect3DDevice7 *device, int32_t texture)
 {
-    if (!mesh)
-        return;
-    device->SetTransform(D3DTRANSFORMSTATE_WORLD, &world);
-    mesh->DrawWithTexture(device, texture);
+    if (Mesh *m = MeshAtWorld(device))
+        m->DrawWithTexture(device, texture);
 }
 
 void SceneNode::Draw(IDirect3DDevice7 *device)
 {
-    if (!mesh)
-        return;
-    device->SetTransform(D3DTRANSFORMSTATE_WORLD, &world);
-    mesh->Draw(device);
+    if (Mesh *m = MeshAtWorld(device))
+        m->Draw(device);
 }
 
 void SceneNode::DrawTransparent(IDirect3DDevice7 *) {}
 
 void SceneNode::DrawWithTextureFaded(IDirect3DDevice7 *device, int32_t texture, float fade)
 {
-    if (!mesh)
-        return;
-    device->SetTransform(D3DTRANSFORMSTATE_WORLD, &world);
-    mesh->DrawWithTextureFaded(device, texture, fade);
+    if (Mesh *m = MeshAtWorld(device))
+        m->DrawWithTextureFaded(device, texture, fade);
 }
 
 void SceneNode::DrawFaded(IDirect3DDevice7 *device, float fade)
 {
-    if (!mesh)
-        return;
-    device->SetTransform(D3DTRANSFORMSTATE_WORLD, &world);
-    mesh->DrawFaded(device, fade);
+    if (Mesh *m = MeshAtWorld(device))
+        m->DrawFaded(device, fade);
 }
 
-// Each walk: cache the matrices, draw this node, then the children with this
-// node's world as their parent matrix. Both calls are virtual, so a derived
+void SceneNode::TakeParent(const D3DMATRIX &parent_m)
+{
+    parent_matrix = parent_m;
+    world = local * parent_m;
+}
+
+// Both the draw and the walk of each child are virtual calls, so a derived
 // class can replace the draw alone or the whole walk.
+template <class DrawSelf, class WalkChild>
+void SceneNode::WalkTree(int32_t time, const D3DMATRIX &parent_m, const DrawSelf &draw_self,
+                         const WalkChild &walk_child)
+{
+    last_time = time;
+    TakeParent(parent_m);
+    draw_self();
+    ForEachChild(walk_child);
+}
 
 void SceneNode::RenderTreeWithTexture(int32_t time, D3DMATRIX parent_m, IDirect3DDevice7 *device, int32_t texture)
 {
-    last_time = time;
-    parent_matrix = parent_m;
-    world = local * parent_m;
-    DrawWithTexture(device, texture);
-    for (int32_t i = 0; i < children.GetCount(); ++i)
-        if (SceneNode *child = static_cast<SceneNode *>(children.GetItem(i)))
-            child->RenderTreeWithTexture(time, world, device, texture);
+    WalkTree(time, parent_m, [&] { DrawWithTexture(device, texture); },
+             [&](SceneNode *child) { child->RenderTreeWithTexture(time, world, device, texture); });
 }
 
 void SceneNode::RenderTree(int32_t time, D3DMATRIX parent_m, IDirect3DDevice7 *device)
 {
-    last_time = time;
-    parent_matrix = parent_m;
-    world = local * parent_m;
-    Draw(device);
-    for (int32_t i = 0; i < children.GetCount(); ++i)
-        if (SceneNode *child = static_cast<SceneNode *>(children.GetItem(i)))
-            child->RenderTree(time, world, device);
+    WalkTree(time, parent_m, [&] { Draw(device); },
+             [&](SceneNode *child) { child->RenderTree(time, world, device); });
 }
 
 void SceneNode::Update(int32_t, IDirect3DDevice7 *) {}
 
 void SceneNode::RenderTreeTransparent(int32_t time, D3DMATRIX parent_m, IDirect3DDevice7 *device)
 {
-    last_time = time;
-    parent_matrix = parent_m;
-    world = local * parent_m;
-    DrawTransparent(device);
-    for (int32_t i = 0; i < children.GetCount(); ++i)
-        if (SceneNode *child = static_cast<SceneNode *>(children.GetItem(i)))
-            child->RenderTreeTransparent(time, world, device);
+    WalkTree(time, parent_m, [&] { DrawTransparent(device); },
+             [&](SceneNode *child) { child->RenderTreeTransparent(time, world, device); });
 }
 
 void SceneNode::RenderTreeWithTextureFaded(int32_t time, D3DMATRIX parent_m, IDirect3DDevice7 *device,
                                            int32_t texture, float fade)
 {
-    last_time = time;
-    parent_matrix = parent_m;
-    world = local * parent_m;
-    DrawWithTextureFaded(device, texture, fade);
-    for (int32_t i = 0; i < children.GetCount(); ++i)
-        if (SceneNode *child = static_cast<SceneNode *>(children.GetItem(i)))
-            child->RenderTreeWithTextureFaded(time, world, device, texture, fade);
+    WalkTree(time, parent_m, [&] { DrawWithTextureFaded(device, texture, fade); },
+             [&](SceneNode *child) { child->RenderTreeWithTextureFaded(time, world, device, texture, fade); });
 }
 
 void SceneNode::RenderTreeFaded(int32_t time, D3DMATRIX parent_m, IDirect3DDevice7 *device, float fade)
 {
-    last_time = time;
-    parent_matrix = parent_m;
-    world = local * parent_m;
-    DrawFaded(device, fade);
-    for (int32_t i = 0; i < children.GetCount(); ++i)
-        if (SceneNode *child = static_cast<SceneNode *>(children.GetItem(i)))
-            child->RenderTreeFaded(time, world, device, fade);
+    WalkTree(time, parent_m, [&] { DrawFaded(device, fade); },
+             [&](SceneNode *child) { child->RenderTreeFaded(time, world, device, fade); });
 }
 
 void SceneNode::UpdateAndDrawFaded(int32_t, IDirect3DDevice7 *, float) {}
@@ -139,9 +127,7 @@ void SceneNode::TakeDamage(float) {}
 void SceneNode::Kill()
 {
     dead = 1;
-    for (int32_t i = 0; i < children.GetCount(); ++i)
-        if (SceneNode *child = static_cast<SceneNode *>(children.GetItem(i)))
-            child->Kill();
+    ForEachChild([](SceneNode *child) { child->Kill(); });
 }
 
 // The point p in the mesh space of a node whose world matrix is w; false
@@ -156,49 +142,35 @@ static bool ToMeshSpace(const D3DMATRIX &w, const D3DVECTOR &p, D3DVECTOR *q)
 
 int32_t SceneNode::HitsBox(D3DMATRIX parent_m, D3DVECTOR point, float r)
 {
-    parent_matrix = parent_m;
-    world = local * parent_m;
+    TakeParent(parent_m);
     D3DVECTOR q;
     if (ToMeshSpace(world, point, &q) && q.x < box_max_x + r && q.x > box_min_x - r && q.y < box_max_y + r &&
         q.y > box_min_y - r && q.z < box_max_z + r && q.z > box_min_z - r)
         return 1;
-    for (int32_t i = 0; i < children.GetCount(); ++i)
-        if (SceneNode *child = static_cast<SceneNode *>(children.GetItem(i)))
-            if (child->HitsBox(world, point, r))
-                return 1;
-    return 0;
+    return AnyChild([&](SceneNode *child) { return child->HitsBox(world, point, r) != 0; }) ? 1 : 0;
 }
 
 int32_t SceneNode::HitsMesh(D3DMATRIX parent_m, D3DVECTOR point)
 {
-    parent_matrix = parent_m;
-    world = local * parent_m;
+    TakeParent(parent_m);
     D3DVECTOR q;
     if (mesh && ToMeshSpace(world, point, &q) && mesh->HitTest(q.x, q.y, q.z))
         return 1;
-    for (int32_t i = 0; i < children.GetCount(); ++i)
-        if (SceneNode *child = static_cast<SceneNode *>(children.GetItem(i)))
-            if (child->HitsMesh(world, point))
-                return 1;
-    return 0;
+    return AnyChild([&](SceneNode *child) { return child->HitsMesh(world, point) != 0; }) ? 1 : 0;
 }
 
 void SceneNode::RoundNormals()
 {
     if (mesh)
         mesh->RoundNormals();
-    for (int32_t i = 0; i < children.GetCount(); ++i)
-        if (SceneNode *child = static_cast<SceneNode *>(children.GetItem(i)))
-            child->RoundNormals();
+    ForEachChild([](SceneNode *child) { child->RoundNormals(); });
 }
 
 void SceneNode::FlipNormals()
 {
     if (mesh)
         mesh->FlipNormals();
-    for (int32_t i = 0; i < children.GetCount(); ++i)
-        if (SceneNode *child = static_cast<SceneNode *>(children.GetItem(i)))
-            child->FlipNormals();
+    ForEachChild([](SceneNode *child) { child->FlipNormals(); });
 }
 
 int32_t SceneNode::AddChild(SceneNode *node)
@@ -219,8 +191,7 @@ void SceneNode::DeleteChildAt(int32_t index)
 
 void SceneNode::DeleteChildren()
 {
-    for (int32_t i = 0; i < children.GetCount(); ++i)
-        delete static_cast<SceneNode *>(children.GetItem(i));
+    ForEachChild([](SceneNode *child) { delete child; });
     children.Clear();
 }
 
@@ -230,46 +201,38 @@ void SceneNode::DeleteMesh()
     mesh = nullptr;
 }
 
+template <class Match>
+SceneNode *SceneNode::FindFirst(const Match &match)
+{
+    SceneNode *found = nullptr;
+    AnyChild([&](SceneNode *child) {
+        found = match(child) ? child : child->FindFirst(match);
+        return found != nullptr;
+    });
+    return found;
+}
+
 SceneNode *SceneNode::FindChild(const char *text)
 {
-    for (int32_t i = 0; i < children.GetCount(); ++i) {
-        SceneNode *child = static_cast<SceneNode *>(children.GetItem(i));
-        if (!child)
-            continue;
-        if (text && child->name && std::strcmp(child->name, text) == 0)
-            return child;
-        if (SceneNode *found = child->FindChild(text))
-            return found;
-    }
-    return nullptr;
+    return FindFirst([text](const SceneNode *node) {
+        return text && node->name && std::strcmp(node->name, text) == 0;
+    });
 }
 
 SceneNode *SceneNode::FindChildContaining(const char *text)
 {
-    for (int32_t i = 0; i < children.GetCount(); ++i) {
-        SceneNode *child = static_cast<SceneNode *>(children.GetItem(i));
-        if (!child)
-            continue;
-        if (text && child->name && std::strstr(child->name, text))
-            return child;
-        if (SceneNode *found = child->FindChildContaining(text))
-            return found;
-    }
-    return nullptr;
+    return FindFirst([text](const SceneNode *node) { return text && node->name && std::strstr(node->name, text); });
 }
 
 D3DVECTOR SceneNode::ComputeBounds()
 {
     D3DVECTOR far_point(0.0f, 0.0f, 0.0f);
     radius = 0.0f;
-    for (int32_t i = 0; i < children.GetCount(); ++i) {
-        SceneNode *child = static_cast<SceneNode *>(children.GetItem(i));
-        if (!child)
-            continue;
+    ForEachChild([&](SceneNode *child) {
         const D3DVECTOR c = child->ComputeBounds();
         if (Magnitude(c) > Magnitude(far_point))
             far_point = c;
-    }
+    });
     if (mesh && mesh->vertex_count > 0 && mesh->positions) {
         for (int32_t i = 0; i < mesh->vertex_count; ++i) {
             const D3DVECTOR &v = mesh->positions[i];
@@ -306,24 +269,20 @@ int32_t SceneNode::FindSocket(const char *text, D3DVECTOR *position, D3DVECTOR *
             *size = factor * radius;
         return 1;
     }
-    for (int32_t i = 0; i < children.GetCount(); ++i) {
-        SceneNode *child = static_cast<SceneNode *>(children.GetItem(i));
-        if (!child)
-            continue;
-        // The outputs stay untouched unless the socket is found.
+    // The outputs stay untouched unless the socket is found.
+    return AnyChild([&](SceneNode *child) {
         D3DVECTOR p(0.0f, 0.0f, 0.0f), f(0.0f, 0.0f, 0.0f);
         float s = 0.0f;
-        if (child->FindSocket(text, &p, &f, &s, factor)) {
-            if (position)
-                TransformPoint(*position, p, local);
-            if (forward)
-                TransformPoint(*forward, f, local);
-            if (size)
-                *size = s;
-            return 1;
-        }
-    }
-    return 0;
+        if (!child->FindSocket(text, &p, &f, &s, factor))
+            return false;
+        if (position)
+            TransformPoint(*position, p, local);
+        if (forward)
+            TransformPoint(*forward, f, local);
+        if (size)
+            *size = s;
+        return true;
+    }) ? 1 : 0;
 }
 
 int32_t SceneNode::FindSocketPoint(const char *text, D3DVECTOR *position, float *size)

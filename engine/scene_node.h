@@ -97,7 +97,41 @@ public:
     int32_t smoothing_allowed;
     int32_t prelit;
 
+protected:
+    // Calls visit(child) for every child in list order, skipping empty
+    // slots; the count is read again before each step.
+    template <class Visit>
+    void ForEachChild(const Visit &visit) const
+    {
+        for (int32_t i = 0; i < children.GetCount(); ++i)
+            if (SceneNode *child = static_cast<SceneNode *>(children.GetItem(i)))
+                visit(child);
+    }
+    // Asks the children in list order; true at the first for which
+    // test(child) is true, the rest not asked.
+    template <class Test>
+    bool AnyChild(const Test &test) const
+    {
+        for (int32_t i = 0; i < children.GetCount(); ++i)
+            if (SceneNode *child = static_cast<SceneNode *>(children.GetItem(i)))
+                if (test(child))
+                    return true;
+        return false;
+    }
+
 private:
+    // parent_matrix := parent_m; world := local x parent_m.
+    void TakeParent(const D3DMATRIX &parent_m);
+    // The one tree walk behind the five RenderTree operations: cache the
+    // matrices, draw_self(), then walk_child(child) for each child.
+    template <class DrawSelf, class WalkChild>
+    void WalkTree(int32_t time, const D3DMATRIX &parent_m, const DrawSelf &draw_self, const WalkChild &walk_child);
+    // The mesh, with the device's world transform set to this node's world;
+    // null (and nothing set) without one.
+    Mesh *MeshAtWorld(IDirect3DDevice7 *device);
+    // The first descendant, depth first, for which match(node) is true.
+    template <class Match>
+    SceneNode *FindFirst(const Match &match);
     // The one socket search behind the three finders.
     int32_t FindSocket(const char *text, D3DVECTOR *position, D3DVECTOR *forward, float *size, float factor);
 };

@@ -6,6 +6,78 @@
 
 #include "image/dib_image.h"
 
+namespace {
+
+// The two planes (alpha and selection) are one byte a pixel, laid out as
+// the pixel rows; these are the operations both share.
+
+// Frees a plane the image owns (not one shared from another image).
+void DropPlane(uint8_t *&plane, bool shared)
+{
+    if (plane && !shared)
+        free(plane);
+    plane = nullptr;
+}
+
+void InvertPlane(uint8_t *plane, size_t size)
+{
+    if (!plane)
+        return;
+    for (size_t i = 0; i < size; ++i)
+        plane[i] = (uint8_t)(255 - plane[i]);
+}
+
+// Copies the source image's plane of the same size into plane, which is
+// allocated when missing; false when sizes differ or memory runs out.
+bool CopyPlane(uint8_t *&plane, const DibImage &image, const uint8_t *source_plane, const DibImage &source,
+               size_t size)
+{
+    if (!source_plane || source.header.biWidth != image.header.biWidth ||
+        source.header.biHeight != image.header.biHeight)
+        return false;
+    if (!plane) {
+        plane = static_cast<uint8_t *>(malloc(size));
+        if (!plane)
+            return false;
+    }
+    memcpy(plane, source_plane, size);
+    return true;
+}
+
+// Replaces the plane by a new one that fill(new, old) writes; false
+// without a plane or when the new one cannot be allocated.
+template <class Fill>
+bool RebuildPlane(uint8_t *&plane, size_t size, const Fill &fill)
+{
+    if (!plane)
+        return false;
+    uint8_t *rebuilt = static_cast<uint8_t *>(malloc(size));
+    if (!rebuilt)
+        return false;
+    fill(rebuilt, plane);
+    free(plane);
+    plane = rebuilt;
+    return true;
+}
+
+int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+// Grows the selection box to take in columns xmin..xmax and rows
+// ymin..ymax wherever that enlarges it, each edge clamped to the image.
+void GrowSelectionBox(ImageInfo &info, int32_t w, int32_t h, int32_t xmin, int32_t xmax, int32_t ymin, int32_t ymax)
+{
+    if (xmin < info.sel_left)
+        info.sel_left = Clamp(xmin, 0, w);
+    if (xmax > info.sel_right)
+        info.sel_right = Clamp(xmax, 0, w);
+    if (ymin < info.sel_bottom)
+        info.sel_bottom = Clamp(ymin, 0, h);
+    if (ymax > info.sel_top)
+        info.sel_top = Clamp(ymax, 0, h);
+}
+
+} // namespace
+
 // Alpha plane ----------------------------------------------------------------
 
 uint8_t *DibImage::AlphaCreate()
@@ -21,9 +93,7 @@ uint8_t *DibImage::AlphaCreate()
 
 void DibImage::AlphaDelete()
 {
-    if (alpha && !info.shared_from)
-        free(alpha);
-    alpha = nullptr;
+    DropPlane(alpha, info.shared_from != nullptr);
     if (header.biBitCount == 24)
         info.color_kind = COLOR_KIND_RGB;
 }
@@ -55,56 +125,36 @@ uint8_t DibImage::AlphaGet(int32_t x, int32_t y) const
 
 void DibImage::AlphaInvert()
 {
-    if (!alpha)
-        return;
-    size_t n = PlaneSize();
-    for (size_t i = 0; i < n; ++i)
-        alpha[i] = (uint8_t)(255 - alpha[i]);
+    InvertPlane(alpha, PlaneSize());
 }
 
 bool DibImage::AlphaCopy(const DibImage &source)
 {
-    if (!source.alpha || source.header.biWidth != header.biWidth || source.header.biHeight != header.biHeight)
+    if (!CopyPlane(alpha, *this, source.alpha, source, PlaneSize()))
         return false;
-    if (!alpha) {
-        alpha = static_cast<uint8_t *>(malloc(PlaneSize()));
-        if (!alpha)
-            return false;
-    }
-    memcpy(alpha, source.alpha, PlaneSize());
     info.alpha_max = source.info.alpha_max;
     return true;
 }
 
 bool DibImage::AlphaFlip()
 {
-    if (!alpha)
-        return false;
-    uint8_t *flipped = static_cast<uint8_t *>(malloc(PlaneSize()));
-    if (!flipped)
-        return false;
-    size_t w = (size_t)header.biWidth;
-    for (int32_t y = 0; y < header.biHeight; ++y)
-        memcpy(flipped + (size_t)(header.biHeight - 1 - y) * w, alpha + (size_t)y * w, w);
-    free(alpha);
-    alpha = flipped;
-    return true;
+    const size_t w = (size_t)header.biWidth;
+    const int32_t h = header.biHeight;
+    return RebuildPlane(alpha, PlaneSize(), [&](uint8_t *flipped, const uint8_t *old) {
+        for (int32_t y = 0; y < h; ++y)
+            memcpy(flipped + (size_t)(h - 1 - y) * w, old + (size_t)y * w, w);
+    });
 }
 
 bool DibImage::AlphaMirror()
 {
-    if (!alpha)
-        return false;
-    uint8_t *mirrored = static_cast<uint8_t *>(malloc(PlaneSize()));
-    if (!mirrored)
-        return false;
-    size_t w = (size_t)header.biWidth;
-    for (int32_t y = 0; y < header.biHeight; ++y)
-        for (size_t x = 0; x < w; ++x)
-            mirrored[(size_t)y * w + x] = alpha[(size_t)y * w + (w - 1 - x)];
-    free(alpha);
-    alpha = mirrored;
-    return true;
+    const size_t w = (size_t)header.biWidth;
+    const int32_t h = header.biHeight;
+    return RebuildPlane(alpha, PlaneSize(), [&](uint8_t *mirrored, const uint8_t *old) {
+        for (int32_t y = 0; y < h; ++y)
+            for (size_t x = 0; x < w; ++x)
+                mirrored[(size_t)y * w + x] = old[(size_t)y * w + (w - 1 - x)];
+    });
 }
 
 void DibImage::AlphaPaletteClear()
@@ -137,13 +187,16 @@ void DibImage::AlphaStrip()
         return (uint8_t)((back * (255 - a) + pixel * a) / 255);
     };
     int32_t w = header.biWidth, h = header.biHeight;
+    auto level = [&](int32_t x, int32_t y) {
+        return alpha ? (info.alpha_max * (unsigned)alpha[(size_t)y * w + x]) / 255 : info.alpha_max;
+    };
     if (header.biBitCount < 24) {
         DibImage flat(w, h, 24, FORMAT_BMP);
         if (!flat.IsValid())
             return;
         for (int32_t y = 0; y < h; ++y)
             for (int32_t x = 0; x < w; ++x) {
-                unsigned a = alpha ? (info.alpha_max * (unsigned)alpha[(size_t)y * w + x]) / 255 : info.alpha_max;
+                unsigned a = level(x, y);
                 RGBQUAD c = GetPixelColor(x, y);
                 if (palette_alpha)
                     a = (c.rgbReserved * a) / 255;
@@ -159,7 +212,7 @@ void DibImage::AlphaStrip()
     }
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x) {
-            unsigned a = alpha ? (info.alpha_max * (unsigned)alpha[(size_t)y * w + x]) / 255 : info.alpha_max;
+            unsigned a = level(x, y);
             uint8_t *p = info.pixels + (size_t)y * info.row_bytes + (size_t)x * 3;
             p[0] = blend(bg.rgbBlue, p[0], a);
             p[1] = blend(bg.rgbGreen, p[1], a);
@@ -189,9 +242,7 @@ uint8_t *DibImage::SelectionCreate()
 
 void DibImage::SelectionDelete()
 {
-    if (selection && !info.shared_from)
-        free(selection);
-    selection = nullptr;
+    DropPlane(selection, info.shared_from != nullptr);
     ResetSelectionBox();
 }
 
@@ -214,36 +265,19 @@ bool DibImage::SelectionIsInside(int32_t x, int32_t y) const
 
 void DibImage::SelectionInvert()
 {
-    if (!selection)
-        return;
-    size_t n = PlaneSize();
-    for (size_t i = 0; i < n; ++i)
-        selection[i] = (uint8_t)(255 - selection[i]);
+    InvertPlane(selection, PlaneSize());
 }
 
 bool DibImage::SelectionCopy(const DibImage &source)
 {
-    if (!source.selection || source.header.biWidth != header.biWidth ||
-        source.header.biHeight != header.biHeight)
+    if (!CopyPlane(selection, *this, source.selection, source, PlaneSize()))
         return false;
-    if (!selection) {
-        selection = static_cast<uint8_t *>(malloc(PlaneSize()));
-        if (!selection)
-            return false;
-    }
-    memcpy(selection, source.selection, PlaneSize());
     info.sel_left = source.info.sel_left;
     info.sel_top = source.info.sel_top;
     info.sel_right = source.info.sel_right;
     info.sel_bottom = source.info.sel_bottom;
     return true;
 }
-
-namespace {
-
-int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
-
-} // namespace
 
 void DibImage::SelectionAddRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
 {
@@ -254,14 +288,7 @@ void DibImage::SelectionAddRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
     int32_t w = header.biWidth, h = header.biHeight;
     int32_t xmin = x1 < x2 ? x1 : x2, xmax = x1 < x2 ? x2 : x1;
     int32_t ymin = y1 < y2 ? y1 : y2, ymax = y1 < y2 ? y2 : y1;
-    if (xmin < info.sel_left)
-        info.sel_left = Clamp(xmin, 0, w);
-    if (xmax > info.sel_right)
-        info.sel_right = Clamp(xmax, 0, w);
-    if (ymin < info.sel_bottom)
-        info.sel_bottom = Clamp(ymin, 0, h);
-    if (ymax > info.sel_top)
-        info.sel_top = Clamp(ymax, 0, h);
+    GrowSelectionBox(info, w, h, xmin, xmax, ymin, ymax);
     int32_t x0 = Clamp(xmin, 0, w), x9 = Clamp(xmax, 0, w);
     int32_t y0 = Clamp(ymin, 0, h), y9 = Clamp(ymax, 0, h);
     for (int32_t y = y0; y < y9; ++y)
@@ -280,14 +307,7 @@ void DibImage::SelectionAddEllipse(int32_t x1, int32_t y1, int32_t x2, int32_t y
         return;
     int32_t cx = (x1 + x2) / 2, cy = (y1 + y2) / 2;
     int32_t w = header.biWidth, h = header.biHeight;
-    if (cx - rx < info.sel_left)
-        info.sel_left = Clamp(cx - rx, 0, w);
-    if (cx + rx > info.sel_right)
-        info.sel_right = Clamp(cx + rx, 0, w);
-    if (cy - ry < info.sel_bottom)
-        info.sel_bottom = Clamp(cy - ry, 0, h);
-    if (cy + ry > info.sel_top)
-        info.sel_top = Clamp(cy + ry, 0, h);
+    GrowSelectionBox(info, w, h, cx - rx, cx + rx, cy - ry, cy + ry);
     float frx = (float)rx;
     int32_t xa = Clamp(cx - rx, 0, w), xb = Clamp(cx + rx, 0, w);
     int32_t ya = Clamp(cy - ry, 0, h), ym = Clamp(cy, 0, h), yb = Clamp(cy + ry, 0, h);
@@ -408,12 +428,5 @@ void DibImage::SelectionAddPolygon(const POINT *points, int32_t count)
                 if (at(x, y) != 1)
                     selection[(size_t)y * w + x] = 255;
     }
-    if (xmin < info.sel_left)
-        info.sel_left = Clamp(xmin, 0, w);
-    if (xmax > info.sel_right)
-        info.sel_right = Clamp(xmax, 0, w);
-    if (ymin < info.sel_bottom)
-        info.sel_bottom = Clamp(ymin, 0, h);
-    if (ymax > info.sel_top)
-        info.sel_top = Clamp(ymax, 0, h);
+    GrowSelectionBox(info, w, h, xmin, xmax, ymin, ymax);
 }

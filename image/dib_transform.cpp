@@ -47,6 +47,35 @@ bool Cancelled(DibImage &image, int32_t row, int32_t rows)
     return image.info.cancel != 0;
 }
 
+// A result of another depth keeps the source's selection and alpha.
+void CopyPlanes(const DibImage &source, DibImage &result)
+{
+    if (source.selection)
+        result.SelectionCopy(source);
+    if (source.alpha)
+        result.AlphaCopy(source);
+}
+
+void SetMonoPalette(DibImage &image)
+{
+    image.SetPaletteColor(0, 0, 0, 0, 0);
+    image.SetPaletteColor(1, 255, 255, 255, 0);
+}
+
+// The image takes the finished result over, with the progress it reached.
+void TakeOverResult(DibImage &image, DibImage &result)
+{
+    result.info.progress = image.info.progress;
+    image.TakeOver(result);
+}
+
+void InvertColor(RGBQUAD &c)
+{
+    c.rgbBlue = (uint8_t)(255 - c.rgbBlue);
+    c.rgbGreen = (uint8_t)(255 - c.rgbGreen);
+    c.rgbRed = (uint8_t)(255 - c.rgbRed);
+}
+
 uint8_t Luminance(RGBQUAD c) { return (uint8_t)((30 * c.rgbRed + 59 * c.rgbGreen + 11 * c.rgbBlue) / 100); }
 
 // The quarter and half turns: every source pixel, with its alpha, lands at
@@ -150,18 +179,13 @@ bool DibImage::Invert()
             for (uint32_t i = 0; i < header.biSizeImage; ++i)
                 p[i] = (uint8_t)(255 - p[i]);
         }
-        info.background.rgbBlue = (uint8_t)(255 - info.background.rgbBlue);
-        info.background.rgbGreen = (uint8_t)(255 - info.background.rgbGreen);
-        info.background.rgbRed = (uint8_t)(255 - info.background.rgbRed);
+        InvertColor(info.background);
         return true;
     }
     if (!IsGrayScale()) {
         RGBQUAD *palette = GetPalette();
-        for (uint32_t i = 0; palette && i < header.biClrUsed; ++i) {
-            palette[i].rgbBlue = (uint8_t)(255 - palette[i].rgbBlue);
-            palette[i].rgbGreen = (uint8_t)(255 - palette[i].rgbGreen);
-            palette[i].rgbRed = (uint8_t)(255 - palette[i].rgbRed);
-        }
+        for (uint32_t i = 0; palette && i < header.biClrUsed; ++i)
+            InvertColor(palette[i]);
         return true;
     }
     uint8_t top = (uint8_t)((1u << header.biBitCount) - 1);
@@ -409,8 +433,7 @@ bool DibImage::Resize(int32_t nw, int32_t nh, int mode)
         for (int32_t y = 0; y < nh; ++y)
             for (int32_t x = 0; x < nw; ++x)
                 result.AlphaSetPixel(x, y, AlphaGet((int32_t)(x * xs), (int32_t)(y * ys)));
-    result.info.progress = info.progress;
-    TakeOver(result);
+    TakeOverResult(*this, result);
     return true;
 }
 
@@ -428,15 +451,11 @@ bool DibImage::ReduceDepth(int32_t bits, bool diffuse, const RGBQUAD *palette)
         return false;
     if (result.header.biBitCount > 8)
         return false;
-    if (selection)
-        result.SelectionCopy(*this);
-    if (alpha)
-        result.AlphaCopy(*this);
+    CopyPlanes(*this, result);
     if (palette) {
         result.SetPalette(palette, result.header.biClrUsed);
     } else if (result.header.biBitCount == 1) {
-        result.SetPaletteColor(0, 0, 0, 0, 0);
-        result.SetPaletteColor(1, 255, 255, 255, 0);
+        SetMonoPalette(result);
     } else {
         result.SetStdPalette();
     }
@@ -467,8 +486,7 @@ bool DibImage::ReduceDepth(int32_t bits, bool diffuse, const RGBQUAD *palette)
             spread(x + 1, y + 1, 1);
         }
     }
-    result.info.progress = info.progress;
-    TakeOver(result);
+    TakeOverResult(*this, result);
     return true;
 }
 
@@ -484,12 +502,8 @@ bool DibImage::DitherToMono(int method)
     DibImage result;
     if (!MakeDefault(*this, result, w, h, 1))
         return false;
-    result.SetPaletteColor(0, 0, 0, 0, 0);
-    result.SetPaletteColor(1, 255, 255, 255, 0);
-    if (selection)
-        result.SelectionCopy(*this);
-    if (alpha)
-        result.AlphaCopy(*this);
+    SetMonoPalette(result);
+    CopyPlanes(*this, result);
     static const uint8_t kMatrix[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
     for (int32_t y = 0; y < h; ++y) {
         if (Cancelled(*this, y, h))
@@ -520,8 +534,7 @@ bool DibImage::DitherToMono(int method)
             spread(x + 1, y + 1, 1);
         }
     }
-    result.info.progress = info.progress;
-    TakeOver(result);
+    TakeOverResult(*this, result);
     return true;
 }
 
@@ -541,10 +554,7 @@ bool DibImage::IncreaseDepth(int32_t bits)
         return false;
     uint32_t n = header.biClrUsed < result.header.biClrUsed ? header.biClrUsed : result.header.biClrUsed;
     result.SetPalette(GetPalette(), n);
-    if (selection)
-        result.SelectionCopy(*this);
-    if (alpha)
-        result.AlphaCopy(*this);
+    CopyPlanes(*this, result);
     for (int32_t y = 0; y < h && !info.cancel; ++y)
         for (int32_t x = 0; x < w; ++x)
             result.SetPixelColor(x, y, GetPixelColor(x, y));

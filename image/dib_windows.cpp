@@ -155,7 +155,8 @@ struct Section {
     uint8_t *bits = nullptr;
     uint32_t row_bytes = 0;
 
-    bool Make(HDC target, int32_t width, int32_t height)
+    // The description of a width x height section of these rows.
+    BITMAPINFO Info(int32_t width, int32_t height) const
     {
         BITMAPINFO bmi;
         memset(&bmi, 0, sizeof bmi);
@@ -164,8 +165,13 @@ struct Section {
         bmi.bmiHeader.biHeight = height;
         bmi.bmiHeader.biPlanes = 1;
         bmi.bmiHeader.biBitCount = 24;
-        row_bytes = (((uint32_t)width * 24 + 31) >> 5) << 2;
         bmi.bmiHeader.biSizeImage = row_bytes * (uint32_t)height;
+        return bmi;
+    }
+    bool Make(HDC target, int32_t width, int32_t height)
+    {
+        row_bytes = (((uint32_t)width * 24 + 31) >> 5) << 2;
+        BITMAPINFO bmi = Info(width, height);
         dc = CreateCompatibleDC(target);
         if (!dc)
             return false;
@@ -179,14 +185,7 @@ struct Section {
     }
     void Blit(HDC target, int32_t x, int32_t y, int32_t width, int32_t height)
     {
-        BITMAPINFO bmi;
-        memset(&bmi, 0, sizeof bmi);
-        bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        bmi.bmiHeader.biWidth = width;
-        bmi.bmiHeader.biHeight = height;
-        bmi.bmiHeader.biPlanes = 1;
-        bmi.bmiHeader.biBitCount = 24;
-        bmi.bmiHeader.biSizeImage = row_bytes * (uint32_t)height;
+        BITMAPINFO bmi = Info(width, height);
         SetDIBitsToDevice(target, x, y, (DWORD)width, (DWORD)height, 0, 0, 0, (UINT)height, bits, &bmi,
                           DIB_RGB_COLORS);
     }
@@ -201,17 +200,33 @@ struct Section {
     }
 };
 
+// Draw and Stretch: false when there is nothing to draw (no pixels, no
+// DC, a zero size or a disabled image); a negative size is the image's.
+bool DrawSize(const DibImage &image, HDC dc, int32_t &cx, int32_t &cy)
+{
+    if (!image.block || !dc || cx == 0 || cy == 0 || !image.info.enabled)
+        return false;
+    if (cx < 0)
+        cx = image.header.biWidth;
+    if (cy < 0)
+        cy = image.header.biHeight;
+    return true;
+}
+
+void PutColor(uint8_t *p, RGBQUAD c)
+{
+    p[0] = c.rgbBlue;
+    p[1] = c.rgbGreen;
+    p[2] = c.rgbRed;
+}
+
 } // namespace
 
 int DibImage::Draw(HDC dc, int32_t x, int32_t y, int32_t cx, int32_t cy)
 {
-    if (!block || !dc || cx == 0 || cy == 0 || !info.enabled)
+    if (!DrawSize(*this, dc, cx, cy))
         return 0;
     int32_t w = header.biWidth, h = header.biHeight;
-    if (cx < 0)
-        cx = w;
-    if (cy < 0)
-        cy = h;
     const BITMAPINFO *bmi = reinterpret_cast<const BITMAPINFO *>(block);
     bool plain = info.transparent_index == -1 && !alpha && !info.palette_has_alpha;
     if (plain && cx == w && cy == h) {
@@ -254,10 +269,7 @@ int DibImage::Draw(HDC dc, int32_t x, int32_t y, int32_t cx, int32_t cy)
             int32_t sx = (int32_t)floorf((float)(clip.left - x + i) * fx);
             uint8_t *p = out + (size_t)i * 3;
             if (plain) {
-                RGBQUAD c = GetPixelColor(sx, sy);
-                p[0] = c.rgbBlue;
-                p[1] = c.rgbGreen;
-                p[2] = c.rgbRed;
+                PutColor(p, GetPixelColor(sx, sy));
                 continue;
             }
             unsigned a = alpha ? AlphaGet(sx, sy) : 255;
@@ -276,9 +288,7 @@ int DibImage::Draw(HDC dc, int32_t x, int32_t y, int32_t cx, int32_t cy)
             if (a == 0)
                 continue;
             if (a >= 255) {
-                p[0] = c.rgbBlue;
-                p[1] = c.rgbGreen;
-                p[2] = c.rgbRed;
+                PutColor(p, c);
             } else {
                 p[0] = (uint8_t)((p[0] * (255 - a) + c.rgbBlue * a) >> 8);
                 p[1] = (uint8_t)((p[1] * (255 - a) + c.rgbGreen * a) >> 8);
@@ -292,13 +302,9 @@ int DibImage::Draw(HDC dc, int32_t x, int32_t y, int32_t cx, int32_t cy)
 
 int DibImage::Stretch(HDC dc, int32_t x, int32_t y, int32_t cx, int32_t cy)
 {
-    if (!block || !dc || cx == 0 || cy == 0 || !info.enabled)
+    if (!DrawSize(*this, dc, cx, cy))
         return 0;
     int32_t w = header.biWidth, h = header.biHeight;
-    if (cx < 0)
-        cx = w;
-    if (cy < 0)
-        cy = h;
     const BITMAPINFO *bmi = reinterpret_cast<const BITMAPINFO *>(block);
     if (info.transparent_index == -1) {
         SetStretchBltMode(dc, COLORONCOLOR);

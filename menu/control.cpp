@@ -150,37 +150,27 @@ void T3dControl::AddChild(T3dControl *child)
 
 void T3dControl::SetOrBlend(int32_t value)
 {
-    or_blend = value;
-    gui_dirty = 1;
-    Repaint();
+    Store(or_blend, value);
 }
 
 void T3dControl::SetState(int32_t value)
 {
-    state = value;
-    gui_dirty = 1;
-    Repaint();
+    Store(state, value);
 }
 
 void T3dControl::SetTextColor(COLORREF value)
 {
-    text_color = value;
-    gui_dirty = 1;
-    Repaint();
+    Store(text_color, value);
 }
 
 void T3dControl::SetCaption(const char *value)
 {
-    caption = value;
-    gui_dirty = 1;
-    Repaint();
+    Store(caption, value);
 }
 
 void T3dControl::SetFont(int32_t value)
 {
-    font = value;
-    gui_dirty = 1;
-    Repaint();
+    Store(font, value);
 }
 
 void T3dControl::SetEnabled(bool value)

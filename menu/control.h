@@ -105,6 +105,14 @@ public:
     bool IsCaptured();
 
 protected:
+    // What every setter does: store the value, set gui_dirty, repaint.
+    template <class T>
+    void Store(T &field, T value)
+    {
+        field = value;
+        gui_dirty = 1;
+        Repaint();
+    }
     // Replaces the own surface by a new off-screen surface of that size
     // whose source colour key is pure green, read back into color_key.
     void SetUpOwnSurface(LPDIRECTDRAW7 dd, int32_t surface_width, int32_t surface_height);

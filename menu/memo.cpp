@@ -158,35 +158,30 @@ int32_t T3dMemo::OnMouseUp(int32_t px, int32_t py, int32_t taken)
 {
     if (Drag().MouseUp(px, py, taken))
         return 1;
-    if (T3dControl *up = children.GetControl(0)) {
-        const int32_t result = up->OnMouseUp(px, py, taken);
-        if (result & 2) {
-            if (half_offset == 0) {
-                top_line -= 1;
-                half_offset = line_height / 2;
-            } else {
-                half_offset = 0;
-            }
-            UpdateScroll();
-            Repaint();
-            return result;
+    // Only a click stops the release; anything else goes on to the down arrow.
+    const int32_t up = ReleaseOnArrow(children.GetControl(0), px, py, taken, [this] {
+        if (half_offset == 0) {
+            top_line -= 1;
+            half_offset = line_height / 2;
+        } else {
+            half_offset = 0;
         }
-    }
-    if (T3dControl *down = children.GetControl(1)) {
-        const int32_t result = down->OnMouseUp(px, py, taken);
-        if (result & 2) {
-            if (half_offset == 0) {
-                half_offset = line_height / 2;
-            } else {
-                top_line += 1;
-                half_offset = 0;
-            }
-            UpdateScroll();
-            Repaint();
-            return result;
+        UpdateScroll();
+        Repaint();
+    });
+    if (up & 2)
+        return up;
+    const int32_t down = ReleaseOnArrow(children.GetControl(1), px, py, taken, [this] {
+        if (half_offset == 0) {
+            half_offset = line_height / 2;
+        } else {
+            top_line += 1;
+            half_offset = 0;
         }
-    }
-    return 0;
+        UpdateScroll();
+        Repaint();
+    });
+    return (down & 2) ? down : 0;
 }
 
 void T3dMemo::RestoreSurfaces(LPDIRECTDRAW7 dd)

@@ -163,29 +163,19 @@ int32_t T3dScrollBar::OnMouseUp(int32_t px, int32_t py, int32_t taken)
 {
     if (Drag().MouseUp(px, py, taken))
         return 1;
-    if (T3dControl *left = children.GetControl(0)) {
-        const int32_t result = left->OnMouseUp(px, py, taken);
-        if (result != 0) {
-            if (result & 2) {
-                if (position > 0)
-                    SetPos(position - 1);
-                Repaint();
-            }
-            return result;
-        }
-    }
-    if (T3dControl *right = children.GetControl(1)) {
-        const int32_t result = right->OnMouseUp(px, py, taken);
-        if (result != 0) {
-            if (result & 2) {
-                if (position < range_value)
-                    SetPos(position + 1);
-                Repaint();
-            }
-            return result;
-        }
-    }
-    return 0;
+    // The first arrow that answers at all takes the release.
+    const int32_t left = ReleaseOnArrow(children.GetControl(0), px, py, taken, [this] {
+        if (position > 0)
+            SetPos(position - 1);
+        Repaint();
+    });
+    if (left != 0)
+        return left;
+    return ReleaseOnArrow(children.GetControl(1), px, py, taken, [this] {
+        if (position < range_value)
+            SetPos(position + 1);
+        Repaint();
+    });
 }
 
 void T3dScrollBar::RestoreSurfaces(LPDIRECTDRAW7 dd)

@@ -66,6 +66,16 @@ int32_t ThumbDrag::MouseMove(int32_t px, int32_t py, int32_t hover) const
     return own | owner.GetChildren().MouseMoveAll(px, py, hover);
 }
 
+int32_t ReleaseOnArrow(T3dControl *arrow, int32_t px, int32_t py, int32_t taken, const std::function<void()> &step)
+{
+    if (!arrow)
+        return 0;
+    const int32_t result = arrow->OnMouseUp(px, py, taken);
+    if (result & 2)
+        step();
+    return result;
+}
+
 int32_t ThumbDrag::MouseUp(int32_t px, int32_t py, int32_t taken) const
 {
     Remember(px, py);

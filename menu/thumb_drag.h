@@ -1,5 +1,6 @@
 // ThumbDrag: the pointer handling of a thumb on a track, shared by the
-// memo's scroll column and the scroll bar. A press on the thumb begins a
+// memo's scroll column and the scroll bar (with ReleaseOnArrow for the
+// arrow buttons at the track's ends). A press on the thumb begins a
 // drag; a press on the rest of the track jumps there and drags on from
 // there; while the owner is captured every move follows the pointer; the
 // release ends the drag. The owner tells whether a point lies on the thumb
@@ -13,6 +14,10 @@
 #include <functional>
 
 class T3dControl;
+
+// Offers a release to one of the arrow buttons (none: 0); on a completed
+// click (bit 2) step moves the owner's position. The arrow's result.
+int32_t ReleaseOnArrow(T3dControl *arrow, int32_t px, int32_t py, int32_t taken, const std::function<void()> &step);
 
 class ThumbDrag {
 public:

@@ -108,32 +108,26 @@ void D3DUtil_SetScaleMatrix(D3DMATRIX &m, FLOAT sx, FLOAT sy, FLOAT sz)
 
 void D3DUtil_SetScaleMatrix(D3DMATRIX &m, const D3DVECTOR &v) { D3DUtil_SetScaleMatrix(m, v.x, v.y, v.z); }
 
-void D3DUtil_SetRotateXMatrix(D3DMATRIX &m, FLOAT a)
+namespace {
+
+// A turn by a in the plane of axes i and j (row vectors): the identity
+// with (cos a, sin a) in row i and (-sin a, cos a) in row j, columns i, j.
+void SetPlaneRotation(D3DMATRIX &m, int i, int j, FLOAT a)
 {
     D3DUtil_SetIdentityMatrix(m);
-    m._22 = std::cos(a);
-    m._23 = std::sin(a);
-    m._32 = -std::sin(a);
-    m._33 = std::cos(a);
+    m(i, i) = std::cos(a);
+    m(i, j) = std::sin(a);
+    m(j, i) = -std::sin(a);
+    m(j, j) = std::cos(a);
 }
 
-void D3DUtil_SetRotateYMatrix(D3DMATRIX &m, FLOAT a)
-{
-    D3DUtil_SetIdentityMatrix(m);
-    m._11 = std::cos(a);
-    m._13 = -std::sin(a);
-    m._31 = std::sin(a);
-    m._33 = std::cos(a);
-}
+}  // namespace
 
-void D3DUtil_SetRotateZMatrix(D3DMATRIX &m, FLOAT a)
-{
-    D3DUtil_SetIdentityMatrix(m);
-    m._11 = std::cos(a);
-    m._12 = std::sin(a);
-    m._21 = -std::sin(a);
-    m._22 = std::cos(a);
-}
+void D3DUtil_SetRotateXMatrix(D3DMATRIX &m, FLOAT a) { SetPlaneRotation(m, 1, 2, a); }
+
+void D3DUtil_SetRotateYMatrix(D3DMATRIX &m, FLOAT a) { SetPlaneRotation(m, 2, 0, a); }
+
+void D3DUtil_SetRotateZMatrix(D3DMATRIX &m, FLOAT a) { SetPlaneRotation(m, 0, 1, a); }
 
 void D3DUtil_SetRotationMatrix(D3DMATRIX &m, const D3DVECTOR &axis, FLOAT a)
 {

@@ -52,6 +52,62 @@ PixelFmt FmtOf(const DDPIXELFORMAT &pf)
     return FmtFromMasks(pf.dwRGBBitCount, pf.dwRBitMask, pf.dwGBitMask, pf.dwBBitMask, a);
 }
 
+// The pixels of a surface as the rasterizer sees them: ColorBuffer or TextureView.
+template <class View>
+void ViewOf(const vx::ddraw::SurfaceMemory &mem, View &view)
+{
+    view.bits = static_cast<decltype(view.bits)>(mem.bits);
+    view.pitch = mem.pitch;
+    view.width = (int)mem.width;
+    view.height = (int)mem.height;
+    view.fmt = FmtOf(mem.format);
+}
+
+// The whole surface, depth 0 to 1.
+D3DVIEWPORT7 FullViewport(const vx::ddraw::SurfaceMemory &mem)
+{
+    return {0, 0, mem.width, mem.height, 0.0f, 1.0f};
+}
+
+// The Get and Set calls that copy one record: DDERR_INVALIDPARAMS for a
+// null pointer, as the platform answers.
+template <class T>
+HRESULT CopyOut(T *out, const T &value)
+{
+    if (!out)
+        return DDERR_INVALIDPARAMS;
+    *out = value;
+    return D3D_OK;
+}
+template <class T>
+HRESULT CopyIn(const T *in, T &field)
+{
+    if (!in)
+        return DDERR_INVALIDPARAMS;
+    field = *in;
+    return D3D_OK;
+}
+// An object handed out with a reference of the caller's own.
+template <class I>
+HRESULT HandOut(I **out, I *object)
+{
+    if (!out)
+        return DDERR_INVALIDPARAMS;
+    object->AddRef();
+    *out = object;
+    return D3D_OK;
+}
+
+bool ValidRenderState(D3DRENDERSTATETYPE state)
+{
+    return (unsigned)state < D3DRENDERSTATE_COUNT && state != 0;
+}
+
+bool ValidStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE state)
+{
+    return stage < kStages && (unsigned)state < D3DTSS_COUNT;
+}
+
 class Device7 : public IDirect3DDevice7 {
 public:
     Device7(IDirect3D7 *d3d, IDirectDrawSurface7 *target, const D3DDEVICEDESC7 &desc)
@@ -63,9 +119,8 @@ public:
             pool_ = std::make_unique<BandPool>(std::min(BandPool::UsableCores(), 8));
         ResetStates();
         vx::ddraw::SurfaceMemory mem;
-        if (vx::ddraw::GetSurfaceMemory(target_, &mem)) {
-            viewport_ = {0, 0, mem.width, mem.height, 0.0f, 1.0f};
-        }
+        if (vx::ddraw::GetSurfaceMemory(target_, &mem))
+            viewport_ = FullViewport(mem);
         rs_[D3DRENDERSTATE_ZENABLE] = vx::ddraw::AttachedZBuffer(target_) ? D3DZB_TRUE : D3DZB_FALSE;
     }
 
@@ -77,13 +132,7 @@ public:
         return E_NOINTERFACE;
     }
 
-    HRESULT GetCaps(LPD3DDEVICEDESC7 desc) override
-    {
-        if (!desc)
-            return DDERR_INVALIDPARAMS;
-        *desc = desc_;
-        return D3D_OK;
-    }
+    HRESULT GetCaps(LPD3DDEVICEDESC7 desc) override { return CopyOut(desc, desc_); }
 
     HRESULT EnumTextureFormats(LPD3DENUMPIXELFORMATSCALLBACK callback, LPVOID context) override
     {
@@ -113,14 +162,7 @@ public:
         return D3D_OK;
     }
 
-    HRESULT GetDirect3D(LPDIRECT3D7 *out) override
-    {
-        if (!out)
-            return DDERR_INVALIDPARAMS;
-        d3d_->AddRef();
-        *out = d3d_;
-        return D3D_OK;
-    }
+    HRESULT GetDirect3D(LPDIRECT3D7 *out) override { return HandOut(out, d3d_); }
 
     HRESULT SetRenderTarget(LPDIRECTDRAWSURFACE7 target, DWORD) override
     {
@@ -131,18 +173,11 @@ public:
         target->AddRef();
         target_->Release();
         target_ = target;
-        viewport_ = {0, 0, mem.width, mem.height, 0.0f, 1.0f};
+        viewport_ = FullViewport(mem);
         return D3D_OK;
     }
 
-    HRESULT GetRenderTarget(LPDIRECTDRAWSURFACE7 *out) override
-    {
-        if (!out)
-            return DDERR_INVALIDPARAMS;
-        target_->AddRef();
-        *out = target_;
-        return D3D_OK;
-    }
+    HRESULT GetRenderTarget(LPDIRECTDRAWSURFACE7 *out) override { return HandOut(out, target_); }
 
     HRESULT Clear(DWORD count, LPD3DRECT rects, DWORD flags, D3DCOLOR color, D3DVALUE z, DWORD) override
     {
@@ -167,19 +202,13 @@ public:
     HRESULT SetTransform(D3DTRANSFORMSTATETYPE state, LPD3DMATRIX m) override
     {
         D3DMATRIX *slot = TransformSlot(state);
-        if (!slot || !m)
-            return DDERR_INVALIDPARAMS;
-        *slot = *m;
-        return D3D_OK;
+        return slot ? CopyIn(m, *slot) : DDERR_INVALIDPARAMS;
     }
 
     HRESULT GetTransform(D3DTRANSFORMSTATETYPE state, LPD3DMATRIX m) override
     {
         D3DMATRIX *slot = TransformSlot(state);
-        if (!slot || !m)
-            return DDERR_INVALIDPARAMS;
-        *m = *slot;
-        return D3D_OK;
+        return slot ? CopyOut(m, *slot) : DDERR_INVALIDPARAMS;
     }
 
     HRESULT MultiplyTransform(D3DTRANSFORMSTATETYPE state, LPD3DMATRIX m) override
@@ -203,29 +232,11 @@ public:
         return D3D_OK;
     }
 
-    HRESULT GetViewport(LPD3DVIEWPORT7 vp) override
-    {
-        if (!vp)
-            return DDERR_INVALIDPARAMS;
-        *vp = viewport_;
-        return D3D_OK;
-    }
+    HRESULT GetViewport(LPD3DVIEWPORT7 vp) override { return CopyOut(vp, viewport_); }
 
-    HRESULT SetMaterial(LPD3DMATERIAL7 m) override
-    {
-        if (!m)
-            return DDERR_INVALIDPARAMS;
-        material_ = *m;
-        return D3D_OK;
-    }
+    HRESULT SetMaterial(LPD3DMATERIAL7 m) override { return CopyIn(m, material_); }
 
-    HRESULT GetMaterial(LPD3DMATERIAL7 m) override
-    {
-        if (!m)
-            return DDERR_INVALIDPARAMS;
-        *m = material_;
-        return D3D_OK;
-    }
+    HRESULT GetMaterial(LPD3DMATERIAL7 m) override { return CopyOut(m, material_); }
 
     HRESULT SetLight(DWORD index, LPD3DLIGHT7 light) override
     {
@@ -238,10 +249,7 @@ public:
     HRESULT GetLight(DWORD index, LPD3DLIGHT7 light) override
     {
         auto it = lights_.find(index);
-        if (!light || it == lights_.end())
-            return DDERR_INVALIDPARAMS;
-        *light = it->second.light;
-        return D3D_OK;
+        return it != lights_.end() ? CopyOut(light, it->second.light) : DDERR_INVALIDPARAMS;
     }
 
     HRESULT LightEnable(DWORD index, BOOL enable) override
@@ -264,15 +272,12 @@ public:
     HRESULT GetLightEnable(DWORD index, BOOL *enable) override
     {
         auto it = lights_.find(index);
-        if (!enable || it == lights_.end())
-            return DDERR_INVALIDPARAMS;
-        *enable = it->second.enabled ? TRUE : FALSE;
-        return D3D_OK;
+        return it != lights_.end() ? CopyOut(enable, BOOL(it->second.enabled ? TRUE : FALSE)) : DDERR_INVALIDPARAMS;
     }
 
     HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override
     {
-        if ((unsigned)state >= D3DRENDERSTATE_COUNT || state == 0)
+        if (!ValidRenderState(state))
             return DDERR_INVALIDPARAMS;
         rs_[state] = value;
         return D3D_OK;
@@ -280,10 +285,7 @@ public:
 
     HRESULT GetRenderState(D3DRENDERSTATETYPE state, LPDWORD value) override
     {
-        if ((unsigned)state >= D3DRENDERSTATE_COUNT || state == 0 || !value)
-            return DDERR_INVALIDPARAMS;
-        *value = rs_[state];
-        return D3D_OK;
+        return ValidRenderState(state) ? CopyOut(value, rs_[state]) : DDERR_INVALIDPARAMS;
     }
 
     HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, DWORD fvf, LPVOID vertices, DWORD count, DWORD) override
@@ -334,15 +336,12 @@ public:
 
     HRESULT GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE state, LPDWORD value) override
     {
-        if (stage >= kStages || (unsigned)state >= D3DTSS_COUNT || !value)
-            return DDERR_INVALIDPARAMS;
-        *value = tss_[stage][state];
-        return D3D_OK;
+        return ValidStageState(stage, state) ? CopyOut(value, tss_[stage][state]) : DDERR_INVALIDPARAMS;
     }
 
     HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE state, DWORD value) override
     {
-        if (stage >= kStages || (unsigned)state >= D3DTSS_COUNT)
+        if (!ValidStageState(stage, state))
             return DDERR_INVALIDPARAMS;
         tss_[stage][state] = value;
         if (state == D3DTSS_ADDRESS) {
@@ -433,11 +432,7 @@ private:
             return DDERR_INVALIDOBJECT;
         if (mem.lost)
             return DDERR_SURFACELOST;
-        t.color.bits = (uint8_t *)mem.bits;
-        t.color.pitch = mem.pitch;
-        t.color.width = (int)mem.width;
-        t.color.height = (int)mem.height;
-        t.color.fmt = FmtOf(mem.format);
+        ViewOf(mem, t.color);
         if (t.color.fmt == PixelFmt::Unknown || !t.color.bits)
             return DDERR_INVALIDPIXELFORMAT;
         vx::ddraw::SurfaceMemory zmem;
@@ -521,11 +516,7 @@ private:
         vx::ddraw::SurfaceMemory mem;
         if (!surface || !vx::ddraw::GetSurfaceMemory(surface, &mem) || !mem.bits)
             return false;
-        view.bits = (const uint8_t *)mem.bits;
-        view.pitch = mem.pitch;
-        view.width = (int)mem.width;
-        view.height = (int)mem.height;
-        view.fmt = FmtOf(mem.format);
+        ViewOf(mem, view);
         if (view.fmt == PixelFmt::Unknown)
             return false;
         DDCOLORKEY key;

@@ -1042,51 +1042,48 @@ void DrawLine(const RasterTarget &t, const PixelState &s, const RasterClip &clip
     }
 }
 
+namespace {
+
+// Fills [x0, x1) x [y0, y1), cut to the buffer's width x height, with one
+// pixel value of T.
+template <class T>
+void FillRect(uint8_t *bits, int pitch, int width, int height, int x0, int y0, int x1, int y1, T value)
+{
+    x0 = std::max(x0, 0);
+    y0 = std::max(y0, 0);
+    x1 = std::min(x1, width);
+    y1 = std::min(y1, height);
+    if (x0 >= x1 || y0 >= y1)
+        return;
+    for (int y = y0; y < y1; ++y) {
+        T *p = (T *)(bits + (ptrdiff_t)y * pitch);
+        std::fill(p + x0, p + x1, value);
+    }
+}
+
+}  // namespace
+
 void ClearColor(const ColorBuffer &b, int x0, int y0, int x1, int y1, uint32_t argb)
 {
     int bpp = BytesPerPixel(b.fmt);
     if (!b.bits || bpp == 0)
         return;
-    x0 = std::max(x0, 0);
-    y0 = std::max(y0, 0);
-    x1 = std::min(x1, b.width);
-    y1 = std::min(y1, b.height);
-    if (x0 >= x1 || y0 >= y1)
-        return;
     uint32_t v = EncodePixel(b.fmt, argb);
-    for (int y = y0; y < y1; ++y) {
-        uint8_t *row = b.bits + (ptrdiff_t)y * b.pitch;
-        if (bpp == 4) {
-            uint32_t *p = (uint32_t *)row;
-            std::fill(p + x0, p + x1, v);
-        } else {
-            uint16_t *p = (uint16_t *)row;
-            std::fill(p + x0, p + x1, (uint16_t)v);
-        }
-    }
+    if (bpp == 4)
+        FillRect<uint32_t>(b.bits, b.pitch, b.width, b.height, x0, y0, x1, y1, v);
+    else
+        FillRect<uint16_t>(b.bits, b.pitch, b.width, b.height, x0, y0, x1, y1, (uint16_t)v);
 }
 
 void ClearDepth(const DepthBuffer &b, int x0, int y0, int x1, int y1, float z)
 {
     if (!b.bits || (b.bytes != 2 && b.bytes != 4))
         return;
-    x0 = std::max(x0, 0);
-    y0 = std::max(y0, 0);
-    x1 = std::min(x1, b.width);
-    y1 = std::min(y1, b.height);
-    if (x0 >= x1 || y0 >= y1)
-        return;
     z = Clamp01(z);
-    for (int y = y0; y < y1; ++y) {
-        uint8_t *row = b.bits + (ptrdiff_t)y * b.pitch;
-        if (b.bytes == 2) {
-            uint16_t *p = (uint16_t *)row;
-            std::fill(p + x0, p + x1, (uint16_t)(z * 65535.0f));
-        } else {
-            uint32_t *p = (uint32_t *)row;
-            std::fill(p + x0, p + x1, (uint32_t)(z * 16777215.0f) << 8);
-        }
-    }
+    if (b.bytes == 2)
+        FillRect<uint16_t>(b.bits, b.pitch, b.width, b.height, x0, y0, x1, y1, (uint16_t)(z * 65535.0f));
+    else
+        FillRect<uint32_t>(b.bits, b.pitch, b.width, b.height, x0, y0, x1, y1, (uint32_t)(z * 16777215.0f) << 8);
 }
 
 }  // namespace vxd3d

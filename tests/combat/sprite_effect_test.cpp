@@ -1,7 +1,9 @@
 #include <cmath>
 
+#include "combat/spinning_node.h"
 #include "combat/sprite_effect.h"
 #include "combat/shots_fixture.h"
+#include "combat/tuning.h"
 
 namespace {
 
@@ -169,6 +171,58 @@ TEST_F(EffectTest, FadedDrawScalesTheMaterial)
     EXPECT_EQ(m[0].material.diffuse.a, 1.0f);
     EXPECT_EQ(e->start_time, 0);
     delete e;
+}
+
+// The shock-wave billboard steps through animation 6 as an effect does:
+// one frame each billboard_frame_ms, back to the first frame while plays
+// are left, dead after the last frame of the last play. Without a model it
+// draws nothing, so no device is needed.
+TEST_F(EffectTest, WaveBillboardReplaysItsAnimationWhilePlaysAreLeft)
+{
+    ASSERT_EQ(billboard_model, nullptr);
+    anims[6].play_count = 2;
+    WaveBillboard wave(0, 0, 0);
+    ASSERT_EQ(wave.dead, 0);
+    EXPECT_EQ(wave.first_texture, 220);
+    EXPECT_EQ(wave.frame_count, 16);
+    int32_t t = 1000;
+    wave.Update(t, nullptr); // the first update only starts the clock
+    EXPECT_EQ(wave.frame_texture, 220);
+    for (int step = 1; step <= 15; ++step)
+        wave.Update(t += billboard_frame_ms, nullptr);
+    EXPECT_EQ(wave.frame_texture, 235);
+    wave.Update(t += billboard_frame_ms - 1, nullptr); // not yet a frame's time
+    EXPECT_EQ(wave.frame_texture, 235);
+    wave.Update(t += 1, nullptr);
+    EXPECT_EQ(wave.frame_texture, 220);
+    EXPECT_EQ(wave.plays_left, 1);
+    EXPECT_EQ(wave.dead, 0);
+    for (int step = 1; step <= 15; ++step)
+        wave.Update(t += billboard_frame_ms, nullptr);
+    EXPECT_EQ(wave.dead, 0);
+    wave.Update(t += billboard_frame_ms, nullptr);
+    EXPECT_EQ(wave.dead, 1);
+}
+
+// Whatever its frame count, the billboard ends when it reaches its 34th
+// frame (33 past the first); a missing record leaves it dead from the start.
+TEST_F(EffectTest, WaveBillboardEndsAtFrame33OrWithoutItsRecord)
+{
+    anims[6].frame_count = 40;
+    WaveBillboard wave(0, 0, 0);
+    int32_t t = 1000;
+    wave.Update(t, nullptr);
+    for (int step = 1; step <= 32; ++step)
+        wave.Update(t += billboard_frame_ms, nullptr);
+    EXPECT_EQ(wave.dead, 0);
+    wave.Update(t += billboard_frame_ms, nullptr);
+    EXPECT_EQ(wave.frame_texture, 220 + 33);
+    EXPECT_EQ(wave.dead, 1);
+
+    anim_list.SetItem(6, nullptr);
+    WaveBillboard orphan(0, 0, 0);
+    EXPECT_EQ(orphan.dead, 1);
+    EXPECT_EQ(orphan.frame_texture, -1);
 }
 
 } // namespace

@@ -39,6 +39,18 @@ void ExpectNear(const D3DVECTOR &a, const D3DVECTOR &b, float eps = 1e-5f)
     EXPECT_NEAR(a.z, b.z, eps);
 }
 
+// A new child of parent, placed by `local`, with a cube mesh of half side
+// `half` in one material.
+SceneNode *AddCubeChild(SceneNode &parent, const D3DMATRIX &local, int32_t material, float half = 1.0f)
+{
+    SceneNode *child = new SceneNode;
+    child->local = local;
+    child->mesh = new Mesh;
+    FillCube(*child->mesh, std::vector<int32_t>(12, material), half);
+    parent.AddChild(child);
+    return child;
+}
+
 // A node that writes its draws into the device's journal and, when it is
 // deleted, its name and its dead flag into a shared list.
 class TracedNode : public SceneNode {
@@ -161,12 +173,7 @@ TEST(SceneNodeTest, BaseDrawsSetTheWorldTransformThenDrawTheMesh)
     const int32_t m = materials.Add(6);
     texture_surface_hook = FakeTextureSurface;
     SceneNode root;
-    SceneNode *child = new SceneNode;
-    child->local = Translation(1, 2, 3);
-    child->mesh = new Mesh;
-    FillCube(*child->mesh, std::vector<int32_t>(12, m));
-    child->mesh->BuildBatches(m, 1);
-    root.AddChild(child);
+    AddCubeChild(root, Translation(1, 2, 3), m)->mesh->BuildBatches(m, 1);
 
     RecordingDevice device;
     root.RenderTreeWithTexture(7, Translation(0, 0, 10), &device, 2);
@@ -219,11 +226,7 @@ TEST(SceneNodeTest, HitsMeshTestsThePointInsideTheMeshes)
     MaterialScope materials;
     const int32_t m = materials.Add(-1);
     SceneNode root;
-    SceneNode *child = new SceneNode;
-    child->local = Translation(0, 0, 5);
-    child->mesh = new Mesh;
-    FillCube(*child->mesh, std::vector<int32_t>(12, m));
-    root.AddChild(child);
+    AddCubeChild(root, Translation(0, 0, 5), m);
     EXPECT_EQ(root.HitsMesh(Identity(), D3DVECTOR(0.2f, 0.1f, 5.3f)), 1);
     EXPECT_EQ(root.HitsMesh(Identity(), D3DVECTOR(0.2f, 0.1f, 0.3f)), 0);
     EXPECT_EQ(root.HitsMesh(Translation(0, 0, -5), D3DVECTOR(0.2f, 0.1f, 0.3f)), 1);
@@ -298,11 +301,7 @@ TEST(SceneNodeTest, ComputeBoundsTakesTheFarthestPointOfTheTree)
     MaterialScope materials;
     const int32_t m = materials.Add(-1);
     SceneNode root;
-    SceneNode *child = new SceneNode;
-    child->local = Translation(10, 0, 0);
-    child->mesh = new Mesh;
-    FillCube(*child->mesh, std::vector<int32_t>(12, m), 2.0f);
-    root.AddChild(child);
+    SceneNode *child = AddCubeChild(root, Translation(10, 0, 0), m, 2.0f);
     root.local = Translation(0, 100, 0);
     const D3DVECTOR far_point = root.ComputeBounds();
     // The child's box is its mesh's, untouched by its local matrix.

@@ -2,6 +2,7 @@
 // clipping at the screen's edges, and what draws nothing.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <vector>
 
 #include "engine/display.h"
@@ -52,6 +53,24 @@ protected:
         ASSERT_NE(target, nullptr);
         screen_width = 128;
         screen_height = 128;
+    }
+
+    // The grid's 32 x 32 frames as shape 0, selected.
+    void SelectGrid(int32_t last_frame, int32_t hot_x, int32_t hot_y)
+    {
+        cursors.AddShape(direct_draw, "grid.bmp", 32, 32, last_frame, hot_x, hot_y);
+        cursors.Select(0);
+    }
+
+    struct At {
+        int x, y;
+        DWORD rgb;
+    };
+    // Each listed pixel of the target holds its colour.
+    void ExpectPixels(std::initializer_list<At> pixels)
+    {
+        for (const At &p : pixels)
+            EXPECT_EQ(Rgb(target, p.x, p.y), p.rgb) << "at " << p.x << "," << p.y;
     }
 
     // Nothing of the target differs from the background.
@@ -111,21 +130,21 @@ TEST_F(CursorTest, StartsWithNoShapeAndDrawsNothing)
 TEST_F(CursorTest, DrawsTheFrameWithItsHotSpotAtThePointer)
 {
     ASSERT_EQ(Describe(target).ddpfPixelFormat.dwRGBBitCount, 32u);
-    cursors.AddShape(direct_draw, "grid.bmp", 32, 32, 0, 5, 7);
-    cursors.Select(0);
+    SelectGrid(0, 5, 7);
     cursors.Draw(target, 40, 40, 0);
-    EXPECT_EQ(Rgb(target, 35, 33), FramePixel(0, 0, 0));
-    EXPECT_EQ(Rgb(target, 40, 40), FramePixel(0, 5, 7));
-    EXPECT_EQ(Rgb(target, 66, 64), FramePixel(0, 31, 31));
-    EXPECT_EQ(Rgb(target, 67, 64), kBackground);
-    EXPECT_EQ(Rgb(target, 66, 65), kBackground);
-    EXPECT_EQ(Rgb(target, 34, 33), kBackground);
+    ExpectPixels({
+        {35, 33, FramePixel(0, 0, 0)},
+        {40, 40, FramePixel(0, 5, 7)},
+        {66, 64, FramePixel(0, 31, 31)},
+        {67, 64, kBackground},
+        {66, 65, kBackground},
+        {34, 33, kBackground},
+    });
 }
 
 TEST_F(CursorTest, AnimationHoldsFrameZeroASecondThenSteps50ms)
 {
-    cursors.AddShape(direct_draw, "grid.bmp", 32, 32, 5, 0, 0);
-    cursors.Select(0);
+    SelectGrid(5, 0, 0);
     struct Step {
         DWORD now;
         int frame;
@@ -148,8 +167,7 @@ TEST_F(CursorTest, AnimationHoldsFrameZeroASecondThenSteps50ms)
 
 TEST_F(CursorTest, FirstSecondOfTheTickCounter)
 {
-    cursors.AddShape(direct_draw, "grid.bmp", 32, 32, 5, 0, 0);
-    cursors.Select(0);
+    SelectGrid(5, 0, 0);
     cursors.Draw(target, 0, 0, 1000);
     EXPECT_EQ(cursors.GetFrame(), 0);
     cursors.Draw(target, 0, 0, 1001);
@@ -158,8 +176,7 @@ TEST_F(CursorTest, FirstSecondOfTheTickCounter)
 
 TEST_F(CursorTest, TimeDifferencesSurviveTheCounterWrap)
 {
-    cursors.AddShape(direct_draw, "grid.bmp", 32, 32, 5, 0, 0);
-    cursors.Select(0);
+    SelectGrid(5, 0, 0);
     cursors.Draw(target, 0, 0, 0xFFFFFFF0u);
     ASSERT_EQ(cursors.GetFrame(), 1);
     cursors.Draw(target, 0, 0, 0x22u); // 50 ms later
@@ -170,8 +187,7 @@ TEST_F(CursorTest, TimeDifferencesSurviveTheCounterWrap)
 
 TEST_F(CursorTest, ShapeWithoutAnimationStaysOnFrameZero)
 {
-    cursors.AddShape(direct_draw, "grid.bmp", 32, 32, 0, 0, 0);
-    cursors.Select(0);
+    SelectGrid(0, 0, 0);
     for (DWORD now : {2000u, 2100u, 9000u})
         cursors.Draw(target, 0, 0, now);
     EXPECT_EQ(cursors.GetFrame(), 0);
@@ -201,50 +217,52 @@ TEST_F(CursorTest, SelectingTheCurrentShapeAgainDoesNotRestart)
 
 TEST_F(CursorTest, ClippedAtTheLeftAndTop)
 {
-    cursors.AddShape(direct_draw, "grid.bmp", 32, 32, 0, 32, 32);
-    cursors.Select(0);
+    SelectGrid(0, 32, 32);
     cursors.Draw(target, 10, 10, 0);
     // The frame's top-left lies at (-22, -22): blitted at (0, 0) from 22 in.
-    EXPECT_EQ(Rgb(target, 0, 0), FramePixel(0, 22, 22));
-    EXPECT_EQ(Rgb(target, 9, 0), FramePixel(0, 31, 22));
-    EXPECT_EQ(Rgb(target, 9, 9), FramePixel(0, 31, 31));
-    EXPECT_EQ(Rgb(target, 10, 0), kBackground);
-    EXPECT_EQ(Rgb(target, 0, 10), kBackground);
+    ExpectPixels({
+        {0, 0, FramePixel(0, 22, 22)},
+        {9, 0, FramePixel(0, 31, 22)},
+        {9, 9, FramePixel(0, 31, 31)},
+        {10, 0, kBackground},
+        {0, 10, kBackground},
+    });
 }
 
 TEST_F(CursorTest, ClippedCellOfALaterFrame)
 {
-    cursors.AddShape(direct_draw, "grid.bmp", 32, 32, 5, 32, 32);
-    cursors.Select(0);
+    SelectGrid(5, 32, 32);
     // Off-screen draws still run the animation: frames 1 to 4.
     for (DWORD now : {2000u, 2052u, 2103u})
         cursors.Draw(target, -100, -100, now);
     EXPECT_TRUE(Untouched());
     cursors.Draw(target, 10, 10, 2154);
     ASSERT_EQ(cursors.GetFrame(), 4); // row 1, column 1
-    EXPECT_EQ(Rgb(target, 0, 0), FramePixel(4, 22, 22));
-    EXPECT_EQ(Rgb(target, 9, 9), FramePixel(4, 31, 31));
-    EXPECT_EQ(Rgb(target, 10, 10), kBackground);
+    ExpectPixels({
+        {0, 0, FramePixel(4, 22, 22)},
+        {9, 9, FramePixel(4, 31, 31)},
+        {10, 10, kBackground},
+    });
 }
 
 TEST_F(CursorTest, CutAtScreenWidthAndHeight)
 {
     screen_width = 100;
     screen_height = 80;
-    cursors.AddShape(direct_draw, "grid.bmp", 32, 32, 0, 0, 0);
-    cursors.Select(0);
+    SelectGrid(0, 0, 0);
     cursors.Draw(target, 90, 70, 0);
-    EXPECT_EQ(Rgb(target, 90, 70), FramePixel(0, 0, 0));
-    EXPECT_EQ(Rgb(target, 99, 79), FramePixel(0, 9, 9));
-    EXPECT_EQ(Rgb(target, 100, 70), kBackground);
-    EXPECT_EQ(Rgb(target, 90, 80), kBackground);
-    EXPECT_EQ(Rgb(target, 121, 101), kBackground);
+    ExpectPixels({
+        {90, 70, FramePixel(0, 0, 0)},
+        {99, 79, FramePixel(0, 9, 9)},
+        {100, 70, kBackground},
+        {90, 80, kBackground},
+        {121, 101, kBackground},
+    });
 }
 
 TEST_F(CursorTest, WhollyOffScreenDrawsNothing)
 {
-    cursors.AddShape(direct_draw, "grid.bmp", 32, 32, 0, 0, 0);
-    cursors.Select(0);
+    SelectGrid(0, 0, 0);
     cursors.Draw(target, -40, 10, 0);
     cursors.Draw(target, 10, -32, 0);
     cursors.Draw(target, 128, 10, 0);
@@ -257,9 +275,11 @@ TEST_F(CursorTest, KeyGreenIsTransparent)
     cursors.AddShape(direct_draw, "keyed.bmp", 32, 32, 0, 0, 0);
     cursors.Select(0);
     cursors.Draw(target, 20, 20, 0);
-    EXPECT_EQ(Rgb(target, 20, 20), kBackground);
-    EXPECT_EQ(Rgb(target, 35, 30), kBackground);
-    EXPECT_EQ(Rgb(target, 36, 30), GridRgb(16, 10));
+    ExpectPixels({
+        {20, 20, kBackground},
+        {35, 30, kBackground},
+        {36, 30, GridRgb(16, 10)},
+    });
 }
 
 TEST_F(CursorTest, ShapesWithoutAWholeFrameKeepTheirNumberAndDrawNothing)

@@ -73,7 +73,35 @@ struct Scene : vxd3dtarget::D3DTarget {
         return out;
     }
 
+    // How many pixels are `rgb` (0x00RRGGBB).
+    int Count(uint32_t rgb) const
+    {
+        int n = 0;
+        for (uint32_t p : Pixels())
+            n += p == rgb;
+        return n;
+    }
+    // How many pixels are not black.
+    int Lit() const { return width * height - Count(0); }
+
     void Clear(D3DCOLOR c) { dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, c, 1.0f, 0); }
+
+    // The draws between BeginScene and EndScene, both expected to succeed.
+    template <class Draws>
+    void InScene(const Draws &draws)
+    {
+        EXPECT_EQ(dev->BeginScene(), D3D_OK);
+        draws();
+        EXPECT_EQ(dev->EndScene(), D3D_OK);
+    }
+
+    // One DrawPrimitive in a scene of its own; its result.
+    HRESULT DrawInScene(D3DPRIMITIVETYPE type, DWORD fvf, void *vertices, DWORD count)
+    {
+        HRESULT hr = E_FAIL;
+        InScene([&] { hr = dev->DrawPrimitive(type, fvf, vertices, count, 0); });
+        return hr;
+    }
 };
 
 inline D3DMATRIX Identity()

@@ -32,14 +32,22 @@ void DrawList(IDirect3DDevice7 *dev, std::vector<D3DLVERTEX> v)
     ASSERT_EQ(dev->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_LVERTEX, v.data(), (DWORD)v.size(), 0), D3D_OK);
 }
 
-void Unlit(IDirect3DDevice7 *dev)
-{
-    D3DMATRIX id = Identity();
-    dev->SetTransform(D3DTRANSFORMSTATE_WORLD, &id);
-    dev->SetTransform(D3DTRANSFORMSTATE_VIEW, &id);
-    dev->SetTransform(D3DTRANSFORMSTATE_PROJECTION, &id);
-    dev->SetRenderState(D3DRENDERSTATE_LIGHTING, FALSE);
-}
+// A target with identity transforms and lighting off, so that model x and
+// y are clip coordinates, and o maps its pixels to them.
+struct Flat : Scene {
+    Ortho o;
+    explicit Flat(int w = 8, int h = 8, const GUID &device = IID_IDirect3DRGBDevice, DDPIXELFORMAT fmt = Xrgb8888())
+        : Scene(w, h, device, fmt), o{w, h}
+    {
+        if (!ok())
+            return;
+        D3DMATRIX id = Identity();
+        dev->SetTransform(D3DTRANSFORMSTATE_WORLD, &id);
+        dev->SetTransform(D3DTRANSFORMSTATE_VIEW, &id);
+        dev->SetTransform(D3DTRANSFORMSTATE_PROJECTION, &id);
+        dev->SetRenderState(D3DRENDERSTATE_LIGHTING, FALSE);
+    }
+};
 
 DWORD F(float f)
 {
@@ -56,6 +64,29 @@ void Perspective(IDirect3DDevice7 *dev, float near_plane = 1.0f, float far_plane
     dev->SetTransform(D3DTRANSFORMSTATE_WORLD, &id);
     dev->SetTransform(D3DTRANSFORMSTATE_VIEW, &id);
     dev->SetTransform(D3DTRANSFORMSTATE_PROJECTION, &proj);
+}
+
+// Directional light `index` along (x, y, z) with the given diffuse colour
+// (white by default), switched on or off.
+void SetDirectional(IDirect3DDevice7 *dev, DWORD index, float x, float y, float z, BOOL enable = TRUE,
+                    D3DCOLORVALUE diffuse = {1.0f, 1.0f, 1.0f, 0.0f})
+{
+    D3DLIGHT7 l;
+    D3DUtil_InitLight(l, D3DLIGHT_DIRECTIONAL, x, y, z);
+    l.dcvDiffuse = diffuse;
+    dev->SetLight(index, &l);
+    dev->LightEnable(index, enable);
+}
+
+// A big clockwise triangle at depth 10 covering the centre of the
+// perspective view, with normal n.
+struct Face {
+    D3DVERTEX v[3];
+};
+Face BigFace(const D3DVECTOR &n)
+{
+    return {{D3DVERTEX(D3DVECTOR(-10, 10, 10), n, 0, 0), D3DVERTEX(D3DVECTOR(10, 10, 10), n, 0, 0),
+             D3DVERTEX(D3DVECTOR(0, -10, 10), n, 0, 0)}};
 }
 
 }  // namespace
@@ -123,35 +154,18 @@ TEST(D3DDevice, LitFaceColour)
     m.ambient = {0.5f, 0.5f, 0.5f, 1.0f};
     m.emissive = {0.1f, 0.0f, 0.0f, 0.0f};
     s.dev->SetMaterial(&m);
-    D3DLIGHT7 l0;
-    D3DUtil_InitLight(l0, D3DLIGHT_DIRECTIONAL, 0.0f, -1.0f, 1.0f);
-    l0.dcvDiffuse = {1.0f, 0.5f, 1.0f, 0.0f};
-    s.dev->SetLight(0, &l0);
-    s.dev->LightEnable(0, TRUE);
-    D3DLIGHT7 l1;
-    D3DUtil_InitLight(l1, D3DLIGHT_DIRECTIONAL, 0.0f, 0.0f, -1.0f);
-    s.dev->SetLight(1, &l1);
-    s.dev->LightEnable(1, TRUE);
-    D3DLIGHT7 l2;
-    D3DUtil_InitLight(l2, D3DLIGHT_DIRECTIONAL, 0.0f, 0.0f, 1.0f);
-    s.dev->SetLight(2, &l2);
-    s.dev->LightEnable(2, FALSE);
+    SetDirectional(s.dev, 0, 0.0f, -1.0f, 1.0f, TRUE, {1.0f, 0.5f, 1.0f, 0.0f});
+    SetDirectional(s.dev, 1, 0.0f, 0.0f, -1.0f);
+    SetDirectional(s.dev, 2, 0.0f, 0.0f, 1.0f, FALSE);
 
-    D3DVECTOR n(0, 0, -1);
-    // A big clockwise triangle at depth 10 covering the centre.
-    D3DVERTEX v[3] = {D3DVERTEX(D3DVECTOR(-10, 10, 10), n, 0, 0), D3DVERTEX(D3DVECTOR(10, 10, 10), n, 0, 0),
-                      D3DVERTEX(D3DVECTOR(0, -10, 10), n, 0, 0)};
+    Face f = BigFace(D3DVECTOR(0, 0, -1));
     s.Clear(0);
-    s.dev->BeginScene();
-    ASSERT_EQ(s.dev->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_VERTEX, v, 3, 0), D3D_OK);
-    s.dev->EndScene();
+    ASSERT_EQ(s.DrawInScene(D3DPT_TRIANGLELIST, D3DFVF_VERTEX, f.v, 3), D3D_OK);
     EXPECT_RGB_NEAR(s.Pixel(8, 8), 202, 68, 68, 1);
 
     // Lighting off: a 0x112 vertex has no colour of its own and draws white.
     s.dev->SetRenderState(D3DRENDERSTATE_LIGHTING, FALSE);
-    s.dev->BeginScene();
-    s.dev->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_VERTEX, v, 3, 0);
-    s.dev->EndScene();
+    EXPECT_EQ(s.DrawInScene(D3DPT_TRIANGLELIST, D3DFVF_VERTEX, f.v, 3), D3D_OK);
     EXPECT_EQ(s.Pixel(8, 8), 0xFFFFFFu);
 }
 
@@ -166,22 +180,13 @@ TEST(D3DDevice, NormalsAreNotRenormalised)
     D3DMATERIAL7 m;
     D3DUtil_InitMaterial(m, 0.25f, 0.25f, 0.25f, 1.0f);
     s.dev->SetMaterial(&m);
-    D3DLIGHT7 l;
-    D3DUtil_InitLight(l, D3DLIGHT_DIRECTIONAL, 0.0f, 0.0f, 1.0f);
-    s.dev->SetLight(0, &l);
-    s.dev->LightEnable(0, TRUE);
-    D3DVECTOR n(0, 0, -2);
-    D3DVERTEX v[3] = {D3DVERTEX(D3DVECTOR(-10, 10, 10), n, 0, 0), D3DVERTEX(D3DVECTOR(10, 10, 10), n, 0, 0),
-                      D3DVERTEX(D3DVECTOR(0, -10, 10), n, 0, 0)};
+    SetDirectional(s.dev, 0, 0.0f, 0.0f, 1.0f);
+    Face f = BigFace(D3DVECTOR(0, 0, -2));
     s.Clear(0);
-    s.dev->BeginScene();
-    s.dev->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_VERTEX, v, 3, 0);
-    s.dev->EndScene();
+    EXPECT_EQ(s.DrawInScene(D3DPT_TRIANGLELIST, D3DFVF_VERTEX, f.v, 3), D3D_OK);
     EXPECT_RGB_NEAR(s.Pixel(4, 4), 128, 128, 128, 1);
     s.dev->SetRenderState(D3DRENDERSTATE_NORMALIZENORMALS, TRUE);
-    s.dev->BeginScene();
-    s.dev->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_VERTEX, v, 3, 0);
-    s.dev->EndScene();
+    EXPECT_EQ(s.DrawInScene(D3DPT_TRIANGLELIST, D3DFVF_VERTEX, f.v, 3), D3D_OK);
     EXPECT_RGB_NEAR(s.Pixel(4, 4), 64, 64, 64, 1);
 }
 
@@ -203,15 +208,11 @@ TEST(D3DDevice, LinearVertexFog)
                        D3DLVERTEX(D3DVECTOR(30, 30, 30), 0xFFFFFFFF, 0, 0, 0),
                        D3DLVERTEX(D3DVECTOR(0, -30, 30), 0xFFFFFFFF, 0, 0, 0)};
     s.Clear(0);
-    s.dev->BeginScene();
-    s.dev->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_LVERTEX, v, 3, 0);
-    s.dev->EndScene();
+    EXPECT_EQ(s.DrawInScene(D3DPT_TRIANGLELIST, D3DFVF_LVERTEX, v, 3), D3D_OK);
     EXPECT_EQ(s.Pixel(8, 8), 0xFFFFFFu);
 
     s.dev->SetRenderState(D3DRENDERSTATE_FOGENABLE, TRUE);
-    s.dev->BeginScene();
-    s.dev->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_LVERTEX, v, 3, 0);
-    s.dev->EndScene();
+    EXPECT_EQ(s.DrawInScene(D3DPT_TRIANGLELIST, D3DFVF_LVERTEX, v, 3), D3D_OK);
     EXPECT_RGB_NEAR(s.Pixel(8, 8), 128, 128, 255, 1);
 
     // Beyond FOGEND only the fog colour is left.
@@ -221,9 +222,7 @@ TEST(D3DDevice, LinearVertexFog)
         p.z = 60;
     }
     s.Clear(0);
-    s.dev->BeginScene();
-    s.dev->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_LVERTEX, v, 3, 0);
-    s.dev->EndScene();
+    EXPECT_EQ(s.DrawInScene(D3DPT_TRIANGLELIST, D3DFVF_LVERTEX, v, 3), D3D_OK);
     EXPECT_EQ(s.Pixel(8, 8), 0x0000FFu);
 }
 
@@ -235,21 +234,20 @@ TEST(D3DDevice, LinearVertexFog)
 //   g = 0.74902 x 0.50196 = 0.37598 -> 96;  b = 0.74902 x 0.75294 -> 144.
 TEST(D3DDevice, AdditiveAndAlphaBlending)
 {
-    Scene s(8, 8);
+    Flat s;
     ASSERT_TRUE(s.ok());
-    Unlit(s.dev);
-    Ortho o{8, 8};
+    const Ortho &o = s.o;
     s.Clear(0x004080C0);
     s.dev->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
     s.dev->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ONE);
     s.dev->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
-    s.dev->BeginScene();
-    DrawList(s.dev, Rect(o, 0, 0, 4, 8, 0xFF202020));
-    DrawList(s.dev, Rect(o, 4, 0, 8, 4, 0xFFFFFFFF));
-    s.dev->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
-    s.dev->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
-    DrawList(s.dev, Rect(o, 4, 4, 8, 8, 0x40FF0000));
-    s.dev->EndScene();
+    s.InScene([&] {
+        DrawList(s.dev, Rect(o, 0, 0, 4, 8, 0xFF202020));
+        DrawList(s.dev, Rect(o, 4, 0, 8, 4, 0xFFFFFFFF));
+        s.dev->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
+        s.dev->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        DrawList(s.dev, Rect(o, 4, 4, 8, 8, 0x40FF0000));
+    });
     EXPECT_EQ(s.Pixel(1, 1), 0x60A0E0u);
     EXPECT_EQ(s.Pixel(6, 1), 0xFFFFFFu);
     EXPECT_RGB_NEAR(s.Pixel(6, 6), 112, 96, 144, 1);
@@ -257,9 +255,7 @@ TEST(D3DDevice, AdditiveAndAlphaBlending)
     // Blending off: the source replaces the background whatever the factors.
     s.Clear(0x004080C0);
     s.dev->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, FALSE);
-    s.dev->BeginScene();
-    DrawList(s.dev, Rect(o, 0, 0, 8, 8, 0x40FF0000));
-    s.dev->EndScene();
+    s.InScene([&] { DrawList(s.dev, Rect(o, 0, 0, 8, 8, 0x40FF0000)); });
     EXPECT_EQ(s.Pixel(3, 3), 0xFF0000u);
 }
 
@@ -269,10 +265,9 @@ TEST(D3DDevice, AdditiveAndAlphaBlending)
 // colour (1, 0.5, 1); pixel 2 lies halfway between texels 0 and 1.
 TEST(D3DDevice, TextureModulateBilinearAtTexelCentres)
 {
-    Scene s(8, 8);
+    Flat s;
     ASSERT_TRUE(s.ok());
-    Unlit(s.dev);
-    Ortho o{8, 8};
+    const Ortho &o = s.o;
     std::vector<uint32_t> tex(16);
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x)
@@ -286,11 +281,11 @@ TEST(D3DDevice, TextureModulateBilinearAtTexelCentres)
     s.dev->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR);
     s.dev->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTFN_LINEAR);
     s.Clear(0);
-    s.dev->BeginScene();
-    // u = x / 8 at pixel x: the rectangle's edges at -0.5 and 7.5 carry
-    // u = -1/16 and 15/16.
-    DrawList(s.dev, Rect(o, 0, 0, 8, 8, 0xFFFF80FF, 0.5f, -1.0f / 16, -1.0f / 16, 15.0f / 16, 15.0f / 16));
-    s.dev->EndScene();
+    s.InScene([&] {
+        // u = x / 8 at pixel x: the rectangle's edges at -0.5 and 7.5 carry
+        // u = -1/16 and 15/16.
+        DrawList(s.dev, Rect(o, 0, 0, 8, 8, 0xFFFF80FF, 0.5f, -1.0f / 16, -1.0f / 16, 15.0f / 16, 15.0f / 16));
+    });
     const float g = 128.0f / 255.0f;
     for (int ty = 0; ty < 4; ++ty)
         for (int tx = 0; tx < 4; ++tx) {
@@ -302,9 +297,7 @@ TEST(D3DDevice, TextureModulateBilinearAtTexelCentres)
 
     // No texture: the stage gives the diffuse colour.
     s.dev->SetTexture(0, nullptr);
-    s.dev->BeginScene();
-    DrawList(s.dev, Rect(o, 0, 0, 8, 8, 0xFF336699));
-    s.dev->EndScene();
+    s.InScene([&] { DrawList(s.dev, Rect(o, 0, 0, 8, 8, 0xFF336699)); });
     EXPECT_EQ(s.Pixel(5, 5), 0x336699u);
 }
 
@@ -313,20 +306,19 @@ TEST(D3DDevice, TextureModulateBilinearAtTexelCentres)
 // texture has alpha 1 everywhere.
 TEST(D3DDevice, TextureAddressingAndAlpha)
 {
-    Scene s(8, 8);
+    Flat s;
     ASSERT_TRUE(s.ok());
-    Unlit(s.dev);
-    Ortho o{8, 8};
+    const Ortho &o = s.o;
     // 2 x 1: left texel red (opaque), right texel green (transparent).
     IDirectDrawSurface7 *t = s.Texture(2, 1, {0xFFFF0000, 0x0000FF00});
     s.dev->SetTexture(0, t);
     s.Clear(0x000000FF);
-    s.dev->BeginScene();
-    // u from 0 to 2 across 8 pixels: point sampling repeats red, green, red, green.
-    DrawList(s.dev, Rect(o, 0, 0, 8, 4, 0xFFFFFFFF, 0.5f, 0, 0, 2, 1));
-    s.dev->SetTextureStageState(0, D3DTSS_ADDRESS, D3DTADDRESS_CLAMP);
-    DrawList(s.dev, Rect(o, 0, 4, 8, 8, 0xFFFFFFFF, 0.5f, 0, 0, 2, 1));
-    s.dev->EndScene();
+    s.InScene([&] {
+        // u from 0 to 2 across 8 pixels: point sampling repeats red, green, red, green.
+        DrawList(s.dev, Rect(o, 0, 0, 8, 4, 0xFFFFFFFF, 0.5f, 0, 0, 2, 1));
+        s.dev->SetTextureStageState(0, D3DTSS_ADDRESS, D3DTADDRESS_CLAMP);
+        DrawList(s.dev, Rect(o, 0, 4, 8, 8, 0xFFFFFFFF, 0.5f, 0, 0, 2, 1));
+    });
     EXPECT_EQ(s.Pixel(0, 1), 0xFF0000u);
     EXPECT_EQ(s.Pixel(2, 1), 0x00FF00u);
     EXPECT_EQ(s.Pixel(4, 1), 0xFF0000u);
@@ -338,18 +330,14 @@ TEST(D3DDevice, TextureAddressingAndAlpha)
     s.dev->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
     s.dev->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
     s.dev->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
-    s.dev->BeginScene();
-    DrawList(s.dev, Rect(o, 0, 0, 8, 8, 0xFFFFFFFF));
-    s.dev->EndScene();
+    s.InScene([&] { DrawList(s.dev, Rect(o, 0, 0, 8, 8, 0xFFFFFFFF)); });
     EXPECT_EQ(s.Pixel(1, 1), 0xFF0000u);
     EXPECT_EQ(s.Pixel(6, 1), 0x0000FFu);
 
     IDirectDrawSurface7 *x = s.Texture(1, 1, {0x0000FF00}, Xrgb8888());
     s.dev->SetTexture(0, x);
     s.Clear(0x000000FF);
-    s.dev->BeginScene();
-    DrawList(s.dev, Rect(o, 0, 0, 8, 8, 0xFFFFFFFF));
-    s.dev->EndScene();
+    s.InScene([&] { DrawList(s.dev, Rect(o, 0, 0, 8, 8, 0xFFFFFFFF)); });
     EXPECT_EQ(s.Pixel(3, 3), 0x00FF00u);
 }
 
@@ -357,20 +345,19 @@ TEST(D3DDevice, TextureAddressingAndAlpha)
 // texture lets the background show through its black texels.
 TEST(D3DDevice, ColourKeyOnlyWhenEnabled)
 {
-    Scene s(8, 8);
+    Flat s;
     ASSERT_TRUE(s.ok());
-    Unlit(s.dev);
-    Ortho o{8, 8};
+    const Ortho &o = s.o;
     IDirectDrawSurface7 *t = s.Texture(2, 1, {0xFF000000, 0xFFFFFFFF}, Xrgb8888());
     DDCOLORKEY key{0, 0};
     ASSERT_EQ(t->SetColorKey(DDCKEY_SRCBLT, &key), DD_OK);
     s.dev->SetTexture(0, t);
     s.Clear(0x000000FF);
-    s.dev->BeginScene();
-    DrawList(s.dev, Rect(o, 0, 0, 8, 4, 0xFFFFFFFF));
-    s.dev->SetRenderState(D3DRENDERSTATE_COLORKEYENABLE, TRUE);
-    DrawList(s.dev, Rect(o, 0, 4, 8, 8, 0xFFFFFFFF));
-    s.dev->EndScene();
+    s.InScene([&] {
+        DrawList(s.dev, Rect(o, 0, 0, 8, 4, 0xFFFFFFFF));
+        s.dev->SetRenderState(D3DRENDERSTATE_COLORKEYENABLE, TRUE);
+        DrawList(s.dev, Rect(o, 0, 4, 8, 8, 0xFFFFFFFF));
+    });
     EXPECT_EQ(s.Pixel(1, 1), 0x000000u);
     EXPECT_EQ(s.Pixel(6, 1), 0xFFFFFFu);
     EXPECT_EQ(s.Pixel(1, 5), 0x0000FFu);
@@ -382,9 +369,8 @@ TEST(D3DDevice, ColourKeyOnlyWhenEnabled)
 // CULL_NONE draws both.
 TEST(D3DDevice, BackFaceCulling)
 {
-    Scene s(8, 8);
+    Flat s;
     ASSERT_TRUE(s.ok());
-    Unlit(s.dev);
     // Clockwise on screen: top-left, top-right, bottom-left of the target.
     D3DLVERTEX cw[3] = {D3DLVERTEX(D3DVECTOR(-1, 1, 0.5f), 0xFFFF0000, 0, 0, 0),
                         D3DLVERTEX(D3DVECTOR(1, 1, 0.5f), 0xFFFF0000, 0, 0, 0),
@@ -397,14 +383,10 @@ TEST(D3DDevice, BackFaceCulling)
     for (const Case &c : cases) {
         s.dev->SetRenderState(D3DRENDERSTATE_CULLMODE, c.cull);
         s.Clear(0);
-        s.dev->BeginScene();
-        s.dev->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_LVERTEX, cw, 3, 0);
-        s.dev->EndScene();
+        EXPECT_EQ(s.DrawInScene(D3DPT_TRIANGLELIST, D3DFVF_LVERTEX, cw, 3), D3D_OK);
         EXPECT_EQ(s.Pixel(1, 1), c.cw_drawn ? 0xFF0000u : 0u) << "cull " << c.cull;
         s.Clear(0);
-        s.dev->BeginScene();
-        s.dev->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_LVERTEX, ccw, 3, 0);
-        s.dev->EndScene();
+        EXPECT_EQ(s.DrawInScene(D3DPT_TRIANGLELIST, D3DFVF_LVERTEX, ccw, 3), D3D_OK);
         EXPECT_EQ(s.Pixel(1, 1), c.ccw_drawn ? 0xFF0000u : 0u) << "cull " << c.cull;
     }
 }
@@ -413,9 +395,8 @@ TEST(D3DDevice, BackFaceCulling)
 // strip and fan each fill the whole square under the default culling.
 TEST(D3DDevice, StripsAndFansKeepTheirWinding)
 {
-    Scene s(8, 8);
+    Flat s;
     ASSERT_TRUE(s.ok());
-    Unlit(s.dev);
     D3DCOLOR c = 0xFF00FF00;
     // Strip order as the game's quads: (-,-), (-,+), (+,-), (+,+) in x, y.
     D3DLVERTEX strip[4] = {D3DLVERTEX(D3DVECTOR(-1, -1, 0.5f), c, 0, 0, 0), D3DLVERTEX(D3DVECTOR(-1, 1, 0.5f), c, 0, 0, 0),
@@ -424,28 +405,21 @@ TEST(D3DDevice, StripsAndFansKeepTheirWinding)
     s.dev->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
     for (int pass = 0; pass < 2; ++pass) {
         s.Clear(0);
-        s.dev->BeginScene();
-        if (pass == 0)
-            s.dev->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_LVERTEX, strip, 4, 0);
-        else
-            s.dev->DrawPrimitive(D3DPT_TRIANGLEFAN, D3DFVF_LVERTEX, fan, 4, 0);
-        s.dev->EndScene();
-        int drawn = 0;
-        for (uint32_t p : s.Pixels())
-            drawn += p == 0x00FF00u;
-        EXPECT_EQ(drawn, 64) << "pass " << pass;
+        s.InScene([&] {
+            if (pass == 0)
+                s.dev->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_LVERTEX, strip, 4, 0);
+            else
+                s.dev->DrawPrimitive(D3DPT_TRIANGLEFAN, D3DFVF_LVERTEX, fan, 4, 0);
+        });
+        EXPECT_EQ(s.Count(0x00FF00u), 64) << "pass " << pass;
     }
     // Both triangles of the strip face the same way: with culling on, either
     // all of the square or none of it is drawn.
     for (DWORD cull : {(DWORD)D3DCULL_CW, (DWORD)D3DCULL_CCW}) {
         s.dev->SetRenderState(D3DRENDERSTATE_CULLMODE, cull);
         s.Clear(0);
-        s.dev->BeginScene();
-        s.dev->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_LVERTEX, strip, 4, 0);
-        s.dev->EndScene();
-        int drawn = 0;
-        for (uint32_t p : s.Pixels())
-            drawn += p == 0x00FF00u;
+        EXPECT_EQ(s.DrawInScene(D3DPT_TRIANGLESTRIP, D3DFVF_LVERTEX, strip, 4), D3D_OK);
+        const int drawn = s.Count(0x00FF00u);
         EXPECT_TRUE(drawn == 0 || drawn == 64) << drawn;
     }
 }
@@ -455,49 +429,46 @@ TEST(D3DDevice, StripsAndFansKeepTheirWinding)
 // with ZENABLE off the last one drawn wins.
 TEST(D3DDevice, DepthTestOrder)
 {
-    Scene s(8, 8);
+    Flat s;
     ASSERT_TRUE(s.ok());
-    Unlit(s.dev);
-    Ortho o{8, 8};
+    const Ortho &o = s.o;
     auto near_red = Rect(o, 0, 0, 8, 8, 0xFFFF0000, 0.25f);
     auto far_green = Rect(o, 0, 0, 8, 8, 0xFF00FF00, 0.75f);
     s.Clear(0);
-    s.dev->BeginScene();
-    DrawList(s.dev, near_red);
-    DrawList(s.dev, far_green);
-    s.dev->EndScene();
+    s.InScene([&] {
+        DrawList(s.dev, near_red);
+        DrawList(s.dev, far_green);
+    });
     EXPECT_EQ(s.Pixel(4, 4), 0xFF0000u);
 
     s.Clear(0);
-    s.dev->BeginScene();
-    DrawList(s.dev, far_green);
-    DrawList(s.dev, near_red);
-    s.dev->EndScene();
+    s.InScene([&] {
+        DrawList(s.dev, far_green);
+        DrawList(s.dev, near_red);
+    });
     EXPECT_EQ(s.Pixel(4, 4), 0xFF0000u);
 
     s.Clear(0);
     s.dev->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, FALSE);
-    s.dev->BeginScene();
-    DrawList(s.dev, near_red);
-    DrawList(s.dev, far_green);
-    s.dev->EndScene();
+    s.InScene([&] {
+        DrawList(s.dev, near_red);
+        DrawList(s.dev, far_green);
+    });
     EXPECT_EQ(s.Pixel(4, 4), 0x00FF00u);
 
     s.dev->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, TRUE);
     s.dev->SetRenderState(D3DRENDERSTATE_ZFUNC, D3DCMP_GREATER);
     s.Clear(0);
-    s.dev->BeginScene();
-    DrawList(s.dev, far_green);  // 0.75 > 1.0 fails: nothing drawn
-    s.dev->EndScene();
+    s.InScene([&] { DrawList(s.dev, far_green); });  // 0.75 > 1.0 fails: nothing drawn
     EXPECT_EQ(s.Pixel(4, 4), 0u);
 
     s.dev->SetRenderState(D3DRENDERSTATE_ZFUNC, D3DCMP_LESSEQUAL);
     s.dev->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_FALSE);
     s.Clear(0);
-    s.dev->BeginScene();
-    DrawList(s.dev, near_red);
-    DrawList(s.dev, far_green);
-    s.dev->EndScene();
+    s.InScene([&] {
+        DrawList(s.dev, near_red);
+        DrawList(s.dev, far_green);
+    });
     EXPECT_EQ(s.Pixel(4, 4), 0x00FF00u);
 }
 
@@ -518,9 +489,7 @@ TEST(D3DDevice, TriangleCrossingTheNearPlane)
                        D3DLVERTEX(D3DVECTOR(-1, -1, 20), 0xFFFFFFFF, 0, 0, 0),
                        D3DLVERTEX(D3DVECTOR(1, -1, 20), 0xFFFFFFFF, 0, 0, 0)};
     s.Clear(0);
-    s.dev->BeginScene();
-    ASSERT_EQ(s.dev->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_LVERTEX, v, 3, 0), D3D_OK);
-    s.dev->EndScene();
+    ASSERT_EQ(s.DrawInScene(D3DPT_TRIANGLELIST, D3DFVF_LVERTEX, v, 3), D3D_OK);
     EXPECT_EQ(s.Pixel(36, 70), 0xFFFFFFu);
     EXPECT_EQ(s.Pixel(31, 70), 0xFFFFFFu);
     EXPECT_EQ(s.Pixel(41, 70), 0xFFFFFFu);
@@ -537,13 +506,8 @@ TEST(D3DDevice, TriangleCrossingTheNearPlane)
     for (auto &p : v)
         p.z = std::min(p.z, 0.5f);
     s.Clear(0);
-    s.dev->BeginScene();
-    s.dev->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_LVERTEX, v, 3, 0);
-    s.dev->EndScene();
-    int drawn = 0;
-    for (uint32_t p : s.Pixels())
-        drawn += p != 0;
-    EXPECT_EQ(drawn, 0);
+    EXPECT_EQ(s.DrawInScene(D3DPT_TRIANGLELIST, D3DFVF_LVERTEX, v, 3), D3D_OK);
+    EXPECT_EQ(s.Lit(), 0);
 }
 
 // POINTLIST draws one pixel per point: the pixel whose centre is nearest.
@@ -552,22 +516,15 @@ TEST(D3DDevice, TriangleCrossingTheNearPlane)
 // front of the near plane is not drawn.
 TEST(D3DDevice, PointListPixels)
 {
-    Scene s(8, 8);
+    Flat s;
     ASSERT_TRUE(s.ok());
-    Unlit(s.dev);
-    Ortho o{8, 8};
+    const Ortho &o = s.o;
     D3DLVERTEX pts[3] = {D3DLVERTEX(D3DVECTOR(o.X(3.0f), o.Y(5.0f), 0.5f), 0xFFFF0000, 0, 0, 0),
                          D3DLVERTEX(D3DVECTOR(o.X(6.4f), o.Y(1.6f), 0.5f), 0xFF00FF00, 0, 0, 0),
                          D3DLVERTEX(D3DVECTOR(o.X(1.0f), o.Y(1.0f), -0.5f), 0xFF0000FF, 0, 0, 0)};
     s.Clear(0);
-    s.dev->BeginScene();
-    ASSERT_EQ(s.dev->DrawPrimitive(D3DPT_POINTLIST, D3DFVF_LVERTEX, pts, 3, 0), D3D_OK);
-    s.dev->EndScene();
-    std::vector<uint32_t> px = s.Pixels();
-    int drawn = 0;
-    for (uint32_t p : px)
-        drawn += p != 0;
-    EXPECT_EQ(drawn, 2);
+    ASSERT_EQ(s.DrawInScene(D3DPT_POINTLIST, D3DFVF_LVERTEX, pts, 3), D3D_OK);
+    EXPECT_EQ(s.Lit(), 2);
     EXPECT_EQ(s.Pixel(3, 5), 0xFF0000u);
     EXPECT_EQ(s.Pixel(6, 2), 0x00FF00u);
 
@@ -579,9 +536,7 @@ TEST(D3DDevice, PointListPixels)
     s.dev->SetMaterial(&m);
     D3DVERTEX star(D3DVECTOR(o.X(2.0f), o.Y(6.0f), 0.5f), D3DVECTOR(0, 0, 0), 0, 0);
     s.Clear(0);
-    s.dev->BeginScene();
-    s.dev->DrawPrimitive(D3DPT_POINTLIST, D3DFVF_VERTEX, &star, 1, 0);
-    s.dev->EndScene();
+    EXPECT_EQ(s.DrawInScene(D3DPT_POINTLIST, D3DFVF_VERTEX, &star, 1), D3D_OK);
     EXPECT_RGB_NEAR(s.Pixel(2, 6), 128, 64, 255, 1);
 }
 
@@ -590,18 +545,15 @@ TEST(D3DDevice, PointListPixels)
 // likewise; colours run from one end to the other.
 TEST(D3DDevice, LineListPixels)
 {
-    Scene s(8, 8);
+    Flat s;
     ASSERT_TRUE(s.ok());
-    Unlit(s.dev);
-    Ortho o{8, 8};
+    const Ortho &o = s.o;
     D3DLVERTEX v[4] = {D3DLVERTEX(D3DVECTOR(o.X(1), o.Y(2), 0.5f), 0xFFFF0000, 0, 0, 0),
                        D3DLVERTEX(D3DVECTOR(o.X(6), o.Y(2), 0.5f), 0xFFFF0000, 0, 0, 0),
                        D3DLVERTEX(D3DVECTOR(o.X(7), o.Y(3), 0.5f), 0xFF000000, 0, 0, 0),
                        D3DLVERTEX(D3DVECTOR(o.X(7), o.Y(7), 0.5f), 0xFF0000FF, 0, 0, 0)};
     s.Clear(0);
-    s.dev->BeginScene();
-    ASSERT_EQ(s.dev->DrawPrimitive(D3DPT_LINELIST, D3DFVF_LVERTEX, v, 4, 0), D3D_OK);
-    s.dev->EndScene();
+    ASSERT_EQ(s.DrawInScene(D3DPT_LINELIST, D3DFVF_LVERTEX, v, 4), D3D_OK);
     for (int x = 0; x < 8; ++x)
         EXPECT_EQ(s.Pixel(x, 2), (x >= 1 && x <= 5) ? 0xFF0000u : 0u) << x;
     EXPECT_EQ(s.Pixel(7, 3), 0u);  // black end
@@ -612,39 +564,33 @@ TEST(D3DDevice, LineListPixels)
 // Indexed triangle lists read their vertices through 16-bit indices.
 TEST(D3DDevice, IndexedTriangleList)
 {
-    Scene s(8, 8);
+    Flat s;
     ASSERT_TRUE(s.ok());
-    Unlit(s.dev);
     D3DLVERTEX v[4] = {D3DLVERTEX(D3DVECTOR(-1, 1, 0.5f), 0xFF0000FF, 0, 0, 0),
                        D3DLVERTEX(D3DVECTOR(1, 1, 0.5f), 0xFF0000FF, 0, 0, 0),
                        D3DLVERTEX(D3DVECTOR(1, -1, 0.5f), 0xFF0000FF, 0, 0, 0),
                        D3DLVERTEX(D3DVECTOR(-1, -1, 0.5f), 0xFF0000FF, 0, 0, 0)};
     WORD idx[6] = {0, 1, 2, 0, 2, 3};
     s.Clear(0);
-    s.dev->BeginScene();
-    ASSERT_EQ(s.dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, D3DFVF_LVERTEX, v, 4, idx, 6, 0), D3D_OK);
     WORD bad[3] = {0, 1, 7};
-    EXPECT_EQ(s.dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, D3DFVF_LVERTEX, v, 4, bad, 3, 0), DDERR_INVALIDPARAMS);
-    s.dev->EndScene();
-    int drawn = 0;
-    for (uint32_t p : s.Pixels())
-        drawn += p == 0x0000FFu;
-    EXPECT_EQ(drawn, 64);
+    s.InScene([&] {
+        EXPECT_EQ(s.dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, D3DFVF_LVERTEX, v, 4, idx, 6, 0), D3D_OK);
+        EXPECT_EQ(s.dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, D3DFVF_LVERTEX, v, 4, bad, 3, 0),
+                  DDERR_INVALIDPARAMS);
+    });
+    EXPECT_EQ(s.Count(0x0000FFu), 64);
 }
 
 // A 16-bit 5-6-5 target: the clear colour and a drawn colour keep the high
 // bits of each channel (dithering off).
 TEST(D3DDevice, Rgb565Target)
 {
-    Scene s(8, 8, IID_IDirect3DRGBDevice, Rgb565());
+    Flat s(8, 8, IID_IDirect3DRGBDevice, Rgb565());
     ASSERT_TRUE(s.ok());
-    Unlit(s.dev);
-    Ortho o{8, 8};
+    const Ortho &o = s.o;
     s.Clear(0x00FF8040);
     EXPECT_EQ(s.Pixel(0, 0), (0xF8u << 16) | (0x80u << 8) | 0x40u);
-    s.dev->BeginScene();
-    DrawList(s.dev, Rect(o, 4, 0, 8, 8, 0xFF0F0F0F));
-    s.dev->EndScene();
+    s.InScene([&] { DrawList(s.dev, Rect(o, 4, 0, 8, 8, 0xFF0F0F0F)); });
     // 15 -> 5 bits 1 (8), 6 bits 3 (12).
     EXPECT_EQ(s.Pixel(6, 3), (8u << 16) | (12u << 8) | 8u);
 }
@@ -704,9 +650,8 @@ TEST(D3DDevice, ComputeSphereVisibility)
 // The viewport maps clip space onto its rectangle and clips to it.
 TEST(D3DDevice, ViewportMapsAndClips)
 {
-    Scene s(8, 8);
+    Flat s;
     ASSERT_TRUE(s.ok());
-    Unlit(s.dev);
     D3DVIEWPORT7 vp = {4, 0, 4, 4, 0.0f, 1.0f};
     ASSERT_EQ(s.dev->SetViewport(&vp), D3D_OK);
     D3DVIEWPORT7 back;
@@ -715,10 +660,8 @@ TEST(D3DDevice, ViewportMapsAndClips)
     D3DVIEWPORT7 too_big = {4, 4, 8, 8, 0.0f, 1.0f};
     EXPECT_NE(s.dev->SetViewport(&too_big), D3D_OK);
     s.dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x00FF0000, 1.0f, 0);  // only the viewport
-    s.dev->BeginScene();
-    Ortho o{4, 4};
-    DrawList(s.dev, Rect(o, -10, -10, 20, 20, 0xFF00FF00));
-    s.dev->EndScene();
+    const Ortho o{4, 4};
+    s.InScene([&] { DrawList(s.dev, Rect(o, -10, -10, 20, 20, 0xFF00FF00)); });
     EXPECT_EQ(s.Pixel(5, 1), 0x00FF00u);
     EXPECT_EQ(s.Pixel(1, 1), 0u);
     EXPECT_EQ(s.Pixel(5, 6), 0u);
@@ -729,9 +672,8 @@ TEST(D3DDevice, ViewportMapsAndClips)
 // a side and the third lies beyond the opposite one.
 TEST(D3DDevice, TrianglesCoveringTheViewportFromOutside)
 {
-    Scene s(8, 8);
+    Flat s;
     ASSERT_TRUE(s.ok());
-    Unlit(s.dev);
     s.dev->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
     D3DVIEWPORT7 vp = {2, 1, 4, 3, 0.0f, 1.0f};  // pixel centres x 2..5, y 1..3
     ASSERT_EQ(s.dev->SetViewport(&vp), D3D_OK);
@@ -747,9 +689,7 @@ TEST(D3DDevice, TrianglesCoveringTheViewportFromOutside)
         for (int i = 0; i < 3; ++i)
             v[i] = D3DLVERTEX(D3DVECTOR(o.X(c[i][0] - 2), o.Y(c[i][1] - 1), 0.5f), 0xFF00FF00, 0, 0, 0);
         s.Clear(0);
-        s.dev->BeginScene();
-        ASSERT_EQ(s.dev->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_LVERTEX, v, 3, 0), D3D_OK);
-        s.dev->EndScene();
+        ASSERT_EQ(s.DrawInScene(D3DPT_TRIANGLELIST, D3DFVF_LVERTEX, v, 3), D3D_OK);
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 8; ++x) {
                 const bool inside = x >= 2 && x < 6 && y >= 1 && y < 4;
@@ -761,10 +701,9 @@ TEST(D3DDevice, TrianglesCoveringTheViewportFromOutside)
 // The game measures text with GetDC on the render target inside a scene.
 TEST(D3DDevice, GetDCOnTargetDuringScene)
 {
-    Scene s(8, 8);
+    Flat s;
     ASSERT_TRUE(s.ok());
-    Unlit(s.dev);
-    Ortho o{8, 8};
+    const Ortho &o = s.o;
     s.Clear(0);
     ASSERT_EQ(s.dev->BeginScene(), D3D_OK);
     HDC dc = nullptr;
@@ -803,10 +742,9 @@ TEST(D3DDevice, RenderTargetAndTextureReferences)
 TEST(D3DDevice, SurfaceAccessSeesDrawsInCallOrder)
 {
     for (const GUID *device : {&IID_IDirect3DRGBDevice, &IID_IDirect3DHALDevice}) {
-        Scene s(8, 8, *device);
+        Flat s(8, 8, *device);
         ASSERT_TRUE(s.ok());
-        Unlit(s.dev);
-        Ortho o{8, 8};
+        const Ortho &o = s.o;
         IDirectDrawSurface7 *tex = s.Texture(1, 1, {0xFF00FF00});
         ASSERT_NE(tex, nullptr);
         IDirectDrawSurface7 *doomed = vxd3dtarget::MakeTexture(s.dd, 1, 1, vxd3dtarget::Argb8888(),
