@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 namespace vx::dsound {
@@ -11,6 +12,20 @@ namespace {
 bool IsFinite(float v) { return std::isfinite(v); }
 
 float GainOf(LONG hundredths_db) { return std::pow(10.0f, hundredths_db / 2000.0f); }
+
+// The largest sample's size in 8-bit (unsigned) or 16-bit data, full scale 1.
+float PeakOf(const std::vector<uint8_t> &bytes, ALenum format)
+{
+    int peak = 0;
+    if (format == AL_FORMAT_MONO8 || format == AL_FORMAT_STEREO8) {
+        for (uint8_t b : bytes)
+            peak = std::max(peak, std::abs(b - 128));
+        return peak / 128.0f;
+    }
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+        peak = std::max(peak, std::abs((int)(int16_t)(bytes[i] | (bytes[i + 1] << 8))));
+    return peak / 32768.0f;
+}
 
 } // namespace
 
@@ -33,6 +48,7 @@ SoundBuffer::SoundBuffer(std::shared_ptr<SoundDevice> device, DWORD flags, std::
     : device_(std::move(device)), flags_(flags), primary_(false), store_(std::move(store))
 {
     store_->users.push_back(this);
+    device_->RegisterSecondary(this);
     CreateSource();
     // A new buffer holds silence until it is filled, and plays it.
     if (source_ && !store_->al_buffer)
@@ -46,6 +62,7 @@ SoundBuffer::~SoundBuffer()
     if (primary_)
         return;
     device_->MakeCurrent();
+    device_->UnregisterSecondary(this);
     if (flags_ & DSBCAPS_CTRL3D)
         device_->Unregister3D(this);
     if (source_) {
@@ -265,6 +282,7 @@ void SoundBuffer::Upload()
     // moves to the new copy.
     ALuint old = store.al_buffer;
     store.al_buffer = fresh;
+    store.peak = PeakOf(store.bytes, store.format);
     for (SoundBuffer *user : store.users)
         user->AttachStoreBuffer();
     if (old)
@@ -302,6 +320,8 @@ HRESULT SoundBuffer::Play(DWORD, DWORD, DWORD flags)
     if (!store_->al_buffer)
         return DS_OK; // nothing uploaded yet: silence
     const DWORD start = PlayPosition();
+    // The mix makes room for this sound before it starts.
+    device_->ApplyOutputGain(this);
     alGetError();
     alSourceRewind(source_);
     alSourcei(source_, AL_BYTE_OFFSET, (ALint)start);
@@ -349,6 +369,9 @@ HRESULT SoundBuffer::SetVolume(LONG volume)
         return DS_OK;
     }
     volume_ = volume;
+    // Louder, the mix makes room first; softer, the order does not matter.
+    if (IsPlaying())
+        device_->ApplyOutputGain();
     ApplyGain();
     return DS_OK;
 }
@@ -376,6 +399,8 @@ HRESULT SoundBuffer::SetFrequency(DWORD frequency)
 }
 
 HRESULT SoundBuffer::Restore() { return DS_OK; }
+
+float SoundBuffer::PeakLevel() const { return store_ ? store_->peak * GainOf(volume_) : 0.0f; }
 
 void SoundBuffer::ApplyGain()
 {

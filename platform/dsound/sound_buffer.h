@@ -23,6 +23,7 @@ struct SampleStore {
     DWORD block_align = 1;
     WORD channels = 1;
     ALuint al_buffer = 0;
+    float peak = 0.0f; // the largest sample's size, full scale 1
     std::vector<SoundBuffer *> users;
     ~SampleStore();
 };
@@ -60,6 +61,9 @@ public:
     HRESULT Restore() override;
 
     bool IsPrimary() const { return primary_; }
+    bool IsPlaying() { return AlState() == AL_PLAYING; }
+    // The largest sample as it leaves the buffer, full scale 1.
+    float PeakLevel() const;
     bool HasSource() const { return source_ != 0; }
     DWORD Flags() const { return flags_; }
     // A new buffer over the same store, with this one's settings, stopped
