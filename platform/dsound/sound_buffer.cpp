@@ -13,18 +13,24 @@ bool IsFinite(float v) { return std::isfinite(v); }
 
 float GainOf(LONG hundredths_db) { return std::pow(10.0f, hundredths_db / 2000.0f); }
 
-// The largest sample's size in 8-bit (unsigned) or 16-bit data, full scale 1.
-float PeakOf(const std::vector<uint8_t> &bytes, ALenum format)
+// The size of every frame's largest sample in 8-bit (unsigned) or 16-bit
+// data, full scale 1; then the largest from each block to the end.
+std::vector<float> PeaksFrom(const SampleStore &store)
 {
-    int peak = 0;
-    if (format == AL_FORMAT_MONO8 || format == AL_FORMAT_STEREO8) {
-        for (uint8_t b : bytes)
-            peak = std::max(peak, std::abs(b - 128));
-        return peak / 128.0f;
+    const bool eight = store.format == AL_FORMAT_MONO8 || store.format == AL_FORMAT_STEREO8;
+    const size_t frames = store.bytes.size() / store.block_align;
+    const size_t samples = frames * store.channels;
+    std::vector<float> peaks((frames + SampleStore::kPeakBlock - 1) / SampleStore::kPeakBlock, 0.0f);
+    const uint8_t *b = store.bytes.data();
+    for (size_t i = 0; i < samples; ++i) {
+        const float size = eight ? std::abs(b[i] - 128) / 128.0f
+                                 : std::abs((int)(int16_t)(b[2 * i] | (b[2 * i + 1] << 8))) / 32768.0f;
+        float &block = peaks[i / store.channels / SampleStore::kPeakBlock];
+        block = std::max(block, size);
     }
-    for (size_t i = 0; i + 1 < bytes.size(); i += 2)
-        peak = std::max(peak, std::abs((int)(int16_t)(bytes[i] | (bytes[i + 1] << 8))));
-    return peak / 32768.0f;
+    for (size_t i = peaks.size(); i-- > 1;)
+        peaks[i - 1] = std::max(peaks[i - 1], peaks[i]);
+    return peaks;
 }
 
 } // namespace
@@ -282,7 +288,7 @@ void SoundBuffer::Upload()
     // moves to the new copy.
     ALuint old = store.al_buffer;
     store.al_buffer = fresh;
-    store.peak = PeakOf(store.bytes, store.format);
+    store.peak_from = PeaksFrom(store);
     for (SoundBuffer *user : store.users)
         user->AttachStoreBuffer();
     if (old)
@@ -400,7 +406,37 @@ HRESULT SoundBuffer::SetFrequency(DWORD frequency)
 
 HRESULT SoundBuffer::Restore() { return DS_OK; }
 
-float SoundBuffer::PeakLevel() const { return store_ ? store_->peak * GainOf(volume_) : 0.0f; }
+float SoundBuffer::PeakLevel()
+{
+    const std::vector<float> &peaks = store_->peak_from;
+    if (peaks.empty() || !source_)
+        return 0.0f;
+    size_t block = 0;
+    if (!looping_) {
+        // The loud start of a sound that plays on lies behind it.
+        ALint frame = (ALint)(position_ / store_->block_align);
+        if (AlState() == AL_PLAYING)
+            alGetSourcei(source_, AL_SAMPLE_OFFSET, &frame);
+        block = frame > 0 ? (size_t)frame / SampleStore::kPeakBlock : 0;
+        if (block >= peaks.size())
+            return 0.0f;
+    }
+    float level = peaks[block] * GainOf(volume_);
+    const Buffer3DSettings &s = settings_3d_;
+    if ((flags_ & DSBCAPS_CTRL3D) && s.mode != DS3DMODE_DISABLE) {
+        // OpenAL's clamped inverse distance, as Apply3D sets it up.
+        D3DVECTOR d = s.position;
+        if (s.mode != DS3DMODE_HEADRELATIVE)
+            d = D3DVECTOR(d.x - device_->listener.position.x, d.y - device_->listener.position.y,
+                          d.z - device_->listener.position.z);
+        const float distance = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+        const float clamped = std::max(s.min_distance, std::min(distance, s.max_distance));
+        const float rolloff = device_->listener.rolloff_factor;
+        if (s.min_distance > 0.0f && rolloff > 0.0f && clamped > s.min_distance)
+            level *= s.min_distance / (s.min_distance + rolloff * (clamped - s.min_distance));
+    }
+    return level;
+}
 
 void SoundBuffer::ApplyGain()
 {

@@ -23,7 +23,10 @@ struct SampleStore {
     DWORD block_align = 1;
     WORD channels = 1;
     ALuint al_buffer = 0;
-    float peak = 0.0f; // the largest sample's size, full scale 1
+    // The largest sample's size from the start of each block of
+    // kPeakBlock frames to the end, full scale 1.
+    std::vector<float> peak_from;
+    static constexpr size_t kPeakBlock = 512;
     std::vector<SoundBuffer *> users;
     ~SampleStore();
 };
@@ -62,8 +65,9 @@ public:
 
     bool IsPrimary() const { return primary_; }
     bool IsPlaying() { return AlState() == AL_PLAYING; }
-    // The largest sample as it leaves the buffer, full scale 1.
-    float PeakLevel() const;
+    // The largest sample still to come (any, when it loops), as it
+    // leaves the buffer after its volume and distance; full scale 1.
+    float PeakLevel();
     bool HasSource() const { return source_ != 0; }
     DWORD Flags() const { return flags_; }
     // A new buffer over the same store, with this one's settings, stopped

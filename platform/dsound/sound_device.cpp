@@ -132,8 +132,8 @@ void SoundDevice::ApplyOutputGain(SoundBuffer *starting)
     float left = (process_volume & 0xFFFF) / 65535.0f;
     float right = ((process_volume >> 16) & 0xFFFF) / 65535.0f;
     gain *= (left + right) / 2.0f;
-    // The loudest the sounds could add up to: their largest samples in
-    // phase, nothing taken off for distance or pan.
+    // The loudest the sounds could add up to: their largest samples still
+    // to come, in phase, after distance but with nothing taken off for pan.
     float level = 0.0f;
     for (SoundBuffer *buffer : secondary_)
         if (buffer == starting || buffer->IsPlaying())

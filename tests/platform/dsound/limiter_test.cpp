@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <string>
+#include <thread>
 
 using namespace sound_test;
 using namespace wave_capture;
@@ -72,6 +74,48 @@ TEST(SoundMix, ASoundAloneKeepsItsLoudness)
         const Capture out = PlayTogether(1, amplitude, true);
         ASSERT_TRUE(out.ok);
         EXPECT_NEAR(Peak(out.right), amplitude, amplitude * 0.01);
+    }
+}
+
+// Room is made only for what can still add up: not for the loud start of
+// a sound that has played it, nor for more than a far sound brings.
+TEST(SoundMix, RoomOnlyForWhatIsStillToCome)
+{
+    struct Case {
+        const char *what;
+        std::vector<int16_t> first;
+        D3DVECTOR first_place;
+        float rolloff;
+    };
+    // A loud tenth of a second, then a quiet tail.
+    std::vector<int16_t> loud_start = Tone(kRate, 1.5, 2000.0, 220.0);
+    for (size_t i = 0; i < (size_t)kRate / 10; ++i)
+        loud_start[i] = (int16_t)(loud_start[i] * 15);
+    const Case cases[] = {
+        {"its loud start played", loud_start, D3DVECTOR(-100, 0, 0), 1.0f},
+        {"far away", Tone(kRate, 1.5, 30000.0, 220.0), D3DVECTOR(-5000, 0, 0), 1.0f},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Session s(output_file);
+        ASSERT_TRUE(s.Ready());
+        s.listener->SetRolloffFactor(c.rolloff, DS3D_IMMEDIATE);
+        ASSERT_NE(s.Buffer3D(c.first, c.first_place), nullptr);
+        s.PlayAll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        // The second sound, at the right, alone would fit under the ceiling;
+        // with the first one's loudest sample it would not.
+        IDirectSoundBuffer *second = s.Buffer(k3DFlags, Tone(kRate, 0.3, 20000.0, 330.0));
+        ASSERT_NE(second, nullptr);
+        IDirectSound3DBuffer *second_3d = nullptr;
+        ASSERT_EQ(second->QueryInterface(IID_IDirectSound3DBuffer, (void **)&second_3d), DS_OK);
+        second_3d->SetMinDistance(500.0f, DS3D_IMMEDIATE);
+        second_3d->SetPosition(100, 0, 0, DS3D_IMMEDIATE);
+        s.spatial.push_back(second_3d);
+        second->Play(0, 0, 0);
+        const Capture out = s.Finish(1400);
+        ASSERT_TRUE(out.ok);
+        EXPECT_NEAR(Peak(out.right), 20000.0, 20000.0 * 0.05);
     }
 }
 
