@@ -34,10 +34,10 @@ std::shared_ptr<SoundDevice> SoundDevice::Open()
     ALCdevice *device = alcOpenDevice(nullptr);
     if (!device)
         return nullptr;
-    // Many loud sounds at once add up past full scale. OpenAL Soft's
-    // limiter keeps the mix below it and leaves quieter sounds as they
-    // are; unasked it runs only for integer output, not for the floating
-    // point that sound servers take.
+    // OpenAL Soft's limiter holds a mix's peaks at full scale instead of
+    // clipping them; asked for, as its default differs between versions
+    // and output types. The listener's gain keeps the mix below full
+    // scale in the first place (ApplyOutputGain).
     const ALCint limited[] = {ALC_OUTPUT_LIMITER_SOFT, ALC_TRUE, 0};
     const bool has_limiter = alcIsExtensionPresent(device, "ALC_SOFT_output_limiter") == ALC_TRUE;
     ALCcontext *context = alcCreateContext(device, has_limiter ? limited : nullptr);
