@@ -63,6 +63,58 @@ void TUpDown::resizeEvent(QResizeEvent *event)
     down_->setGeometry(0, h / 2, w, h - h / 2);
 }
 
+TComboBox::TComboBox(QWidget *parent) : QComboBox(parent)
+{
+    // Qt moves the selection (and says so) before it reports the pick.
+    connect(this, &QComboBox::currentIndexChanged, this, [this] { changed_ = true; });
+    connect(this, &QComboBox::activated, this, [this] {
+        if (!changed_)
+            return;
+        changed_ = false;
+        if (OnClick)
+            OnClick();
+        if (OnChange)
+            OnChange();
+    });
+}
+
+void TComboBox::showPopup()
+{
+    // Only a pick from the list that moves the selection is a change; the
+    // keys and the wheel report only picks that move it.
+    changed_ = false;
+    QComboBox::showPopup();
+}
+
+TEdit::TEdit(const QString &text, int max_length, QWidget *parent) : QLineEdit(parent), max_length_(max_length)
+{
+    setMaxLength(max_length_);
+    SetText(text);
+    connect(this, &QLineEdit::textEdited, this, [this] { FitLimit(); });
+}
+
+void TEdit::SetText(const QString &text)
+{
+    // Qt cuts a text to the limit: the limit first makes room for it.
+    if (text.size() > maxLength())
+        setMaxLength(text.size());
+    setText(text);
+    FitLimit();
+}
+
+void TEdit::FitLimit()
+{
+    // As long as the text is, or the limit when shorter, so that typing
+    // adds nothing past either.
+    const int limit = std::max(max_length_, static_cast<int>(text().size()));
+    if (limit == maxLength())
+        return;
+    // Qt puts the cursor at the end when the limit changes.
+    const int cursor = cursorPosition();
+    setMaxLength(limit);
+    setCursorPosition(cursor);
+}
+
 QFrame *MakePanel(QWidget *parent, int left, int top, int width, int height, int bevel_width, bool window_colour)
 {
     auto *panel = new QFrame(parent);
@@ -91,9 +143,9 @@ QLabel *MakeLabel(QWidget *parent, const char *text, int left, int top, int widt
     return label;
 }
 
-QComboBox *MakeDropDownList(QWidget *parent, int left, int top, int width, int height)
+TComboBox *MakeDropDownList(QWidget *parent, int left, int top, int width, int height)
 {
-    auto *combo = new QComboBox(parent);
+    auto *combo = new TComboBox(parent);
     combo->setEditable(false);
     combo->setGeometry(left, top, width, height);
     return combo;

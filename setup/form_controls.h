@@ -2,13 +2,14 @@
 // for, and the helpers that give Qt's controls that library's behaviour.
 #pragma once
 
+#include <QComboBox>
 #include <QFrame>
+#include <QLineEdit>
 #include <QWidget>
 
 #include <cstdint>
 #include <functional>
 
-class QComboBox;
 class QLabel;
 class QToolButton;
 
@@ -43,13 +44,43 @@ private:
     QToolButton *down_;
 };
 
+// A drop-down list (no typing) whose OnClick, then OnChange, run when
+// the user picks a line other than the one selected. Picking the selected
+// line again, or a selection made by code, runs neither (Qt's "activated"
+// fires for a pick of the same line too).
+class TComboBox : public QComboBox {
+public:
+    explicit TComboBox(QWidget *parent);
+
+    std::function<void()> OnClick;
+    std::function<void()> OnChange;
+
+    void showPopup() override;
+
+private:
+    bool changed_ = false; // the selection moved since the list last opened
+};
+
+// An edit whose length limit holds for typing only: a text that code sets
+// may be longer, and typing never makes it longer still.
+class TEdit : public QLineEdit {
+public:
+    TEdit(const QString &text, int max_length, QWidget *parent);
+
+    void SetText(const QString &text);
+
+private:
+    void FitLimit();
+
+    int max_length_;
+};
+
 // A panel with a lowered bevel of the given width, or without bevel.
 QFrame *MakePanel(QWidget *parent, int left, int top, int width, int height, int bevel_width, bool window_colour);
 
 QLabel *MakeLabel(QWidget *parent, const char *text, int left, int top, int width, int height);
 
-// A drop-down list (no typing) with the given items.
-QComboBox *MakeDropDownList(QWidget *parent, int left, int top, int width, int height);
+TComboBox *MakeDropDownList(QWidget *parent, int left, int top, int width, int height);
 
 // An item index as the class library takes it: one outside the items
 // selects nothing.

@@ -35,9 +35,8 @@ TForm1::TForm1() : SetupFormBase(video_chosen, settings_changed)
     Label8 = MakeLabel(GroupBox2, "Ship count:", 8, 99, 54, 13);
     ComboBox3 = MakeDropDownList(GroupBox2, 88, 24, 137, 21);
     ComboBox3->addItems({"Death match", "Team death match"});
-    Edit1 = new QLineEdit(QStringLiteral("Player"), GroupBox2);
+    Edit1 = new TEdit(QStringLiteral("Player"), 20, GroupBox2);
     Edit1->setGeometry(88, 48, 137, 21);
-    Edit1->setMaxLength(20);
     ComboBox4 = MakeDropDownList(GroupBox2, 88, 72, 137, 21);
     ComboBox4->addItems({"Red Team", "Blue Team"});
     Panel2 = MakePanel(GroupBox2, 88, 96, 25, 21, 2, true);
@@ -124,7 +123,7 @@ void TForm1::LoadSettings()
     loaded_ship_count_ = setup_form::ShowSharedSettings(this, s, video_chosen);
     SetItemIndex(ComboBox4, s.player_side);
     // The name ends at its first zero byte, as a C string does.
-    Edit1->setText(QString::fromLatin1(s.player_name.c_str()));
+    Edit1->SetText(QString::fromLatin1(s.player_name.c_str()));
 }
 
 } // namespace vx_mg_config

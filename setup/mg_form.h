@@ -7,7 +7,7 @@
 
 #include "setup/setup_form_base.h"
 
-class QLineEdit;
+class TEdit;
 
 namespace vx_mg_config {
 
@@ -28,8 +28,8 @@ public:
     void LoadSettings() override;
 
     QLabel *Label2, *Label7;
-    QLineEdit *Edit1;
-    QComboBox *ComboBox4;
+    TEdit *Edit1;
+    TComboBox *ComboBox4;
     QGroupBox *GroupBox4;
 };
 

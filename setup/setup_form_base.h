@@ -8,7 +8,7 @@
 #include <cstdint>
 
 class QCheckBox;
-class QComboBox;
+class TComboBox;
 class QFrame;
 class QGroupBox;
 class QLabel;
@@ -29,13 +29,13 @@ public:
 
     QGroupBox *GroupBox3;
     QLabel *Label3, *Label4;
-    QComboBox *ComboBox1, *ComboBox2;
+    TComboBox *ComboBox1, *ComboBox2;
     QPushButton *BitBtn1;
     QGroupBox *GroupBox1;
     QCheckBox *CheckBox9, *CheckBox10, *CheckBox1, *CheckBox2, *CheckBox3;
     QGroupBox *GroupBox2;
     QLabel *Label1, *Label8;
-    QComboBox *ComboBox3;
+    TComboBox *ComboBox3;
     QFrame *Panel2;
     QLabel *Label24;
     TUpDown *UpDown1;

@@ -49,15 +49,11 @@ void ResetShipCount(Form *f)
 template <class Form>
 void ConnectSharedHandlers(Form *f)
 {
-    // The class library runs OnClick, then OnChange, for a choice the user
-    // makes; a choice made by code runs neither.
-    QObject::connect(f->ComboBox1, &QComboBox::activated, f, [f] {
-        f->ComboBox1Click();
-        f->ComboBox1Change();
-    });
-    QObject::connect(f->ComboBox2, &QComboBox::activated, f, [f] { f->ComboBox1Change(); });
+    f->ComboBox1->OnClick = [f] { f->ComboBox1Click(); };
+    f->ComboBox1->OnChange = [f] { f->ComboBox1Change(); };
+    f->ComboBox2->OnChange = [f] { f->ComboBox1Change(); };
     QObject::connect(f->BitBtn1, &QPushButton::clicked, f, [f] { f->BitBtn1Click(); });
-    QObject::connect(f->ComboBox3, &QComboBox::activated, f, [f] { f->ComboBox3Click(); });
+    f->ComboBox3->OnClick = [f] { f->ComboBox3Click(); };
     f->UpDown1->OnChangingEx = [f](int16_t value) { f->UpDown1ChangingEx(value); };
 }
 

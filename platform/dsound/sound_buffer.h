@@ -23,6 +23,10 @@ struct SampleStore {
     DWORD block_align = 1;
     WORD channels = 1;
     ALuint al_buffer = 0;
+    // The largest sample's size from the start of each block of
+    // kPeakBlock frames to the end, full scale 1.
+    std::vector<float> peak_from;
+    static constexpr size_t kPeakBlock = 512;
     std::vector<SoundBuffer *> users;
     ~SampleStore();
 };
@@ -60,6 +64,10 @@ public:
     HRESULT Restore() override;
 
     bool IsPrimary() const { return primary_; }
+    bool IsPlaying() { return AlState() == AL_PLAYING; }
+    // The largest sample still to come (any, when it loops), as it
+    // leaves the buffer after its volume and distance; full scale 1.
+    float PeakLevel();
     bool HasSource() const { return source_ != 0; }
     DWORD Flags() const { return flags_; }
     // A new buffer over the same store, with this one's settings, stopped

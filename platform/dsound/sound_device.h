@@ -61,8 +61,15 @@ public:
 
     // The primary buffer's volume, in hundredths of a decibel.
     LONG primary_volume = 0;
-    void ApplyOutputGain();
+    // The listener's gain: the primary and process volumes, lowered while
+    // the sounds playing (and `starting`, about to) could add up past
+    // kMixCeiling, so that the mix never reaches full scale. Sounds keep
+    // their loudness against each other.
+    void ApplyOutputGain(SoundBuffer *starting = nullptr);
+    static constexpr float kMixCeiling = 0.9f;
 
+    void RegisterSecondary(SoundBuffer *buffer);
+    void UnregisterSecondary(SoundBuffer *buffer);
     void Register3D(SoundBuffer *buffer);
     void Unregister3D(SoundBuffer *buffer);
 
@@ -78,7 +85,9 @@ private:
 
     ALCdevice *device_;
     ALCcontext *context_;
+    std::vector<SoundBuffer *> secondary_;
     std::vector<SoundBuffer *> buffers_3d_;
+    float listener_gain_ = -1.0f; // as OpenAL has it; -1 before the first
 };
 
 } // namespace vx::dsound

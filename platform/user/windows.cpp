@@ -138,13 +138,31 @@ void EnterFullScreen(HWND window)
     DesktopSize(&width, &height);
     w->rect = {0, 0, width, height};
     if (w->sdl) {
+        // Placed over the desktop first: without a window manager the
+        // full-screen request alone moves nothing.
         SDL_SetWindowBordered(w->sdl, SDL_FALSE);
         SDL_SetWindowPosition(w->sdl, 0, 0);
         SDL_SetWindowSize(w->sdl, width, height);
-        if (HasRealDisplay())
+        if (HasRealDisplay()) {
             SDL_SetWindowFullscreen(w->sdl, SDL_WINDOW_FULLSCREEN_DESKTOP);
+            // In full screen this sets the place SDL keeps for the window
+            // out of it, where SDL also puts the window when it makes it
+            // anew (an OpenGL renderer does); else that stays the first one.
+            SDL_SetWindowPosition(w->sdl, 0, 0);
+        }
         SDL_ShowWindow(w->sdl);
         SDL_RaiseWindow(w->sdl);
+        // A window manager that answered the request with another place
+        // or size: a plain window over the desktop instead.
+        SDL_PumpEvents();
+        int x, y, cx, cy;
+        SDL_GetWindowPosition(w->sdl, &x, &y);
+        SDL_GetWindowSize(w->sdl, &cx, &cy);
+        if (x != 0 || y != 0 || cx != width || cy != height) {
+            SDL_SetWindowFullscreen(w->sdl, 0);
+            SDL_SetWindowPosition(w->sdl, 0, 0);
+            SDL_SetWindowSize(w->sdl, width, height);
+        }
     }
     w->visible = true;
     SetMinimized(window, false);
@@ -160,6 +178,7 @@ void LeaveFullScreen(HWND window)
     w->rect = w->saved_rect;
     if (w->sdl) {
         SDL_SetWindowFullscreen(w->sdl, 0);
+        SDL_SetWindowBordered(w->sdl, (w->style & WS_POPUP) ? SDL_FALSE : SDL_TRUE);
         SDL_SetWindowPosition(w->sdl, w->rect.left, w->rect.top);
         SDL_SetWindowSize(w->sdl, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top);
     }

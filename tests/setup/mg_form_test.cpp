@@ -1,5 +1,6 @@
 #include "setup/mg_form.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -183,6 +184,45 @@ TEST_F(MinigameForm, ChangingTheDeviceRefillsTheModesAtTheKeptIndex)
     EXPECT_EQ(CloseAndRead(*form), Record(0, 1, 0, 12, 0, 1, 1, 1, "P", 1, 1, 2));
 }
 
+// Opens the list and picks line `index` from it, as a user does with the
+// mouse; the line already selected is picked again.
+void PickFromList(QComboBox *combo, int index)
+{
+    combo->showPopup();
+    QAbstractItemView *view = combo->view();
+    view->setCurrentIndex(view->model()->index(index, 0));
+    QTest::keyClick(view, Qt::Key_Return);
+    ASSERT_EQ(combo->currentIndex(), index);
+}
+
+TEST_F(MinigameForm, PickingTheSelectedLineAgainChangesNothing)
+{
+    WriteAll(MinigameFile(), Record(0, 1, 0, 12, 0, 1, 1, 1, "P", 1, 0, 2));
+    auto form = Open();
+    // The user's mode, then the selected device picked again: the mode stays.
+    Choose(form->ComboBox2, 5);
+    vx_mg_config::settings_changed = 0;
+    PickFromList(form->ComboBox1, 0);
+    EXPECT_EQ(form->ComboBox2->currentIndex(), 5);
+    EXPECT_EQ(vx_mg_config::settings_changed, 0) << "no change of choice";
+    PickFromList(form->ComboBox2, 5);
+    EXPECT_EQ(vx_mg_config::settings_changed, 0);
+    // The user's ship count, then the selected game type picked again.
+    QTest::mouseClick(form->UpDown1->UpButton(), Qt::LeftButton);
+    PickFromList(form->ComboBox3, 0);
+    EXPECT_EQ(form->UpDown1->Position(), 13);
+    EXPECT_EQ(form->Label24->text(), "13");
+
+    // Another line picked from the list is a change, as with the keys.
+    PickFromList(form->ComboBox1, 1);
+    EXPECT_EQ(form->ComboBox2->count(), 3);
+    EXPECT_EQ(form->ComboBox2->currentIndex(), 2) << "the kept index, not the line last chosen";
+    EXPECT_EQ(vx_mg_config::settings_changed, 1);
+    PickFromList(form->ComboBox3, 1);
+    EXPECT_EQ(form->Label8->text(), "Team size:");
+    EXPECT_EQ(CloseAndRead(*form), Record(0, 1, 1, 6, 0, 1, 1, 1, "P", 1, 1, 2));
+}
+
 TEST_F(MinigameForm, ADeviceWithFewerModesFallsBackToItsFirst)
 {
     WriteAll(MinigameFile(), Record(0, 1, 0, 12, 0, 1, 1, 1, "P", 1, 0, 5));
@@ -255,6 +295,32 @@ TEST_F(MinigameForm, TheNameTakesTwentyCharactersAndAnEmptyOneIsStoredAsPlayer)
     EXPECT_EQ(again->Edit1->text(), "ABCDEFGHIJKLMNOPQRST");
     again->Edit1->clear();
     EXPECT_EQ(CloseAndRead(*again), Record(0, 1, 0, 12, 0, 1, 1, 1, "Player", 0, 0, 4));
+}
+
+TEST_F(MinigameForm, ALongerStoredNameIsWrittenBackUnchanged)
+{
+    // 50 bytes, some of them past ASCII: the limit of 20 is on typing only.
+    std::string name = "Commander \xC9lise of the Outer Belt, Squadron \xD8-7";
+    name.resize(50, '!');
+    ASSERT_EQ(name.size(), 50u);
+    const std::string stored = Record(0, 1, 0, 12, 0, 1, 1, 1, name, 1, 0, 2);
+    WriteAll(MinigameFile(), stored);
+    auto form = Open();
+    EXPECT_EQ(form->Edit1->text().toLatin1().toStdString(), name);
+    // Typing makes it no longer.
+    form->Edit1->end(false);
+    QTest::keyClicks(form->Edit1, "XY");
+    EXPECT_EQ(form->Edit1->text().size(), 50);
+    EXPECT_EQ(CloseAndRead(*form), stored);
+
+    // Shortened by the user, it takes typing up to its new length or 20.
+    FreeDeviceList();
+    auto again = Open();
+    again->Edit1->end(false);
+    for (int i = 0; i < 40; ++i)
+        QTest::keyClick(again->Edit1, Qt::Key_Backspace);
+    QTest::keyClicks(again->Edit1, "ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    EXPECT_EQ(again->Edit1->text().toStdString(), name.substr(0, 10) + "ABCDEFGHIJ");
 }
 
 TEST_F(MinigameForm, AShortFileSetsOnlyWhatItHolds)

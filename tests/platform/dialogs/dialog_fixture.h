@@ -34,6 +34,13 @@ inline const DialogTemplate kTemplate = {
     kControls, (int)(sizeof kControls / sizeof kControls[0]),
 };
 
+// The same dialog with a system menu.
+constexpr int kSysMenuDialogId = 2004;
+inline const DialogTemplate kSysMenuTemplate = {
+    kTemplate.style | WS_SYSMENU, 0, 0, 255, 158, "With a system menu", 8, "MS Shell Dlg",
+    kControls, (int)(sizeof kControls / sizeof kControls[0]),
+};
+
 // A 4 x 3 24-bit bitmap, rows bottom-up as stored: the top row red,
 // green, blue, white; the rows below black.
 inline std::vector<uint8_t> MakeBitmap()

@@ -143,6 +143,32 @@ TEST_F(DialogTest, LaidOutInDialogUnitsWithThePicture)
     EXPECT_EQ(Run(), kPlayResult);
 }
 
+// A modal frame: a caption, no minimise or maximise box whatever the
+// template, a system menu (and its close box) only when it asks for one.
+TEST_F(DialogTest, TheFrameIsTheTemplates)
+{
+    for (int id : {kDialogId, kSysMenuDialogId}) {
+        const bool system_menu = id == kSysMenuDialogId;
+        SCOPED_TRACE(system_menu ? "with a system menu" : "the About dialog's frame");
+        WhenShown([system_menu](QWidget *dialog) {
+            const Qt::WindowFlags flags = dialog->windowFlags();
+            EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Dialog);
+            EXPECT_TRUE(flags & Qt::WindowTitleHint);
+            EXPECT_TRUE(flags & Qt::CustomizeWindowHint) << "only the hints asked for";
+            EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+            EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+            EXPECT_FALSE(flags & Qt::WindowFullscreenButtonHint);
+            EXPECT_FALSE(flags & Qt::FramelessWindowHint);
+            EXPECT_EQ(bool(flags & Qt::WindowSystemMenuHint), system_menu);
+            EXPECT_EQ(bool(flags & Qt::WindowCloseButtonHint), system_menu);
+            EXPECT_EQ(dialog->windowModality(), Qt::ApplicationModal);
+            EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize()) << "a dialog frame does not resize";
+            QTest::mouseClick(dialog->findChild<QPushButton *>("control_1008"), Qt::LeftButton);
+        });
+        EXPECT_EQ(DialogBoxParamA(nullptr, MAKEINTRESOURCE(id), nullptr, RecordingProc, 0), kPlayResult);
+    }
+}
+
 TEST_F(DialogTest, QueuedClicksArePressedAfterInitialisation)
 {
     vx::testing::QueueDialogClicks({kMailLink, kConfigure, IDYES, IDCANCEL, kPlay});

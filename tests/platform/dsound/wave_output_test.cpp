@@ -3,174 +3,26 @@
 // model, volume, deferred settings and resuming after Stop.
 #include "platform/dsound.h"
 #include "sound_samples.h"
+#include "wave_capture.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <string>
 #include <thread>
-#include <unistd.h>
 
 using namespace sound_test;
 
 namespace {
 
-constexpr int kRate = 44100; // the output's rate too, so nothing is resampled
+using namespace wave_capture;
 
-std::string OutputFile()
-{
-    static const std::string path = [] {
-        const char *tmp = std::getenv("TMPDIR");
-        std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/vx_dsound_XXXXXX";
-        if (!mkdtemp(dir.data()))
-            return std::string();
-        std::ofstream conf(dir + "/alsoft.conf");
-        conf << "[general]\nchannels=stereo\nsample-type=int16\nfrequency=44100\nhrtf=false\n"
-                "output-limiter=false\ndither=false\n[wave]\nfile="
-             << dir << "/out.wav\n";
-        conf.close();
-        static std::string made = dir;
-        std::atexit([] {
-            std::remove((made + "/out.wav").c_str());
-            std::remove((made + "/alsoft.conf").c_str());
-            rmdir(made.c_str());
-        });
-        setenv("ALSOFT_CONF", (dir + "/alsoft.conf").c_str(), 1);
-        setenv("ALSOFT_DRIVERS", "wave", 1);
-        return dir + "/out.wav";
-    }();
-    return path;
-}
 // OpenAL reads its configuration at its first use, so set it up first.
-const std::string output_file = OutputFile();
+const std::string output_file = ConfigureOutput("int16", "");
 
-struct Capture {
-    std::vector<int16_t> left, right;
-    bool ok = false;
-};
-
-int Peak(const std::vector<int16_t> &channel)
-{
-    int peak = 0;
-    for (int16_t v : channel)
-        peak = std::max(peak, std::abs((int)v));
-    return peak;
-}
-
-// Reads the 16-bit stereo data chunk of the wave file.
-Capture ReadOutput()
-{
-    Capture c;
-    std::ifstream in(output_file, std::ios::binary);
-    std::vector<char> d((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (d.size() < 12 || std::memcmp(d.data(), "RIFF", 4) || std::memcmp(d.data() + 8, "WAVE", 4))
-        return c;
-    size_t at = 12;
-    while (at + 8 <= d.size()) {
-        uint32_t size;
-        std::memcpy(&size, d.data() + at + 4, 4);
-        if (!std::memcmp(d.data() + at, "fmt ", 4)) {
-            uint16_t channels, bits;
-            std::memcpy(&channels, d.data() + at + 10, 2);
-            std::memcpy(&bits, d.data() + at + 22, 2);
-            if (channels != 2 || bits != 16)
-                return c;
-        } else if (!std::memcmp(d.data() + at, "data", 4)) {
-            size = std::min<uint32_t>(size, (uint32_t)(d.size() - at - 8));
-            for (uint32_t i = 0; i + 4 <= size; i += 4) {
-                int16_t l, r;
-                std::memcpy(&l, d.data() + at + 8 + i, 2);
-                std::memcpy(&r, d.data() + at + 8 + i + 2, 2);
-                c.left.push_back(l);
-                c.right.push_back(r);
-            }
-            c.ok = true;
-            return c;
-        }
-        at += 8 + size + (size & 1);
-    }
-    return c;
-}
-
-// One run of the output: DirectSound started as the game starts it, the
-// test's buffers, then everything released, which closes the file.
-class Session {
+class Session : public wave_capture::Session {
 public:
-    Session()
-    {
-        if (DirectSoundCreate(nullptr, &ds, nullptr) != DS_OK)
-            return;
-        ds->SetCooperativeLevel(nullptr, DSSCL_NORMAL);
-        DSBUFFERDESC d = Description(DSBCAPS_PRIMARYBUFFER | DSBCAPS_CTRL3D, 0, nullptr);
-        ds->CreateSoundBuffer(&d, &primary, nullptr);
-        if (primary)
-            primary->QueryInterface(IID_IDirectSound3DListener, (void **)&listener);
-    }
-    bool Ready() const { return listener != nullptr; }
-
-    IDirectSoundBuffer *Buffer(DWORD flags, const std::vector<int16_t> &samples)
-    {
-        WAVEFORMATEX f = PcmFormat(1, 16, kRate);
-        DSBUFFERDESC d = Description(flags, (DWORD)(samples.size() * 2), &f);
-        IDirectSoundBuffer *b = nullptr;
-        if (ds->CreateSoundBuffer(&d, &b, nullptr) != DS_OK)
-            return nullptr;
-        Fill(b, samples.data(), (DWORD)(samples.size() * 2));
-        buffers.push_back(b);
-        return b;
-    }
-
-    // A 3D tone at `position`, full volume up to 500 units, as the game's.
-    IDirectSound3DBuffer *Tone3D(D3DVECTOR position, DWORD apply = DS3D_IMMEDIATE)
-    {
-        IDirectSoundBuffer *b = Buffer(k3DFlags, Tone(kRate, 0.25, 8000));
-        IDirectSound3DBuffer *b3d = nullptr;
-        if (!b || b->QueryInterface(IID_IDirectSound3DBuffer, (void **)&b3d) != DS_OK)
-            return nullptr;
-        b3d->SetMinDistance(500.0f, DS3D_IMMEDIATE);
-        b3d->SetMaxDistance(5000.0f, DS3D_IMMEDIATE);
-        b3d->SetPosition(position.x, position.y, position.z, apply);
-        spatial.push_back(b3d);
-        return b3d;
-    }
-
-    void PlayAll()
-    {
-        for (IDirectSoundBuffer *b : buffers)
-            b->Play(0, 0, 0);
-    }
-
-    Capture Finish(int milliseconds)
-    {
-        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-        for (IDirectSound3DBuffer *b : spatial)
-            b->Release();
-        for (IDirectSoundBuffer *b : buffers)
-            b->Release();
-        if (listener)
-            listener->Release();
-        if (primary)
-            primary->Release();
-        if (ds)
-            ds->Release();
-        ds = nullptr;
-        return ReadOutput();
-    }
-    ~Session()
-    {
-        if (ds)
-            Finish(0);
-    }
-
-    IDirectSound *ds = nullptr;
-    IDirectSoundBuffer *primary = nullptr;
-    IDirectSound3DListener *listener = nullptr;
-    std::vector<IDirectSoundBuffer *> buffers;
-    std::vector<IDirectSound3DBuffer *> spatial;
+    Session() : wave_capture::Session(output_file) {}
 };
 
 struct SideCase {
@@ -301,7 +153,7 @@ TEST(SoundResume, StopThenPlayGoesOnFromThePosition)
     b->Play(0, 0, 0);
     Capture out = s.Finish(1100);
     ASSERT_TRUE(out.ok);
-    const std::vector<int16_t> &v = out.left;
+    const std::vector<double> &v = out.left;
 
     // The sound, the gap of the pause, the rest of the sound.
     auto loud = [&](size_t i) { return v[i] > 500; };

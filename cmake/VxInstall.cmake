@@ -1,0 +1,39 @@
+# cmake --install BUILD [--prefix DIR]: the game, its two setup tools, the
+# default pack, a desktop entry and icon.
+#   bin/vexmoor_mg                        the launcher (see assets/desktop/launcher.sh.in)
+#   bin/vx_mg_config, bin/vx_config       the setup tools
+#   libexec/vexmoor/vexmoor_mg            the game program
+#   share/vexmoor/kelvara.pak             the default pack, read-only
+#   share/applications/vexmoor_mg.desktop and share/icons/hicolor/*/apps/vexmoor_mg.png
+# The player's Windows directory is not installed: the launcher makes it.
+include(GNUInstallDirs)
+
+set(vx_game_dir ${CMAKE_INSTALL_LIBEXECDIR}/vexmoor)
+set(vx_pack_dir ${CMAKE_INSTALL_DATADIR}/vexmoor)
+install(TARGETS vx_mg_config vx_config RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS vexmoor_mg RUNTIME DESTINATION ${vx_game_dir})
+install(FILES ${PROJECT_BINARY_DIR}/assets/kelvara.pak DESTINATION ${vx_pack_dir}
+  PERMISSIONS OWNER_READ GROUP_READ WORLD_READ)
+
+# The launcher finds the rest from where it stands, so the prefix may be
+# chosen at install time.
+file(RELATIVE_PATH VX_LAUNCH_GAME /prefix/${CMAKE_INSTALL_BINDIR} /prefix/${vx_game_dir}/vexmoor_mg)
+file(RELATIVE_PATH VX_LAUNCH_PACK /prefix/${CMAKE_INSTALL_BINDIR} /prefix/${vx_pack_dir}/kelvara.pak)
+set(VX_LAUNCH_TOOLS .)
+configure_file(${PROJECT_SOURCE_DIR}/assets/desktop/launcher.sh.in ${PROJECT_BINARY_DIR}/install/vexmoor_mg @ONLY)
+install(PROGRAMS ${PROJECT_BINARY_DIR}/install/vexmoor_mg DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+foreach(size ${VX_ICON_SIZES})
+  install(FILES ${VX_ICON_DIR}/vexmoor_mg-${size}.png
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME vexmoor_mg.png)
+endforeach()
+# The desktop entry names the launcher and the icon by the prefix that
+# the install uses, which is known only then.
+list(GET VX_ICON_SIZES -1 vx_menu_icon_size)
+install(CODE "
+  set(VX_DESKTOP_EXEC \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/vexmoor_mg\")
+  set(VX_DESKTOP_ICON \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/icons/hicolor/${vx_menu_icon_size}x${vx_menu_icon_size}/apps/vexmoor_mg.png\")
+  configure_file(\"${PROJECT_SOURCE_DIR}/assets/desktop/vexmoor_mg.desktop.in\"
+    \"${PROJECT_BINARY_DIR}/install/vexmoor_mg.desktop\" @ONLY)
+")
+install(FILES ${PROJECT_BINARY_DIR}/install/vexmoor_mg.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# The install step, as a player meets it: cmake --install into a fresh
+# prefix, then the installed game started from its launcher (and the build
+# tree's launcher, which scripts/play runs) in a Windows directory of its
+# own, headless: closed at its About dialog, or played for 40 frames and
+# ended with Escape.
+#   install_test.sh BUILD_DIR
+set -euo pipefail
+build=$1
+work=$(mktemp -d "${TMPDIR:-/tmp}/vx_install_XXXXXX")
+trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
+fail() {
+  echo "install test: $*" >&2
+  exit 1
+}
+
+prefix=$work/prefix
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+for program in bin/vexmoor_mg bin/vx_mg_config bin/vx_config libexec/vexmoor/vexmoor_mg; do
+  [ -x "$prefix/$program" ] || fail "$program is not installed"
+done
+pack=$prefix/share/vexmoor/kelvara.pak
+cmp -s "$pack" "$build/assets/kelvara.pak" || fail "the installed pack is not the default pack"
+[ "$(stat -c %a "$pack")" = 444 ] || fail "the installed pack is writable: $(stat -c %a "$pack")"
+
+desktop=$prefix/share/applications/vexmoor_mg.desktop
+[ -f "$desktop" ] || fail "no desktop entry"
+grep -qx "Exec=$prefix/bin/vexmoor_mg" "$desktop" || fail "the desktop entry does not start the launcher"
+grep -qx "Type=Application" "$desktop" || fail "the desktop entry is no application"
+icon=$(sed -n 's/^Icon=//p' "$desktop")
+[ -f "$icon" ] || fail "the desktop entry's icon $icon is missing"
+[ "$(head -c 8 "$icon" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] || fail "the icon is no PNG"
+[ -f "$prefix/share/icons/hicolor/48x48/apps/vexmoor_mg.png" ] || fail "no 48-pixel icon"
+if command -v desktop-file-validate >/dev/null; then
+  desktop-file-validate "$desktop" || fail "desktop-file-validate refuses the entry"
+fi
+
+# Runs a launcher headless in Windows directory $1 with the About
+# dialog's clicks $2 and the session script $3.
+run() {
+  local windir=$1 clicks=$2 script=$3 launcher=$4
+  mkdir -p "$work/home" "$work/tmp"
+  env -u XDG_DATA_HOME VEXMOOR_WINDIR="$windir" HOME="$work/home" TMPDIR="$work/tmp" \
+    SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy QT_QPA_PLATFORM=offscreen ALSOFT_DRIVERS=null \
+    VX_TEST_DIALOG_CLICKS="$clicks" VX_TEST_SCRIPT="$script" timeout 120 "$launcher" >"$work/out" 2>&1 ||
+    { cat "$work/out" >&2; fail "$launcher ended with an error"; }
+}
+
+# Closed at the About dialog: the Windows directory gets the pack and the tools.
+windir=$work/windir
+run "$windir" 1007 "" "$prefix/bin/vexmoor_mg"
+[ -L "$windir/kelvara.pak" ] || fail "no link to the pack in the Windows directory"
+[ "$(readlink -f "$windir/kelvara.pak")" = "$(readlink -f "$pack")" ] || fail "the link names another pack"
+for tool in vx_mg_config vx_config; do
+  [ "$(readlink -f "$windir/$tool")" = "$(readlink -f "$prefix/bin/$tool")" ] || fail "no link to $tool"
+done
+
+# Played: the first frame shows the pack's loading picture (black without
+# it), every sound sample is found (a missing one is named in suka.dbg),
+# and Escape ends the game.
+run "$windir" 1008 "report=$work/report;key@40=27" "$prefix/bin/vexmoor_mg"
+grep -q '^present 40 ' "$work/report" || fail "the game did not play 40 frames"
+grep -q '^present 1 000000$' "$work/report" && fail "no loading picture: the pack was not read"
+[ ! -e "$windir/suka.dbg" ] || fail "a sound is missing: $(cat "$windir/suka.dbg")"
+
+# A pack of the player's own stays.
+own=$work/own
+mkdir -p "$own"
+cp "$build/assets/kelvara.pak" "$own/kelvara.pak"
+run "$own" 1007 "" "$prefix/bin/vexmoor_mg"
+[ -f "$own/kelvara.pak" ] && [ ! -L "$own/kelvara.pak" ] || fail "the player's own pack was replaced"
+
+# The build tree's launcher links the build tree's pack.
+tree=$work/tree
+run "$tree" 1007 "" "$build/vexmoor"
+[ "$(readlink -f "$tree/kelvara.pak")" = "$(readlink -f "$build/assets/kelvara.pak")" ] ||
+  fail "the build tree's launcher did not link the build's pack"
+echo "install test: passed"
