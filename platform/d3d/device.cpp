@@ -17,6 +17,7 @@
 #include "d3d/geometry.h"
 #include "d3d/raster.h"
 #include "ddraw/surface_memory.h"
+#include "testing/frame_timing.h"
 
 namespace vxd3d {
 namespace {
@@ -475,6 +476,9 @@ private:
     void FinishDraws()
     {
         vx::ddraw::ForgetPendingDraws(this);
+        if (queue_.empty())
+            return;
+        vx::testing::timing::Scope timed(vx::testing::timing::kDraw);
         queue_.Finish(pool_.get());
     }
 

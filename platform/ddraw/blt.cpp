@@ -4,6 +4,7 @@
 
 #include "ddraw/objects.h"
 #include "ddraw/surface_memory.h"
+#include "testing/frame_timing.h"
 #include "testing/session_script.h"
 
 namespace vx::ddraw {
@@ -239,10 +240,13 @@ HRESULT Surface::Flip(LPDIRECTDRAWSURFACE7 override_surface, DWORD)
         vx::testing::session::OnPresent(false);
         return DDERR_SURFACELOST;
     }
-    std::memcpy(memory, flip_back->memory, size_t(pitch) * size_t(height));
-    if (owner) {
-        RECT all{0, 0, LONG(width), LONG(height)};
-        owner->Present(this, &all);
+    {
+        vx::testing::timing::Scope timed(vx::testing::timing::kPresent);
+        std::memcpy(memory, flip_back->memory, size_t(pitch) * size_t(height));
+        if (owner) {
+            RECT all{0, 0, LONG(width), LONG(height)};
+            owner->Present(this, &all);
+        }
     }
     vx::testing::session::OnPresent(true);
     return DD_OK;

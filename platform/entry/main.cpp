@@ -9,5 +9,7 @@ int main()
 {
     vx::testing::session::Start();
     static char empty_command_line[] = "";
-    return WinMain(GetModuleHandleA(nullptr), nullptr, empty_command_line, SW_SHOWNORMAL);
+    const int code = WinMain(GetModuleHandleA(nullptr), nullptr, empty_command_line, SW_SHOWNORMAL);
+    vx::testing::session::Finish();
+    return code;
 }

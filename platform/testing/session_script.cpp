@@ -10,6 +10,7 @@
 #include "platform/testing/display.h"
 #include "platform/testing/input.h"
 #include "platform/user.h"
+#include "testing/frame_timing.h"
 
 namespace vx::testing::session {
 namespace {
@@ -27,6 +28,13 @@ DWORD clock_step = 0;
 std::vector<Step> steps;
 int presented = 0;
 int lost_presents_left = 0;
+
+struct PresentTime {
+    int64_t end, draw, present;
+};
+std::string timing_path;
+int64_t start_time = 0, play_time = 0;
+std::vector<PresentTime> present_times;
 
 void Report(const std::string &line)
 {
@@ -75,6 +83,12 @@ void Parse(const std::string &script)
             int frame = 0, key = 0;
             sscanf(item.c_str() + 4, "%d=%d", &frame, &key);
             steps.push_back({Step::kKey, frame, key, ""});
+        } else if (item.rfind("desktop=", 0) == 0) {
+            int width = 0, height = 0;
+            if (sscanf(item.c_str() + 8, "%dx%d", &width, &height) == 2 && width > 0 && height > 0)
+                SetDesktopSize(width, height);
+        } else if (item.rfind("timing=", 0) == 0) {
+            timing_path = item.substr(7);
         } else if (item.rfind("png@", 0) == 0) {
             size_t eq = item.find('=');
             if (eq != std::string::npos)
@@ -94,6 +108,31 @@ void Start()
     Parse(script);
     if (clock_step)
         SetTickCount(1000);
+    if (!timing_path.empty()) {
+        start_time = timing::NowMicros();
+        present_times.reserve(4096);
+        timing::enabled.store(true);
+    }
+}
+
+void Finish()
+{
+    if (timing_path.empty())
+        return;
+    FILE *f = fopen(timing_path.c_str(), "w");
+    if (!f)
+        return;
+    fprintf(f, "start %lld\nplay %lld\n", (long long)start_time, (long long)play_time);
+    for (size_t i = 0; i < present_times.size(); ++i)
+        fprintf(f, "present %zu %lld %lld %lld\n", i + 1, (long long)present_times[i].end,
+                (long long)present_times[i].draw, (long long)present_times[i].present);
+    fclose(f);
+}
+
+void OnDialogEnded()
+{
+    if (active && present_times.empty())
+        play_time = timing::NowMicros();
 }
 
 void OnDirectDrawCreated()
@@ -115,6 +154,9 @@ void OnPresent(bool was_presented)
         return;
     }
     ++presented;
+    if (timing::enabled.load(std::memory_order_relaxed))
+        present_times.push_back(
+            {timing::NowMicros(), timing::Total(timing::kDraw), timing::Total(timing::kPresent)});
     Report("present " + std::to_string(presented) + " " + MeanColour());
     if (clock_step)
         AdvanceTickCount(clock_step);

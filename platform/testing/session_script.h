@@ -10,6 +10,12 @@
 //                   the next K presents that report the loss
 //   key@N=VK        after the N-th presented frame, VK is pressed and released
 //   png@N=PATH      the N-th presented frame is written as a PNG file
+//   desktop=WxH     the desktop (and so the largest display mode) is W x H
+//   timing=PATH     at exit, PATH gets the layer's own timing: "start US"
+//                   (main entered), "play US" (the last dialog before the
+//                   first present ended), then per present "present N US
+//                   DRAW PRESENT": when it ended and the microseconds spent
+//                   drawing and presenting so far (steady clock)
 // The report's lines: "ddraw-create", "present N RRGGBB" (the frame's mean
 // colour), "present-lost", "loss-begin", "loss-end", "key VK".
 #pragma once
@@ -20,11 +26,15 @@ namespace vx::testing::session {
 
 // Reads VX_TEST_SCRIPT; called once by main().
 void Start();
+// Writes what is asked for at exit; called by main() after WinMain.
+void Finish();
 
 // Hooks of the display layer.
 void OnDirectDrawCreated();
 // A present of the primary surface: `presented` false when it answered
 // DDERR_SURFACELOST.
 void OnPresent(bool presented);
+// A dialog box ended.
+void OnDialogEnded();
 
 } // namespace vx::testing::session

@@ -5,6 +5,7 @@
 #include "platform/user.h"
 #include "user/dialog_bitmap.h"
 #include "user/dialog_qt.h"
+#include "testing/session_script.h"
 #include "user/window.h"
 
 #include <QCloseEvent>
@@ -275,6 +276,7 @@ INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR template_name, HWND, DLGPROC 
     auto &running = Running();
     running.erase(std::remove(running.begin(), running.end(), &state), running.end());
     delete window;
+    vx::testing::session::OnDialogEnded();
     return state.result;
 }
 

@@ -1,0 +1,245 @@
+// The whole game as a player runs it: vexmoor_mg with the default pack,
+// Play in the About dialog, a match on a driven clock (40 ms a present), a
+// number of presents, then Escape. Headless (SDL's dummy video) or in a
+// private X server (Xvfb) whose screen has the display mode's size, so the
+// game's full-screen window covers it. Choose the cores with taskset: the
+// game and the X server inherit them.
+//
+// vx_bench_game [--presents N] [--size WxH] [--x11] [--runs R] [--png PATH]
+//               [--program PATH]
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sched.h>
+#include <spawn.h>
+#include <sstream>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "tests/support/xvfb_server.h"
+
+namespace {
+
+struct Options {
+    int presents = 600;
+    int width = 800, height = 600;
+    bool x11 = false;
+    int runs = 3;
+    std::string png;
+    std::string program = VX_GAME_PROGRAM;
+};
+
+struct Present {
+    long long end, draw, present;
+};
+
+struct Result {
+    bool ok = false;
+    double fps_median = 0, fps_p10 = 0;
+    double frame_ms = 0, draw_ms = 0, present_ms = 0, other_ms = 0;
+    double to_dialog_end = 0, play_to_loading = 0, to_first_frame = 0;
+    double peak_mb = 0;
+};
+
+long long NowMicros()
+{
+    using namespace std::chrono;
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+double Percentile(std::vector<double> v, double p)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    size_t i = size_t(p * double(v.size() - 1) + 0.5);
+    return v[std::min(i, v.size() - 1)];
+}
+
+bool CopyFile(const std::string &from, const std::string &to)
+{
+    std::ifstream in(from, std::ios::binary);
+    std::ofstream out(to, std::ios::binary);
+    out << in.rdbuf();
+    return in && out;
+}
+
+Result RunOnce(const Options &o, const std::string &display)
+{
+    Result r;
+    char pattern[] = "/tmp/vx_bench_game_XXXXXX";
+    if (!mkdtemp(pattern))
+        return r;
+    const std::string dir = pattern;
+    if (!CopyFile(VX_DEFAULT_PACK, dir + "/kelvara.pak")) {
+        fprintf(stderr, "no default pack at %s\n", VX_DEFAULT_PACK);
+        return r;
+    }
+    const std::string size = std::to_string(o.width) + "x" + std::to_string(o.height);
+    std::string script = "clock=40;desktop=" + size + ";timing=" + dir + "/timing.txt;key@" +
+                         std::to_string(o.presents + 1) + "=27";
+    if (!o.png.empty())
+        script += ";png@" + std::to_string(o.presents) + "=" + o.png;
+    std::vector<std::string> env = {
+        "VEXMOOR_WINDIR=" + dir,          "HOME=" + dir,          "TMPDIR=" + dir,
+        "SDL_AUDIODRIVER=dummy",          "ALSOFT_DRIVERS=null",  "VX_TEST_DIALOG_CLICKS=1008",
+        "VX_TEST_SCRIPT=" + script,
+    };
+    if (display.empty()) {
+        env.push_back("SDL_VIDEODRIVER=dummy");
+        env.push_back("QT_QPA_PLATFORM=offscreen");
+    } else {
+        env.push_back("SDL_VIDEODRIVER=x11");
+        env.push_back("DISPLAY=" + display);
+        env.push_back("QT_QPA_PLATFORM=xcb");
+    }
+    for (const char *keep : {"PATH", "XDG_RUNTIME_DIR", "VX_SIMD"})
+        if (const char *value = getenv(keep))
+            env.push_back(std::string(keep) + "=" + value);
+    std::vector<char *> envp;
+    for (std::string &e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string program = o.program;
+    char *argv[] = {program.data(), nullptr};
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, (dir + "/stderr.txt").c_str(), O_WRONLY | O_CREAT, 0644);
+    const long long spawned_at = NowMicros();
+    pid_t pid;
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        fprintf(stderr, "could not start %s: %s\n", program.c_str(), strerror(spawned));
+        return r;
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    r.peak_mb = double(usage.ru_maxrss) / 1024.0;
+
+    long long play = 0;
+    std::vector<Present> presents;
+    std::ifstream in(dir + "/timing.txt");
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string what;
+        words >> what;
+        if (what == "play") {
+            words >> play;
+        } else if (what == "present") {
+            int n;
+            Present p{};
+            words >> n >> p.end >> p.draw >> p.present;
+            presents.push_back(p);
+        }
+    }
+    std::system(("rm -rf '" + dir + "'").c_str());
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || presents.size() < 12) {
+        fprintf(stderr, "the game ended with status %d after %zu presents\n", status, presents.size());
+        return r;
+    }
+    // Present 1 is the loading picture, present 2 the match's first frame;
+    // the first ten match frames are left out as warm-up.
+    const size_t first = 11, last = presents.size() - 1;
+    std::vector<double> frames;
+    for (size_t i = first + 1; i <= last; ++i)
+        frames.push_back(double(presents[i].end - presents[i - 1].end) / 1000.0);
+    const double n = double(last - first);
+    const double span = double(presents[last].end - presents[first].end) / 1000.0;
+    r.frame_ms = span / n;
+    r.draw_ms = double(presents[last].draw - presents[first].draw) / 1000.0 / n;
+    r.present_ms = double(presents[last].present - presents[first].present) / 1000.0 / n;
+    r.other_ms = r.frame_ms - r.draw_ms - r.present_ms;
+    r.fps_median = 1000.0 / Percentile(frames, 0.5);
+    r.fps_p10 = 1000.0 / Percentile(frames, 0.9);
+    r.to_dialog_end = double(play - spawned_at) / 1e6;
+    r.play_to_loading = double(presents[0].end - play) / 1e6;
+    r.to_first_frame = double(presents[1].end - spawned_at) / 1e6;
+    r.ok = true;
+    return r;
+}
+
+void Print(const char *label, const Result &r)
+{
+    const double f = r.frame_ms > 0 ? 100.0 / r.frame_ms : 0;
+    printf("%-7s %7.1f %7.1f   %6.2f  %5.2f %3.0f%%  %5.2f %3.0f%%  %5.2f %3.0f%%   %5.2f  %5.2f  %5.2f   %6.1f\n", label,
+           r.fps_median, r.fps_p10, r.frame_ms, r.draw_ms, r.draw_ms * f, r.present_ms, r.present_ms * f, r.other_ms,
+           r.other_ms * f, r.to_dialog_end, r.play_to_loading, r.to_first_frame, r.peak_mb);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const char *next = i + 1 < argc ? argv[i + 1] : nullptr;
+        if (a == "--presents" && next) {
+            o.presents = std::max(20, atoi(argv[++i]));
+        } else if (a == "--size" && next && sscanf(next, "%dx%d", &o.width, &o.height) == 2) {
+            ++i;
+        } else if (a == "--x11") {
+            o.x11 = true;
+        } else if (a == "--runs" && next) {
+            o.runs = std::max(1, atoi(argv[++i]));
+        } else if (a == "--png" && next) {
+            o.png = argv[++i];
+        } else if (a == "--program" && next) {
+            o.program = argv[++i];
+        } else {
+            fprintf(stderr, "usage: %s [--presents N] [--size WxH] [--x11] [--runs R] [--png PATH] [--program PATH]\n", argv[0]);
+            return 2;
+        }
+    }
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    sched_getaffinity(0, sizeof cpus, &cpus);
+    double load[3] = {0, 0, 0};
+    getloadavg(load, 3);
+    printf("vexmoor_mg %dx%d, %s, %d presents, %d cores, load %.2f\n", o.width, o.height,
+           o.x11 ? "full screen in Xvfb" : "headless (dummy video)", o.presents, CPU_COUNT(&cpus), load[0]);
+
+    std::unique_ptr<XvfbServer> xvfb;
+    if (o.x11) {
+        xvfb = std::make_unique<XvfbServer>(o.width, o.height);
+        if (xvfb->Display().empty()) {
+            fprintf(stderr, "no X server: %s\n", xvfb->Why().c_str());
+            return 1;
+        }
+    }
+    printf("run      fps med fps p10   frame  draw ms/%%     present     other       "
+           "dialog play>load start>1st  peak MB\n");
+    std::vector<Result> results;
+    for (int run = 0; run < o.runs; ++run) {
+        Result r = RunOnce(o, xvfb ? xvfb->Display() : std::string());
+        if (!r.ok)
+            return 1;
+        Print(std::to_string(run + 1).c_str(), r);
+        results.push_back(r);
+    }
+    auto median = [&](double Result::*field) {
+        std::vector<double> v;
+        for (const Result &r : results)
+            v.push_back(r.*field);
+        return Percentile(v, 0.5);
+    };
+    Result m;
+    for (double Result::*field : {&Result::fps_median, &Result::fps_p10, &Result::frame_ms, &Result::draw_ms,
+                                  &Result::present_ms, &Result::other_ms, &Result::to_dialog_end,
+                                  &Result::play_to_loading, &Result::to_first_frame, &Result::peak_mb})
+        m.*field = median(field);
+    Print("median", m);
+    return 0;
+}
