@@ -1,7 +1,9 @@
 // Blits and single pixels.
 #include "gdi/blit.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace vx::gdi {
 
@@ -10,7 +12,8 @@ namespace {
 // Converts source pixel values into destination pixel values.
 class Converter {
 public:
-    Converter(const Canvas &src, COLORREF src_bk, const DcObject &dest) : src_(src), dst_(dest.canvas)
+    Converter(const Canvas &src, COLORREF src_bk, const DcObject &dest)
+        : src_(src), dst_(dest.canvas), layouts_(src, dest.canvas)
     {
         bool src_mono_ddb = src.bpp == 1 && src.palette_size == 0;
         bool dst_mono_ddb = dst_.bpp == 1 && dst_.palette_size == 0;
@@ -51,9 +54,22 @@ public:
         case Mode::ToMono:
             return raw == key_ ? 1u : 0u;
         case Mode::Color:
-            return ColorToRaw(dst_, RawToColor(src_, raw));
+            return layouts_(raw);
         }
         return raw;
+    }
+
+    void Row(uint32_t *raw, int n) const
+    {
+        if (mode_ == Mode::Same)
+            return;
+        if (mode_ == Mode::Color) {
+            for (int i = 0; i < n; ++i)
+                raw[i] = layouts_(raw[i]);
+            return;
+        }
+        for (int i = 0; i < n; ++i)
+            raw[i] = (*this)(raw[i]);
     }
 
     bool same() const { return mode_ == Mode::Same; }
@@ -62,6 +78,7 @@ private:
     enum class Mode { Same, Table, ToMono, Color };
     const Canvas &src_;
     const Canvas &dst_;
+    LayoutConverter layouts_;
     Mode mode_ = Mode::Color;
     uint32_t table_[256] = {};
     uint32_t key_ = 0;
@@ -112,12 +129,20 @@ bool BlitToDc(DcObject *dest, int x, int y, int width, int height, const BlitSou
         pattern = (brush && !brush->null_brush) ? ColorToRaw(dst, brush->color) : 0;
     }
 
+    const int span = clipped.right - clipped.left;
+    std::vector<uint32_t> row(static_cast<size_t>(span)), under;
     if (!uses_source) {
-        for (int py = clipped.top; py < clipped.bottom; ++py)
-            for (int px = clipped.left; px < clipped.right; ++px) {
-                uint32_t d = ReadRaw(dst, px, py);
-                WriteRaw(dst, px, py, ApplyRop3(rop, pattern, 0, d) & value_mask);
+        const bool fill = rop == PATCOPY || rop == BLACKNESS || rop == WHITENESS;
+        for (int py = clipped.top; py < clipped.bottom; ++py) {
+            if (fill) {
+                FillRawSpan(dst, clipped.left, py, span, ApplyRop3(rop, pattern, 0, 0) & value_mask);
+                continue;
             }
+            ReadRawSpan(dst, clipped.left, py, span, row.data());
+            for (uint32_t &d : row)
+                d = ApplyRop3(rop, pattern, 0, d) & value_mask;
+            WriteRawSpan(dst, clipped.left, py, span, row.data());
+        }
         return true;
     }
 
@@ -150,26 +175,39 @@ bool BlitToDc(DcObject *dest, int x, int y, int width, int height, const BlitSou
         return true;
     }
 
+    // Source columns of the clipped destination columns; the mapping
+    // keeps its order, so the columns inside the source are one run.
+    std::vector<int> columns;
+    int first = span, last = 0;
+    for (int px = clipped.left; px < clipped.right; ++px) {
+        int i = px - x;
+        int64_t offset_x = (int64_t(2 * i + 1) * sw) / (2 * int64_t(width));
+        int src_x = mirror_x ? sx + sw - 1 - int(offset_x) : sx + int(offset_x);
+        if (src_x >= 0 && src_x < src.width) {
+            first = std::min(first, px - clipped.left);
+            last = px - clipped.left + 1;
+        }
+        columns.push_back(src_x);
+    }
+    if (first >= last)
+        return true;
+    const int n = last - first;
+    if (rop != SRCCOPY)
+        under.resize(size_t(n));
     for (int py = clipped.top; py < clipped.bottom; ++py) {
         int j = py - y;
         int64_t offset_y = (int64_t(2 * j + 1) * sh) / (2 * int64_t(height));
         int src_y = mirror_y ? sy + sh - 1 - int(offset_y) : sy + int(offset_y);
         if (src_y < 0 || src_y >= src.height)
             continue;
-        for (int px = clipped.left; px < clipped.right; ++px) {
-            int i = px - x;
-            int64_t offset_x = (int64_t(2 * i + 1) * sw) / (2 * int64_t(width));
-            int src_x = mirror_x ? sx + sw - 1 - int(offset_x) : sx + int(offset_x);
-            if (src_x < 0 || src_x >= src.width)
-                continue;
-            uint32_t s = convert(ReadRaw(src, src_x, src_y));
-            if (rop == SRCCOPY) {
-                WriteRaw(dst, px, py, s);
-            } else {
-                uint32_t d = ReadRaw(dst, px, py);
-                WriteRaw(dst, px, py, ApplyRop3(rop, pattern, s, d) & value_mask);
-            }
+        ReadRawAt(src, src_y, columns.data() + first, n, row.data());
+        convert.Row(row.data(), n);
+        if (rop != SRCCOPY) {
+            ReadRawSpan(dst, clipped.left + first, py, n, under.data());
+            for (int i = 0; i < n; ++i)
+                row[size_t(i)] = ApplyRop3(rop, pattern, row[size_t(i)], under[size_t(i)]) & value_mask;
         }
+        WriteRawSpan(dst, clipped.left + first, py, n, row.data());
     }
     return true;
 }

@@ -1,6 +1,8 @@
 #include "gdi/pixels.h"
 
+#include <algorithm>
 #include <climits>
+#include <cstring>
 
 namespace vx::gdi {
 
@@ -119,6 +121,119 @@ void WriteRaw(const Canvas &canvas, int x, int y, uint32_t raw)
     }
 }
 
+void ReadRawAt(const Canvas &c, int y, const int *xs, int n, uint32_t *out)
+{
+    const uint8_t *row = c.row(y);
+    switch (c.bpp) {
+    case 8:
+        for (int i = 0; i < n; ++i)
+            out[i] = row[xs[i]];
+        return;
+    case 16:
+        for (int i = 0; i < n; ++i) {
+            uint16_t v;
+            std::memcpy(&v, row + 2 * xs[i], 2);
+            out[i] = v;
+        }
+        return;
+    case 24:
+        for (int i = 0; i < n; ++i) {
+            const uint8_t *p = row + 3 * xs[i];
+            out[i] = uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16);
+        }
+        return;
+    case 32:
+        for (int i = 0; i < n; ++i)
+            std::memcpy(out + i, row + 4 * xs[i], 4);
+        return;
+    }
+    for (int i = 0; i < n; ++i)
+        out[i] = ReadRaw(c, xs[i], y);
+}
+
+void ReadRawSpan(const Canvas &c, int x, int y, int n, uint32_t *out)
+{
+    const uint8_t *row = c.row(y);
+    switch (c.bpp) {
+    case 8:
+        for (int i = 0; i < n; ++i)
+            out[i] = row[x + i];
+        return;
+    case 16: {
+        const uint8_t *p = row + 2 * x;
+        for (int i = 0; i < n; ++i, p += 2)
+            out[i] = uint32_t(p[0]) | (uint32_t(p[1]) << 8);
+        return;
+    }
+    case 24: {
+        const uint8_t *p = row + 3 * x;
+        for (int i = 0; i < n; ++i, p += 3)
+            out[i] = uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16);
+        return;
+    }
+    case 32:
+        std::memcpy(out, row + 4 * x, size_t(n) * 4);
+        return;
+    }
+    for (int i = 0; i < n; ++i)
+        out[i] = ReadRaw(c, x + i, y);
+}
+
+void WriteRawSpan(const Canvas &c, int x, int y, int n, const uint32_t *raw)
+{
+    uint8_t *row = c.row(y);
+    switch (c.bpp) {
+    case 8:
+        for (int i = 0; i < n; ++i)
+            row[x + i] = uint8_t(raw[i]);
+        return;
+    case 16: {
+        uint8_t *p = row + 2 * x;
+        for (int i = 0; i < n; ++i, p += 2) {
+            p[0] = uint8_t(raw[i]);
+            p[1] = uint8_t(raw[i] >> 8);
+        }
+        return;
+    }
+    case 24: {
+        uint8_t *p = row + 3 * x;
+        for (int i = 0; i < n; ++i, p += 3) {
+            p[0] = uint8_t(raw[i]);
+            p[1] = uint8_t(raw[i] >> 8);
+            p[2] = uint8_t(raw[i] >> 16);
+        }
+        return;
+    }
+    case 32:
+        std::memcpy(row + 4 * x, raw, size_t(n) * 4);
+        return;
+    }
+    for (int i = 0; i < n; ++i)
+        WriteRaw(c, x + i, y, raw[i]);
+}
+
+void FillRawSpan(const Canvas &c, int x, int y, int n, uint32_t raw)
+{
+    uint8_t *row = c.row(y);
+    switch (c.bpp) {
+    case 8:
+        std::memset(row + x, int(raw & 0xFF), size_t(n));
+        return;
+    case 16: {
+        auto *p = reinterpret_cast<uint16_t *>(row + 2 * x);
+        std::fill(p, p + n, uint16_t(raw));
+        return;
+    }
+    case 32: {
+        auto *p = reinterpret_cast<uint32_t *>(row + 4 * x);
+        std::fill(p, p + n, raw);
+        return;
+    }
+    }
+    for (int i = 0; i < n; ++i)
+        WriteRaw(c, x + i, y, raw);
+}
+
 uint32_t ExpandChannel(uint32_t value, int bits)
 {
     if (bits <= 0)
@@ -195,6 +310,18 @@ uint32_t ColorToRaw(const Canvas &canvas, COLORREF color)
     }
     return Place(canvas.red, GetRValue(color)) | Place(canvas.green, GetGValue(color)) |
            Place(canvas.blue, GetBValue(color));
+}
+
+LayoutConverter::LayoutConverter(const Canvas &src, const Canvas &dst) : src_(src), dst_(dst)
+{
+    if (src.indexed() || dst.indexed() || src.red.bits > 8 || src.green.bits > 8 || src.blue.bits > 8)
+        return;
+    tables_ = true;
+    for (uint32_t v = 0; v < 256; ++v) {
+        red_[v] = Place(dst.red, ExpandChannel(v, src.red.bits));
+        green_[v] = Place(dst.green, ExpandChannel(v, src.green.bits));
+        blue_[v] = Place(dst.blue, ExpandChannel(v, src.blue.bits));
+    }
 }
 
 uint32_t ApplyRop3(DWORD rop, uint32_t p, uint32_t s, uint32_t d)

@@ -44,9 +44,37 @@ void WriteRaw(const Canvas &canvas, int x, int y, uint32_t raw);
 // The value mask of one pixel (bpp low bits set).
 uint32_t RawMask(const Canvas &canvas);
 
+// Rows of raw values, the layout's switch taken once a row: the pixels
+// at columns xs[0..n) of row y; n pixels from (x, y) on; n pixels set.
+void ReadRawAt(const Canvas &canvas, int y, const int *xs, int n, uint32_t *out);
+void ReadRawSpan(const Canvas &canvas, int x, int y, int n, uint32_t *out);
+void WriteRawSpan(const Canvas &canvas, int x, int y, int n, const uint32_t *raw);
+void FillRawSpan(const Canvas &canvas, int x, int y, int n, uint32_t raw);
+
 COLORREF RawToColor(const Canvas &canvas, uint32_t raw);
 uint32_t ColorToRaw(const Canvas &canvas, COLORREF color);
 int NearestPaletteIndex(const RGBQUAD *palette, int count, COLORREF color);
+
+// ColorToRaw(dst, RawToColor(src, raw)) between two layouts, through one
+// table per source channel where both have channel masks of at most 8
+// bits a channel (the usual 5-5-5, 5-6-5 and 8-8-8 ones).
+class LayoutConverter {
+public:
+    LayoutConverter(const Canvas &src, const Canvas &dst);
+    uint32_t operator()(uint32_t raw) const
+    {
+        if (!tables_)
+            return ColorToRaw(dst_, RawToColor(src_, raw));
+        return red_[(raw & src_.red.mask) >> src_.red.shift] | green_[(raw & src_.green.mask) >> src_.green.shift] |
+               blue_[(raw & src_.blue.mask) >> src_.blue.shift];
+    }
+
+private:
+    const Canvas &src_;
+    const Canvas &dst_;
+    bool tables_ = false;
+    uint32_t red_[256] = {}, green_[256] = {}, blue_[256] = {};
+};
 
 // One 8-bit channel value from a field of `bits` bits, by bit replication
 // (so a field's largest value gives 255).
