@@ -53,25 +53,38 @@ void CopyPixels(const gdi::Canvas &dst, const RECT &dst_rect, const gdi::Canvas 
                          src.row(src_rect.top + y) + size_t(src_rect.left) * bytes, size_t(dw) * bytes);
         return;
     }
+    // By rows: the source columns once, then each row read, converted
+    // and written whole (keyed pixels keep what the destination held).
+    std::vector<int> columns(static_cast<size_t>(dw));
+    for (int x = 0; x < dw; ++x)
+        columns[size_t(x)] = src_rect.left + int((int64_t(2 * x + 1) * sw) / (2 * int64_t(dw)));
+    gdi::LayoutConverter convert(src, dst);
+    const bool read_under = src_key.on || dst_key.on || rop != SRCCOPY;
+    std::vector<uint32_t> row(static_cast<size_t>(dw)), under(read_under ? static_cast<size_t>(dw) : 0);
     for (int y = 0; y < dh; ++y) {
         int sy = src_rect.top + int((int64_t(2 * y + 1) * sh) / (2 * int64_t(dh)));
         int py = dst_rect.top + y;
+        gdi::ReadRawAt(src, sy, columns.data(), dw, row.data());
+        if (read_under)
+            gdi::ReadRawSpan(dst, dst_rect.left, py, dw, under.data());
         for (int x = 0; x < dw; ++x) {
-            int sx = src_rect.left + int((int64_t(2 * x + 1) * sw) / (2 * int64_t(dw)));
-            int px = dst_rect.left + x;
-            uint32_t s = gdi::ReadRaw(src, sx, sy);
-            if (src_key.on && src_key.Matches(s))
-                continue;
-            uint32_t d = 0;
-            if (dst_key.on || rop != SRCCOPY)
-                d = gdi::ReadRaw(dst, px, py);
-            if (dst_key.on && !dst_key.Matches(d))
-                continue;
-            uint32_t v = same ? s : gdi::ColorToRaw(dst, gdi::RawToColor(src, s));
-            if (rop != SRCCOPY)
-                v = gdi::ApplyRop3(rop, 0, v, d) & value_mask;
-            gdi::WriteRaw(dst, px, py, v);
+            uint32_t s = row[size_t(x)];
+            if (read_under) {
+                const uint32_t d = under[size_t(x)];
+                if ((src_key.on && src_key.Matches(s)) || (dst_key.on && !dst_key.Matches(d))) {
+                    row[size_t(x)] = d;
+                    continue;
+                }
+                if (!same)
+                    s = convert(s);
+                if (rop != SRCCOPY)
+                    s = gdi::ApplyRop3(rop, 0, s, d) & value_mask;
+            } else if (!same) {
+                s = convert(s);
+            }
+            row[size_t(x)] = s;
         }
+        gdi::WriteRawSpan(dst, dst_rect.left, py, dw, row.data());
     }
 }
 
@@ -79,8 +92,7 @@ void Fill(const gdi::Canvas &c, const RECT &r, uint32_t raw)
 {
     raw &= gdi::RawMask(c);
     for (int y = r.top; y < r.bottom; ++y)
-        for (int x = r.left; x < r.right; ++x)
-            gdi::WriteRaw(c, x, y, raw);
+        gdi::FillRawSpan(c, r.left, y, r.right - r.left, raw);
 }
 
 bool Inside(const RECT &r, DWORD width, DWORD height)

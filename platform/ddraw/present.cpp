@@ -1,17 +1,17 @@
-// Presenting a primary surface: the frame is kept (for tests) and, on a
-// real display, drawn into the window through an SDL streaming texture,
-// scaled with its aspect kept and synchronised to the display's refresh.
-#include <SDL.h>
+// Presenting a primary surface: on a real display it is shown in the
+// window (present_window.cpp); the frame is kept as pixels only while a
+// test or the session script asks for it.
 #include <png.h>
 
-#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 #include <vector>
 
 #include "ddraw/objects.h"
+#include "ddraw/present_rows.h"
+#include "ddraw/present_window.h"
 #include "platform/testing/display.h"
-#include "user/window_system.h"
 
 namespace vx::ddraw {
 
@@ -20,7 +20,7 @@ namespace {
 struct Frame {
     std::vector<uint32_t> pixels; // 0x00RRGGBB
     int width = 0, height = 0;
-    int count = 0;
+    bool held = false;
 };
 
 std::mutex &FrameMutex()
@@ -35,82 +35,20 @@ Frame &LastFrame()
     return f;
 }
 
-void ToXrgb(const gdi::Canvas &c, const RECT &r, std::vector<uint32_t> *out)
-{
-    int w = r.right - r.left, h = r.bottom - r.top;
-    out->resize(size_t(w) * size_t(h));
-    bool xrgb = c.bpp == 32 && c.red.mask == 0xFF0000 && c.green.mask == 0xFF00 && c.blue.mask == 0xFF;
-    bool rgb565 = c.bpp == 16 && c.red.mask == 0xF800 && c.green.mask == 0x07E0 && c.blue.mask == 0x001F;
-    for (int y = 0; y < h; ++y) {
-        uint32_t *dst = out->data() + size_t(y) * w;
-        const uint8_t *row = c.row(r.top + y);
-        if (xrgb) {
-            const auto *src = reinterpret_cast<const uint32_t *>(row) + r.left;
-            for (int x = 0; x < w; ++x)
-                dst[x] = src[x] & 0x00FFFFFFu;
-        } else if (rgb565) {
-            const auto *src = reinterpret_cast<const uint16_t *>(row) + r.left;
-            for (int x = 0; x < w; ++x) {
-                uint32_t p = src[x];
-                uint32_t r5 = (p >> 11) & 31, g6 = (p >> 5) & 63, b5 = p & 31;
-                uint32_t rr = (r5 << 3) | (r5 >> 2), gg = (g6 << 2) | (g6 >> 4), bb = (b5 << 3) | (b5 >> 2);
-                dst[x] = (rr << 16) | (gg << 8) | bb;
-            }
-        } else {
-            for (int x = 0; x < w; ++x) {
-                COLORREF col = gdi::RawToColor(c, gdi::ReadRaw(c, r.left + x, r.top + y));
-                dst[x] = (uint32_t(GetRValue(col)) << 16) | (uint32_t(GetGValue(col)) << 8) | GetBValue(col);
-            }
-        }
-    }
-}
+std::atomic<int> frames_presented{0};
+std::atomic<int> keepers{0};
 
-const char kTextureKey[] = "vx_present_texture";
-
-void ShowInWindow(HWND window, const std::vector<uint32_t> &pixels, int w, int h)
+void Keep(const gdi::Canvas &c, const RECT &r)
 {
-    if (!window || !vx::user::HasRealDisplay())
-        return;
-    SDL_Window *sdl = vx::user::SdlWindowOf(window);
-    if (!sdl)
-        return;
-    SDL_Renderer *renderer = SDL_GetRenderer(sdl);
-    if (!renderer) {
-        renderer = SDL_CreateRenderer(sdl, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-        if (!renderer)
-            renderer = SDL_CreateRenderer(sdl, -1, SDL_RENDERER_SOFTWARE);
-        if (!renderer)
-            return;
-    }
-    auto *texture = static_cast<SDL_Texture *>(SDL_GetWindowData(sdl, kTextureKey));
-    int tw = 0, th = 0;
-    if (texture && (SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th) != 0 || tw != w || th != h)) {
-        SDL_DestroyTexture(texture);
-        texture = nullptr;
-    }
-    if (!texture) {
-        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-        texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
-        SDL_SetWindowData(sdl, kTextureKey, texture);
-        if (!texture)
-            return;
-    }
-    SDL_UpdateTexture(texture, nullptr, pixels.data(), w * 4);
-    int ow = 0, oh = 0;
-    SDL_GetRendererOutputSize(renderer, &ow, &oh);
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    SDL_RenderClear(renderer);
-    if (ow > 0 && oh > 0) {
-        // Scaled to the window, aspect kept, centred.
-        double scale = std::min(double(ow) / w, double(oh) / h);
-        SDL_Rect dst;
-        dst.w = int(w * scale + 0.5);
-        dst.h = int(h * scale + 0.5);
-        dst.x = (ow - dst.w) / 2;
-        dst.y = (oh - dst.h) / 2;
-        SDL_RenderCopy(renderer, texture, nullptr, &dst);
-    }
-    SDL_RenderPresent(renderer);
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    std::lock_guard<std::mutex> lock(FrameMutex());
+    Frame &f = LastFrame();
+    f.pixels.resize(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y)
+        ConvertRow(c, r.left, r.top + y, w, f.pixels.data() + size_t(y) * w);
+    f.width = w;
+    f.height = h;
+    f.held = true;
 }
 
 } // namespace
@@ -120,27 +58,36 @@ void PresentPixels(HWND window, const gdi::Canvas &canvas, const RECT &area)
     RECT bounds{0, 0, canvas.width, canvas.height}, r;
     if (!canvas.valid() || !gdi::IntersectRects(&r, area, bounds))
         return;
-    std::vector<uint32_t> pixels;
-    ToXrgb(canvas, r, &pixels);
-    int w = r.right - r.left, h = r.bottom - r.top;
-    ShowInWindow(window, pixels, w, h);
-    std::lock_guard<std::mutex> lock(FrameMutex());
-    Frame &f = LastFrame();
-    f.pixels.swap(pixels);
-    f.width = w;
-    f.height = h;
-    ++f.count;
+    ShowInWindow(window, canvas, r);
+    if (keepers.load(std::memory_order_relaxed) > 0)
+        Keep(canvas, r);
+    frames_presented.fetch_add(1, std::memory_order_relaxed);
 }
 
 } // namespace vx::ddraw
 
 namespace vx::testing {
 
+void KeepPresentedFrames(bool keep)
+{
+    if (keep) {
+        vx::ddraw::keepers.fetch_add(1);
+        return;
+    }
+    if (vx::ddraw::keepers.fetch_sub(1) == 1) {
+        std::lock_guard<std::mutex> lock(vx::ddraw::FrameMutex());
+        vx::ddraw::Frame &f = vx::ddraw::LastFrame();
+        f = vx::ddraw::Frame();
+    }
+}
+
+bool KeepingPresentedFrames() { return vx::ddraw::keepers.load() > 0; }
+
 bool GetPresentedFrame(std::vector<uint32_t> *pixels, int *width, int *height)
 {
     std::lock_guard<std::mutex> lock(vx::ddraw::FrameMutex());
     const auto &f = vx::ddraw::LastFrame();
-    if (f.count == 0)
+    if (!f.held)
         return false;
     if (pixels)
         *pixels = f.pixels;
@@ -151,10 +98,23 @@ bool GetPresentedFrame(std::vector<uint32_t> *pixels, int *width, int *height)
     return true;
 }
 
-int PresentedFrameCount()
+int PresentedFrameCount() { return vx::ddraw::frames_presented.load(); }
+
+bool GetPresentedFrameMean(uint32_t *mean)
 {
     std::lock_guard<std::mutex> lock(vx::ddraw::FrameMutex());
-    return vx::ddraw::LastFrame().count;
+    const auto &f = vx::ddraw::LastFrame();
+    if (!f.held || f.pixels.empty())
+        return false;
+    uint64_t r = 0, g = 0, b = 0;
+    for (uint32_t p : f.pixels) {
+        r += (p >> 16) & 0xFF;
+        g += (p >> 8) & 0xFF;
+        b += p & 0xFF;
+    }
+    const uint64_t n = f.pixels.size();
+    *mean = uint32_t((r / n) << 16 | (g / n) << 8 | (b / n));
+    return true;
 }
 
 namespace {

@@ -48,20 +48,24 @@ void Report(const std::string &line)
 
 std::string MeanColour()
 {
-    std::vector<uint32_t> pixels;
-    int width = 0, height = 0;
-    if (!GetPresentedFrame(&pixels, &width, &height) || pixels.empty())
-        return "000000";
-    uint64_t r = 0, g = 0, b = 0;
-    for (uint32_t p : pixels) {
-        r += (p >> 16) & 0xFF;
-        g += (p >> 8) & 0xFF;
-        b += p & 0xFF;
-    }
-    const uint64_t n = pixels.size();
+    uint32_t mean = 0;
+    GetPresentedFrameMean(&mean);
     char text[8];
-    snprintf(text, sizeof text, "%02X%02X%02X", unsigned(r / n), unsigned(g / n), unsigned(b / n));
+    snprintf(text, sizeof text, "%06X", unsigned(mean & 0xFFFFFF));
     return text;
+}
+
+// Keeps the frames while the next present, the `frame`-th, is to be
+// written as a picture.
+bool keeping_for_picture = false;
+void KeepForPictureOf(int frame)
+{
+    bool wanted = false;
+    for (const Step &step : steps)
+        wanted = wanted || (step.kind == Step::kPng && step.frame == frame);
+    if (wanted != keeping_for_picture)
+        KeepPresentedFrames(wanted);
+    keeping_for_picture = wanted;
 }
 
 void Parse(const std::string &script)
@@ -108,6 +112,11 @@ void Start()
     Parse(script);
     if (clock_step)
         SetTickCount(1000);
+    // The report's mean colours need every frame kept, a picture only its
+    // own; nothing else in a scripted run does.
+    if (!report_path.empty())
+        KeepPresentedFrames(true);
+    KeepForPictureOf(1);
     if (!timing_path.empty()) {
         start_time = timing::NowMicros();
         present_times.reserve(4096);
@@ -157,7 +166,8 @@ void OnPresent(bool was_presented)
     if (timing::enabled.load(std::memory_order_relaxed))
         present_times.push_back(
             {timing::NowMicros(), timing::Total(timing::kDraw), timing::Total(timing::kPresent)});
-    Report("present " + std::to_string(presented) + " " + MeanColour());
+    if (!report_path.empty())
+        Report("present " + std::to_string(presented) + " " + MeanColour());
     if (clock_step)
         AdvanceTickCount(clock_step);
     for (const Step &step : steps) {
@@ -177,6 +187,7 @@ void OnPresent(bool was_presented)
         case Step::kPng: WritePresentedFramePng(step.path.c_str()); break;
         }
     }
+    KeepForPictureOf(presented + 1);
 }
 
 } // namespace vx::testing::session

@@ -372,6 +372,7 @@ TEST_F(Loss, MinimisingTheExclusiveWindowLosesTheSurfaces)
 
 TEST_F(Loss, PresentedFrameWrittenAsPng)
 {
+    vx::testing::PresentedFrameSeam seam;
     DDBLTFX fx{};
     fx.dwSize = sizeof fx;
     fx.dwFillColor = 0x00204080;
@@ -400,6 +401,7 @@ TEST_F(Loss, PresentedFrameWrittenAsPng)
 
 TEST(DDrawWindowed, BlitOntoTheWindowedPrimaryPresentsIt)
 {
+    vx::testing::PresentedFrameSeam seam;
     IDirectDraw7 *dd = nullptr;
     ASSERT_EQ(DirectDrawCreateEx(nullptr, reinterpret_cast<void **>(&dd), IID_IDirectDraw7, nullptr), DD_OK);
     ASSERT_EQ(dd->SetCooperativeLevel(TestWindow(), DDSCL_NORMAL), DD_OK);

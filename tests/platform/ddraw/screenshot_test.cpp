@@ -18,6 +18,7 @@ protected:
 
 TEST_P(Screenshot, TextAndShapes)
 {
+    vx::testing::PresentedFrameSeam seam;
     Fill(back, nullptr, Value(0, 0, 48));
     RECT bar{20, 380, 620, 400};
     Fill(back, &bar, Value(0, 160, 0));

@@ -321,6 +321,7 @@ TEST_P(Surfaces, GdiTextOnASurfaceStaysInItsExtent)
 
 TEST_P(Surfaces, FlipPresentsTheBackBuffer)
 {
+    vx::testing::PresentedFrameSeam seam;
     Fill(back, nullptr, Value(0, 0, 255));
     RECT r{0, 0, 10, 10};
     Fill(back, &r, Value(255, 255, 0));

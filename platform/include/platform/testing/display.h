@@ -34,13 +34,31 @@ void RemoveFakeDrivers();
 void BeginSurfaceLoss();
 void EndSurfaceLoss();
 
-// The last frame that Flip (or a blit onto a windowed primary) presented,
-// as 0x00RRGGBB pixels, rows top to bottom. False when none was presented.
+// While kept (calls nest: each true needs its false), every present also
+// keeps its frame for the calls below; a player's run keeps none. The last
+// false lets the kept frame go.
+void KeepPresentedFrames(bool keep);
+bool KeepingPresentedFrames();
+
+// The last frame that Flip (or a blit onto a windowed primary) presented
+// while frames were kept, as 0x00RRGGBB pixels, rows top to bottom. False
+// when none was kept.
 bool GetPresentedFrame(std::vector<uint32_t> *pixels, int *width, int *height);
-// Number of frames presented so far.
+// Its mean colour, 0x00RRGGBB, without copying it.
+bool GetPresentedFrameMean(uint32_t *mean);
+// Number of frames presented so far, kept or not.
 int PresentedFrameCount();
-// Writes the last presented frame as a PNG file.
+// Writes the last kept frame as a PNG file.
 bool WritePresentedFramePng(const char *path);
+
+// Keeps presented frames for the life of the object.
+class PresentedFrameSeam {
+public:
+    PresentedFrameSeam() { KeepPresentedFrames(true); }
+    ~PresentedFrameSeam() { KeepPresentedFrames(false); }
+    PresentedFrameSeam(const PresentedFrameSeam &) = delete;
+    PresentedFrameSeam &operator=(const PresentedFrameSeam &) = delete;
+};
 
 // The desktop size: the display's, or the one a test set (0 x 0 clears it).
 SIZE DesktopSize();
