@@ -62,6 +62,7 @@ public:
     DWORD width = 0, height = 0;
     LONG pitch = 0;
     uint8_t *memory = nullptr;
+    size_t mapped_bytes = 0; // memory is a mapping of its own (else calloc's)
     bool lost = false;
     int lock_count = 0;
     HDC dc = nullptr;

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <map>
+#include <sys/mman.h>
 #include <vector>
 
 #include "ddraw/present_rows.h"
@@ -40,6 +41,15 @@ bool ShowThroughSurface(SDL_Window *sdl, WindowPresenter &p, const gdi::Canvas &
         surface != p.surface || w != p.frame_w || h != p.frame_h || surface->w != p.out_w || surface->h != p.out_h;
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0)
         return false;
+    if (surface != p.surface) {
+        // A new buffer: its pages are made in one call rather than one
+        // fault each as the first frame is written.
+        const auto start = reinterpret_cast<uintptr_t>(surface->pixels) & ~uintptr_t(4095);
+        const auto end = reinterpret_cast<uintptr_t>(surface->pixels) + size_t(surface->pitch) * size_t(surface->h);
+#ifdef MADV_POPULATE_WRITE
+        madvise(reinterpret_cast<void *>(start), end - start, MADV_POPULATE_WRITE); // older kernels refuse it
+#endif
+    }
     const Uint32 format = surface->format->format;
     if (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) {
         PresentRows(canvas, area, static_cast<uint32_t *>(surface->pixels), surface->pitch, surface->w, surface->h,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <sys/mman.h>
 
 #include "ddraw/objects.h"
 #include "ddraw/surface_memory.h"
@@ -22,6 +23,40 @@ int BytesPerPixel(const DDPIXELFORMAT &f)
     return 4;
 }
 
+// Screen-sized surfaces are mapped on their own in huge pages where the
+// system offers them: their first touch then costs a few page faults
+// instead of thousands. The mapping is zeroed, as calloc's memory is.
+const size_t kHugePage = size_t(2) << 20;
+
+uint8_t *AllocatePixels(size_t bytes, size_t *mapped)
+{
+    *mapped = 0;
+    if (bytes < kHugePage)
+        return static_cast<uint8_t *>(std::calloc(bytes, 1));
+    const size_t length = (bytes + kHugePage - 1) & ~(kHugePage - 1);
+    void *base = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (base == MAP_FAILED)
+        return nullptr;
+    // Aligned to a huge page, the rest handed back.
+    const auto start = (reinterpret_cast<uintptr_t>(base) + kHugePage - 1) & ~(uintptr_t(kHugePage) - 1);
+    const size_t before = start - reinterpret_cast<uintptr_t>(base);
+    if (before)
+        munmap(base, before);
+    if (kHugePage - before)
+        munmap(reinterpret_cast<void *>(start + length), kHugePage - before);
+    madvise(reinterpret_cast<void *>(start), length, MADV_HUGEPAGE);
+    *mapped = length;
+    return reinterpret_cast<uint8_t *>(start);
+}
+
+void FreePixels(uint8_t *memory, size_t mapped)
+{
+    if (mapped)
+        munmap(memory, mapped);
+    else
+        std::free(memory);
+}
+
 } // namespace
 
 Surface *AsSurface(IDirectDrawSurface7 *surface) { return surface ? dynamic_cast<Surface *>(surface) : nullptr; }
@@ -39,7 +74,7 @@ bool Surface::Allocate()
     int bytes = BytesPerPixel(format);
     size_t row = (size_t(width) * size_t(bytes) + 7) & ~size_t(7);
     pitch = LONG(row);
-    memory = static_cast<uint8_t *>(std::calloc(row * size_t(height), 1));
+    memory = AllocatePixels(row * size_t(height), &mapped_bytes);
     return memory != nullptr;
 }
 
@@ -58,7 +93,7 @@ Surface::~Surface()
         clipper->Release();
     if (owner)
         owner->RemoveSurface(this);
-    std::free(memory);
+    FreePixels(memory, mapped_bytes);
 }
 
 gdi::Canvas Surface::canvas() const
