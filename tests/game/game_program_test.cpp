@@ -12,6 +12,7 @@
 
 #include "engine/resource_pack.h"
 #include "image/dib_image.h"
+#include "support/xvfb_server.h"
 
 extern char **environ;
 
@@ -42,15 +43,22 @@ protected:
         unlink(jpg.c_str());
     }
 
-    // Runs the game with the dialog clicks and script given; its exit code,
-    // or -1 when it did not end within a minute.
-    int Run(const std::string &clicks, const std::string &script)
+    // Runs the game with the dialog clicks and script given, headless or
+    // on the X display given; its exit code, or -1 when it did not end
+    // within a minute.
+    int Run(const std::string &clicks, const std::string &script, const std::string &display = "")
     {
         std::vector<std::string> env = {
-            "VEXMOOR_WINDIR=" + dir_, "HOME=" + dir_, "TMPDIR=" + dir_, "SDL_VIDEODRIVER=dummy",
+            "VEXMOOR_WINDIR=" + dir_, "HOME=" + dir_, "TMPDIR=" + dir_,
             "SDL_AUDIODRIVER=dummy", "QT_QPA_PLATFORM=offscreen", "ALSOFT_DRIVERS=null",
             "VX_TEST_DIALOG_CLICKS=" + clicks, "VX_TEST_SCRIPT=report=" + dir_ + "/report.txt;" + script,
         };
+        if (display.empty()) {
+            env.push_back("SDL_VIDEODRIVER=dummy");
+        } else {
+            env.push_back("SDL_VIDEODRIVER=x11");
+            env.push_back("DISPLAY=" + display);
+        }
         if (const char *path = getenv("PATH"))
             env.push_back(std::string("PATH=") + path);
         std::vector<char *> envp;
@@ -129,6 +137,28 @@ TEST_F(GameProgram, PlaysRecoversALostDisplayAndEndsOnEscape)
         ++loading_after_loss;
     }
     EXPECT_EQ(loading_after_loss, 1) << "and only once";
+}
+
+TEST_F(GameProgram, PlaysInARealWindowOnAnXServer)
+{
+    XvfbServer server(800, 600);
+    if (server.Display().empty())
+        GTEST_SKIP() << "no X server for this test: " << server.Why();
+    MakePackWithLoadingPicture();
+    const std::string picture = dir_ + "/frame.png";
+    ASSERT_EQ(Run("1008", "clock=40;png@20=" + picture + ";key@30=27", server.Display()), 0);
+
+    std::vector<std::string> presents;
+    for (const std::string &line : Report())
+        if (line.rfind("present ", 0) == 0)
+            presents.push_back(line);
+    ASSERT_GE(presents.size(), 30u) << "frames went on until Escape";
+    EXPECT_TRUE(IsLoadingPicture(presents[0])) << presents[0];
+    EXPECT_FALSE(IsLoadingPicture(presents[20])) << "the match follows: " << presents[20];
+    DibImage frame;
+    ASSERT_TRUE(frame.Load(picture.c_str(), FORMAT_PNG)) << "the 20th frame was written";
+    EXPECT_EQ(frame.GetWidth(), 800);
+    EXPECT_EQ(frame.GetHeight(), 600);
 }
 
 TEST_F(GameProgram, CloseEndsWithoutTouchingTheDisplay)

@@ -1,0 +1,193 @@
+// Frames flipped in exclusive full screen on a private X server, checked on
+// the screen's own pixels: the window's framebuffer shows the frame
+// scaled by a whole number where the screen allows it, between black bars,
+// and the player's path keeps no copy of it.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "platform/ddraw.h"
+#include "platform/testing/display.h"
+#include "platform/user.h"
+#include "platform/user/window_system.h"
+#include "support/xvfb_server.h"
+
+namespace {
+
+constexpr int kScreenWidth = 1280, kScreenHeight = 1024;
+
+class WindowPresent : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        server = new XvfbServer(kScreenWidth, kScreenHeight);
+        if (server->Display().empty())
+            return;
+        setenv("DISPLAY", server->Display().c_str(), 1);
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+    }
+    static void TearDownTestSuite()
+    {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        delete server;
+        server = nullptr;
+    }
+    void SetUp() override
+    {
+        if (server->Display().empty())
+            GTEST_SKIP() << "no X server for this test: " << server->Why();
+        ASSERT_TRUE(vx::user::HasRealDisplay()) << "SDL did not take the X server";
+        static bool registered = [] {
+            WNDCLASSA wc{};
+            wc.lpfnWndProc = DefWindowProcA;
+            wc.lpszClassName = "VxWindowPresentTest";
+            return RegisterClassA(&wc) != 0;
+        }();
+        ASSERT_TRUE(registered);
+        window = CreateWindowExA(0, "VxWindowPresentTest", "present", WS_POPUP, 100, 100, 800, 600, nullptr,
+                                 nullptr, nullptr, nullptr);
+        ASSERT_NE(window, nullptr);
+    }
+    void TearDown() override
+    {
+        if (back)
+            back->Release();
+        if (primary)
+            primary->Release();
+        if (dd) {
+            dd->SetCooperativeLevel(window, DDSCL_NORMAL);
+            dd->Release();
+        }
+        if (window)
+            DestroyWindow(window);
+    }
+
+    void Open(DWORD width, DWORD height)
+    {
+        ASSERT_EQ(DirectDrawCreateEx(nullptr, reinterpret_cast<void **>(&dd), IID_IDirectDraw7, nullptr), DD_OK);
+        ASSERT_EQ(dd->SetCooperativeLevel(window, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN), DD_OK);
+        ASSERT_EQ(dd->SetDisplayMode(width, height, 32, 0, 0), DD_OK);
+        DDSURFACEDESC2 desc{};
+        desc.dwSize = sizeof desc;
+        desc.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
+        desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
+        desc.dwBackBufferCount = 1;
+        ASSERT_EQ(dd->CreateSurface(&desc, &primary, nullptr), DD_OK);
+        DDSCAPS2 caps{};
+        caps.dwCaps = DDSCAPS_BACKBUFFER;
+        ASSERT_EQ(primary->GetAttachedSurface(&caps, &back), DD_OK);
+    }
+
+    // Each pixel of the back buffer its own colour.
+    static uint32_t Pattern(int x, int y) { return uint32_t(x * 7 % 256) << 16 | uint32_t(y * 5 % 256) << 8 | uint32_t((x ^ y) & 0xFF); }
+    void FillWithPattern()
+    {
+        DDSURFACEDESC2 lock{};
+        lock.dwSize = sizeof lock;
+        ASSERT_EQ(back->Lock(nullptr, &lock, DDLOCK_WAIT, nullptr), DD_OK);
+        for (DWORD y = 0; y < lock.dwHeight; ++y) {
+            auto *row = reinterpret_cast<uint32_t *>(static_cast<uint8_t *>(lock.lpSurface) + size_t(lock.lPitch) * y);
+            for (DWORD x = 0; x < lock.dwWidth; ++x)
+                row[x] = Pattern(int(x), int(y)) | 0xFF000000u;
+        }
+        back->Unlock(nullptr);
+    }
+
+    // The whole screen as the X server holds it, 0xRRGGBB, once the
+    // window has covered it.
+    std::vector<uint32_t> Screen()
+    {
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        std::vector<uint32_t> pixels;
+        if (!SDL_GetWindowWMInfo(vx::user::SdlWindowOf(window), &info))
+            return pixels;
+        Display *display = info.info.x11.display;
+        XSync(display, False);
+        XImage *image =
+            XGetImage(display, DefaultRootWindow(display), 0, 0, kScreenWidth, kScreenHeight, AllPlanes, ZPixmap);
+        if (!image)
+            return pixels;
+        pixels.resize(size_t(kScreenWidth) * kScreenHeight);
+        for (int y = 0; y < kScreenHeight; ++y)
+            for (int x = 0; x < kScreenWidth; ++x)
+                pixels[size_t(y) * kScreenWidth + x] = uint32_t(XGetPixel(image, x, y) & 0xFFFFFF);
+        XDestroyImage(image);
+        return pixels;
+    }
+
+    // Flips until the server shows the window over the whole screen (it
+    // places the window at its own pace), then returns the screen.
+    std::vector<uint32_t> FlipAndRead()
+    {
+        std::vector<uint32_t> screen;
+        for (int i = 0; i < 50; ++i) {
+            MSG msg;
+            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessageA(&msg);
+            EXPECT_EQ(primary->Flip(nullptr, 0), DD_OK);
+            screen = Screen();
+            if (!screen.empty() && screen[0] == 0 && screen.back() == 0 &&
+                screen[size_t(kScreenHeight / 2) * kScreenWidth + kScreenWidth / 2] != 0)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return screen;
+    }
+
+    static XvfbServer *server;
+    HWND window = nullptr;
+    IDirectDraw7 *dd = nullptr;
+    IDirectDrawSurface7 *primary = nullptr, *back = nullptr;
+};
+
+XvfbServer *WindowPresent::server = nullptr;
+
+TEST_F(WindowPresent, TwiceTheModeShowsEveryPixelAsTwoByTwoBetweenBars)
+{
+    // 640 x 480 on 1280 x 1024: 1280 x 960 with 32 rows of bar above and below.
+    Open(640, 480);
+    FillWithPattern();
+    const std::vector<uint32_t> screen = FlipAndRead();
+    ASSERT_EQ(screen.size(), size_t(kScreenWidth) * kScreenHeight);
+    size_t wrong = 0, wrong_bar = 0;
+    for (int y = 0; y < kScreenHeight; ++y)
+        for (int x = 0; x < kScreenWidth; ++x) {
+            const uint32_t got = screen[size_t(y) * kScreenWidth + x];
+            if (y < 32 || y >= 992)
+                wrong_bar += got != 0;
+            else
+                wrong += got != Pattern(x / 2, (y - 32) / 2);
+        }
+    EXPECT_EQ(wrong, 0u) << "of the frame's pixels";
+    EXPECT_EQ(wrong_bar, 0u) << "of the bars' pixels";
+    EXPECT_FALSE(vx::testing::KeepingPresentedFrames());
+    EXPECT_FALSE(vx::testing::GetPresentedFrame(nullptr, nullptr, nullptr)) << "the player's path keeps no frame";
+}
+
+TEST_F(WindowPresent, OtherRatiosFillTheirPlaceAndKeepTheBarsBlack)
+{
+    // 800 x 600 on 1280 x 1024: 1280 x 960 again, through the filter.
+    Open(800, 600);
+    DDBLTFX fx{};
+    fx.dwSize = sizeof fx;
+    fx.dwFillColor = 0x00336699;
+    ASSERT_EQ(back->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx), DD_OK);
+    const std::vector<uint32_t> screen = FlipAndRead();
+    ASSERT_EQ(screen.size(), size_t(kScreenWidth) * kScreenHeight);
+    for (int y : {0, 31, 992, 1023})
+        EXPECT_EQ(screen[size_t(y) * kScreenWidth + 640], 0u) << "bar row " << y;
+    for (int y : {32, 500, 991})
+        for (int x : {0, 640, 1279})
+            EXPECT_EQ(screen[size_t(y) * kScreenWidth + x], 0x336699u) << "at " << x << ", " << y;
+}
+
+} // namespace
