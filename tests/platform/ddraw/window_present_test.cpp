@@ -10,81 +10,19 @@
 #include <X11/Xutil.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <cstring>
 #include <thread>
 
-#include "platform/ddraw.h"
-#include "platform/testing/display.h"
-#include "platform/user.h"
 #include "platform/user/window_system.h"
-#include "support/xvfb_server.h"
+#include "support/sdl_on_xvfb.h"
+#include "tests/platform/ddraw/ddraw_fixture.h"
 
 namespace {
 
 constexpr int kScreenWidth = 1280, kScreenHeight = 1024;
 
-class WindowPresent : public ::testing::Test {
+class WindowPresent : public OnXvfb<ddraw_test::Display, kScreenWidth, kScreenHeight> {
 protected:
-    static void SetUpTestSuite()
-    {
-        server = new XvfbServer(kScreenWidth, kScreenHeight);
-        if (server->Display().empty())
-            return;
-        setenv("DISPLAY", server->Display().c_str(), 1);
-        setenv("SDL_VIDEODRIVER", "x11", 1);
-    }
-    static void TearDownTestSuite()
-    {
-        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-        delete server;
-        server = nullptr;
-    }
-    void SetUp() override
-    {
-        if (server->Display().empty())
-            GTEST_SKIP() << "no X server for this test: " << server->Why();
-        ASSERT_TRUE(vx::user::HasRealDisplay()) << "SDL did not take the X server";
-        static bool registered = [] {
-            WNDCLASSA wc{};
-            wc.lpfnWndProc = DefWindowProcA;
-            wc.lpszClassName = "VxWindowPresentTest";
-            return RegisterClassA(&wc) != 0;
-        }();
-        ASSERT_TRUE(registered);
-        window = CreateWindowExA(0, "VxWindowPresentTest", "present", WS_POPUP, 100, 100, 800, 600, nullptr,
-                                 nullptr, nullptr, nullptr);
-        ASSERT_NE(window, nullptr);
-    }
-    void TearDown() override
-    {
-        if (back)
-            back->Release();
-        if (primary)
-            primary->Release();
-        if (dd) {
-            dd->SetCooperativeLevel(window, DDSCL_NORMAL);
-            dd->Release();
-        }
-        if (window)
-            DestroyWindow(window);
-    }
-
-    void Open(DWORD width, DWORD height)
-    {
-        ASSERT_EQ(DirectDrawCreateEx(nullptr, reinterpret_cast<void **>(&dd), IID_IDirectDraw7, nullptr), DD_OK);
-        ASSERT_EQ(dd->SetCooperativeLevel(window, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN), DD_OK);
-        ASSERT_EQ(dd->SetDisplayMode(width, height, 32, 0, 0), DD_OK);
-        DDSURFACEDESC2 desc{};
-        desc.dwSize = sizeof desc;
-        desc.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
-        desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
-        desc.dwBackBufferCount = 1;
-        ASSERT_EQ(dd->CreateSurface(&desc, &primary, nullptr), DD_OK);
-        DDSCAPS2 caps{};
-        caps.dwCaps = DDSCAPS_BACKBUFFER;
-        ASSERT_EQ(primary->GetAttachedSurface(&caps, &back), DD_OK);
-    }
+    bool RealDisplay() override { return vx::user::HasRealDisplay(); }
 
     // Each pixel of the back buffer its own colour.
     static uint32_t Pattern(int x, int y) { return uint32_t(x * 7 % 256) << 16 | uint32_t(y * 5 % 256) << 8 | uint32_t((x ^ y) & 0xFF); }
@@ -108,9 +46,9 @@ protected:
         SDL_SysWMinfo info;
         SDL_VERSION(&info.version);
         std::vector<uint32_t> pixels;
-        if (!SDL_GetWindowWMInfo(vx::user::SdlWindowOf(window), &info))
+        if (!SDL_GetWindowWMInfo(vx::user::SdlWindowOf(ddraw_test::TestWindow()), &info))
             return pixels;
-        Display *display = info.info.x11.display;
+        ::Display *display = info.info.x11.display;
         XSync(display, False);
         XImage *image =
             XGetImage(display, DefaultRootWindow(display), 0, 0, kScreenWidth, kScreenHeight, AllPlanes, ZPixmap);
@@ -143,18 +81,12 @@ protected:
         return screen;
     }
 
-    static XvfbServer *server;
-    HWND window = nullptr;
-    IDirectDraw7 *dd = nullptr;
-    IDirectDrawSurface7 *primary = nullptr, *back = nullptr;
 };
 
-XvfbServer *WindowPresent::server = nullptr;
-
-TEST_F(WindowPresent, TwiceTheModeShowsEveryPixelAsTwoByTwoBetweenBars)
+TEST_P(WindowPresent, TwiceTheModeShowsEveryPixelAsTwoByTwoBetweenBars)
 {
     // 640 x 480 on 1280 x 1024: 1280 x 960 with 32 rows of bar above and below.
-    Open(640, 480);
+    Open(GetParam(), 640, 480);
     FillWithPattern();
     const std::vector<uint32_t> screen = FlipAndRead();
     ASSERT_EQ(screen.size(), size_t(kScreenWidth) * kScreenHeight);
@@ -173,10 +105,10 @@ TEST_F(WindowPresent, TwiceTheModeShowsEveryPixelAsTwoByTwoBetweenBars)
     EXPECT_FALSE(vx::testing::GetPresentedFrame(nullptr, nullptr, nullptr)) << "the player's path keeps no frame";
 }
 
-TEST_F(WindowPresent, OtherRatiosFillTheirPlaceAndKeepTheBarsBlack)
+TEST_P(WindowPresent, OtherRatiosFillTheirPlaceAndKeepTheBarsBlack)
 {
     // 800 x 600 on 1280 x 1024: 1280 x 960 again, through the filter.
-    Open(800, 600);
+    Open(GetParam(), 800, 600);
     DDBLTFX fx{};
     fx.dwSize = sizeof fx;
     fx.dwFillColor = 0x00336699;
@@ -189,5 +121,9 @@ TEST_F(WindowPresent, OtherRatiosFillTheirPlaceAndKeepTheBarsBlack)
         for (int x : {0, 640, 1279})
             EXPECT_EQ(screen[size_t(y) * kScreenWidth + x], 0x336699u) << "at " << x << ", " << y;
 }
+
+// The 32-bit mode: its pixels reach the screen unchanged.
+INSTANTIATE_TEST_SUITE_P(Depth, WindowPresent, ::testing::Values(32),
+                         [](const auto &info) { return "bits" + std::to_string(info.param); });
 
 } // namespace

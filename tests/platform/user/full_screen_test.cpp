@@ -17,7 +17,7 @@
 #include "platform/ddraw.h"
 #include "platform/user.h"
 #include "platform/user/window_system.h"
-#include "support/xvfb_server.h"
+#include "support/sdl_on_xvfb.h"
 
 namespace {
 
@@ -98,29 +98,9 @@ void FillSurface(IDirectDrawSurface7 *surface, DWORD colour)
     surface->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx);
 }
 
-class FullScreenWithoutWindowManager : public ::testing::Test {
+class FullScreenWithoutWindowManager : public OnXvfb<::testing::Test, kScreenWidth, kScreenHeight> {
 protected:
-    static void SetUpTestSuite()
-    {
-        server = new XvfbServer(kScreenWidth, kScreenHeight);
-        if (server->Display().empty())
-            return;
-        // Before SDL's video starts: the real server, not the test default.
-        setenv("DISPLAY", server->Display().c_str(), 1);
-        setenv("SDL_VIDEODRIVER", "x11", 1);
-    }
-    static void TearDownTestSuite()
-    {
-        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-        delete server;
-        server = nullptr;
-    }
-    void SetUp() override
-    {
-        if (server->Display().empty())
-            GTEST_SKIP() << "no X server for this test: " << server->Why();
-        ASSERT_TRUE(vx::user::HasRealDisplay()) << "SDL did not take the X server";
-    }
+    bool RealDisplay() override { return vx::user::HasRealDisplay(); }
 
     static HWND MakeWindow()
     {
@@ -136,10 +116,7 @@ protected:
                                nullptr, nullptr, nullptr);
     }
 
-    static XvfbServer *server;
 };
-
-XvfbServer *FullScreenWithoutWindowManager::server = nullptr;
 
 TEST_F(FullScreenWithoutWindowManager, CoversTheScreenFromTheCornerAndLeavesItAgain)
 {
