@@ -1,4 +1,8 @@
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <dlfcn.h>
+
 #include <cstring>
 
 #include "user/window_system.h"
@@ -25,6 +29,44 @@ bool HasRealDisplay()
         return false;
     const char *driver = SDL_GetCurrentVideoDriver();
     return driver && strcmp(driver, "dummy") != 0 && strcmp(driver, "offscreen") != 0;
+}
+
+bool WindowManagerRuns(SDL_Window *window)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return true;
+    // SDL has loaded Xlib already; nothing more is loaded here.
+    void *xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (!xlib)
+        return true;
+    using InternAtom = Atom (*)(Display *, const char *, Bool);
+    using GetProperty = int (*)(Display *, Window, Atom, long, long, Bool, Atom, Atom *, int *, unsigned long *,
+                                unsigned long *, unsigned char **);
+    using Free = int (*)(void *);
+    auto intern = reinterpret_cast<InternAtom>(dlsym(xlib, "XInternAtom"));
+    auto get = reinterpret_cast<GetProperty>(dlsym(xlib, "XGetWindowProperty"));
+    auto release = reinterpret_cast<Free>(dlsym(xlib, "XFree"));
+    bool runs = true;
+    if (intern && get && release) {
+        Display *display = info.info.x11.display;
+        const Atom check = intern(display, "_NET_SUPPORTING_WM_CHECK", True);
+        runs = false;
+        if (check != None) {
+            Atom type = None;
+            int format = 0;
+            unsigned long count = 0, left = 0;
+            unsigned char *data = nullptr;
+            const Window root = DefaultRootWindow(display);
+            if (get(display, root, check, 0, 1, False, XA_WINDOW, &type, &format, &count, &left, &data) == Success)
+                runs = count == 1;
+            if (data)
+                release(data);
+        }
+    }
+    dlclose(xlib);
+    return runs;
 }
 
 namespace {

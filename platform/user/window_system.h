@@ -14,6 +14,10 @@ bool EnsureVideo();
 // True when SDL runs a real display (not the dummy or offscreen driver).
 bool HasRealDisplay();
 
+// False only where the window's X display is known to run no window
+// manager (none has set the root window's _NET_SUPPORTING_WM_CHECK).
+bool WindowManagerRuns(SDL_Window *window);
+
 // The SDL window behind a window handle; null for none.
 SDL_Window *SdlWindowOf(HWND window);
 

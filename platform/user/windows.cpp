@@ -143,7 +143,9 @@ void EnterFullScreen(HWND window)
         SDL_SetWindowBordered(w->sdl, SDL_FALSE);
         SDL_SetWindowPosition(w->sdl, 0, 0);
         SDL_SetWindowSize(w->sdl, width, height);
-        if (HasRealDisplay()) {
+        // Only a window manager answers the full-screen request; asked of
+        // a display without one, SDL waits 100 ms for an answer.
+        if (HasRealDisplay() && WindowManagerRuns(w->sdl)) {
             SDL_SetWindowFullscreen(w->sdl, SDL_WINDOW_FULLSCREEN_DESKTOP);
             // In full screen this sets the place SDL keeps for the window
             // out of it, where SDL also puts the window when it makes it
