@@ -107,7 +107,7 @@ void FreeEntry(PackEntry *e)
 
 ResourcePack::ResourcePack(const char *pack_path, int32_t keep_open_flag)
     : keep_open(0), file(INVALID_HANDLE_VALUE), path(CopyString(pack_path ? pack_path : "")),
-      temp_dir(new char[MAX_PATH]()), data_size(0), writable(0), read_only(0), open_error(ERROR_SUCCESS)
+      temp_dir(new char[MAX_PATH]()), data_size(0), writable(0), read_only(0), created(0), open_error(ERROR_SUCCESS)
 {
     DWORD n = GetTempPathA(MAX_PATH, temp_dir);
     if (n == 0 || n >= MAX_PATH)
@@ -131,6 +131,7 @@ void ResourcePack::Open(int32_t temporary)
 {
     if (file == INVALID_HANDLE_VALUE) {
         file = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        created = file != INVALID_HANDLE_VALUE && GetLastError() != ERROR_ALREADY_EXISTS;
         read_only = 0;
         if (file == INVALID_HANDLE_VALUE) {
             // An installed pack is read-only to its players: reading is all
@@ -183,20 +184,21 @@ void ResourcePack::ReadDirectory()
     }
 
     Seek(file, 0);
-    uint32_t value = 0;
-    int32_t n = 0;
-    if (ReadU32(file, value)) {
-        n = static_cast<int32_t>(value);
-    } else {
-        Seek(file, 0);
-        WriteU32(file, 0);
+    uint32_t value = 0, d = 0;
+    if (!ReadU32(file, value) || !ReadU32(file, d)) {
+        // Only a pack this open made becomes the empty header; an existing
+        // file too short for one is left as it is, like any damaged pack.
+        if (created) {
+            Seek(file, 0);
+            WriteU32(file, 0);
+            WriteU32(file, 0);
+            writable = !read_only;
+        }
+        if (temporary)
+            Close(1);
+        return;
     }
-    uint32_t d = 0;
-    if (!ReadU32(file, d)) {
-        d = 0;
-        Seek(file, 4);
-        WriteU32(file, 0);
-    }
+    const int32_t n = static_cast<int32_t>(value);
     data_size = d;
 
     const uint64_t file_size = FileSize(file);

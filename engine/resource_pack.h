@@ -89,5 +89,7 @@ private:
     int32_t writable;
     // The file could only be opened for reading.
     int32_t read_only;
+    // The last open made the file (it was missing).
+    int32_t created;
     DWORD open_error;
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -134,19 +135,38 @@ TEST_F(ResourcePackTest, MissingPackBecomesTheEmptyHeader)
     }
     EXPECT_EQ(ReadAll(pack_path_), std::string(8, '\0'));
 
-    // An empty file is made whole the same way.
-    WriteAll(pack_path_, "");
-    ResourcePack again(pack_path_.c_str(), 0);
-    EXPECT_EQ(again.GetCount(), 0);
+    // Held open from the start, the same.
+    std::remove(pack_path_.c_str());
+    {
+        ResourcePack held(pack_path_.c_str(), 1);
+        EXPECT_EQ(held.GetCount(), 0);
+        EXPECT_TRUE(held.IsWritable());
+    }
     EXPECT_EQ(ReadAll(pack_path_), std::string(8, '\0'));
 }
 
-TEST_F(ResourcePackTest, ShortHeaderKeepsTheCountAndZeroesTheDataSize)
+// An existing file shorter than the header is the user's, not a missing
+// pack: it is left byte for byte and never written.
+TEST_F(ResourcePackTest, AFileShorterThanTheHeaderIsLeftAsItIs)
 {
-    WriteAll(pack_path_, U32(2) + "\x05\x00");
-    ResourcePack pack(pack_path_.c_str(), 0);
-    EXPECT_EQ(pack.GetCount(), 0);
-    EXPECT_EQ(ReadAll(pack_path_), U32(2) + U32(0));
+    const std::string header = U32(2) + U32(5);
+    for (size_t length = 0; length < 8; ++length) {
+        for (int32_t keep_open : {0, 1}) {
+            SCOPED_TRACE("length " + std::to_string(length) + " keep_open " + std::to_string(keep_open));
+            const std::string bytes = header.substr(0, length);
+            WriteAll(pack_path_, bytes);
+            {
+                ResourcePack pack(pack_path_.c_str(), keep_open);
+                EXPECT_EQ(pack.GetCount(), 0);
+                EXPECT_EQ(pack.GetDataSize(), 0u);
+                EXPECT_FALSE(pack.IsWritable());
+                EXPECT_EQ(pack.AddFile(Source("new.bin", "N").c_str()), -1);
+                pack.ReadDirectory();
+                EXPECT_EQ(pack.GetCount(), 0);
+            }
+            EXPECT_EQ(ReadAll(pack_path_), bytes);
+        }
+    }
 }
 
 TEST_F(ResourcePackTest, CountWithoutDataHasNoEntries)
