@@ -9,12 +9,13 @@
 int32_t device_index = 0;
 int32_t mode_index = 0;
 
+int32_t devices_seen = 0;
+int32_t devices_accepted = 0;
+
 namespace {
 
 D3DEnum_DeviceFilter device_filter = nullptr;
 D3DEnum_ModeFilter mode_filter = nullptr;
-int32_t devices_seen = 0;
-int32_t devices_accepted = 0;
 
 // What one driver's enumeration gathers before its devices are listed.
 struct ScratchDriver {

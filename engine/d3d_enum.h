@@ -31,6 +31,11 @@ struct D3DEnum_DeviceInfo {
 // The accepted devices, hardware devices first.
 extern TListMy D3DEnum_Devices;
 
+// Devices the enumeration has been offered and has accepted since the
+// program started; every listing adds to them.
+extern int32_t devices_seen;
+extern int32_t devices_accepted;
+
 // The chosen device in D3DEnum_Devices and mode in its mode list.
 extern int32_t device_index;
 extern int32_t mode_index;

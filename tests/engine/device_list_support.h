@@ -1,5 +1,6 @@
-// Empties the device list for the next enumeration. The program keeps its
-// records to the end; a test frees them so that leak checks stay quiet.
+// Empties the device list and its counts for the next enumeration. The
+// program keeps its records to the end; a test frees them so that leak
+// checks stay quiet and the next test starts from nothing.
 #pragma once
 
 #include "engine/d3d_enum.h"
@@ -13,4 +14,6 @@ inline void FreeDeviceList()
         delete device;
     }
     D3DEnum_Devices.Clear();
+    devices_seen = 0;
+    devices_accepted = 0;
 }

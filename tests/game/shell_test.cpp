@@ -65,6 +65,7 @@ protected:
         desc.dwHeight = 48;
         ASSERT_EQ(direct_draw->CreateSurface(&desc, &back_buffer, nullptr), DD_OK);
         app_state = 2; // a GUI page: no 3D device needed
+        ResetFrameRate();
     }
     void TearDown() override
     {
