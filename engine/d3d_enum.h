@@ -46,6 +46,10 @@ extern int32_t mode_index;
 typedef HRESULT (*D3DEnum_DeviceFilter)(DDCAPS *driver_caps, D3DDEVICEDESC7 *device_desc);
 typedef HRESULT (*D3DEnum_ModeFilter)(DDSURFACEDESC2 *mode);
 
+// Frees every device record and its modes and empties the list (at
+// shutdown; safe on an empty list).
+void D3DEnum_FreeDeviceList();
+
 HRESULT D3DEnum_ListDevices(D3DEnum_DeviceFilter device_filter, D3DEnum_ModeFilter mode_filter);
 HRESULT D3DEnum_BuildDeviceList();
 void D3DEnum_PickDesktopMode();
