@@ -29,6 +29,12 @@ bool WriteLargeModel(const std::string &path, int32_t v)
     if (!f)
         return false;
     auto text = [f](const char *s) { WriteModelText(f, std::vector<char>(s, s + std::strlen(s) + 1)); };
+    // n normals along +z (the vertex normals, then the face normals).
+    auto write_up = [f](int32_t n) {
+        for (int32_t i = 0; i < n; ++i)
+            for (float c : {0.0f, 0.0f, 1.0f})
+                WriteModelF32(f, c);
+    };
     WriteModelS16(f, 1);
     for (int c : {0x40, 0x40, 0x40, 0xC0, 0xC0, 0xC0, 0xFF, 0xFF, 0xFF})
         std::fputc(c, f);
@@ -45,20 +51,12 @@ bool WriteLargeModel(const std::string &path, int32_t v)
         WriteModelF32(f, static_cast<float>(i / 181));
         WriteModelF32(f, static_cast<float>((i * 7) % 13));
     }
-    for (int32_t i = 0; i < v; ++i) {
-        WriteModelF32(f, 0.0f);
-        WriteModelF32(f, 0.0f);
-        WriteModelF32(f, 1.0f);
-    }
+    write_up(v);
     WriteModelS16(f, v);
     for (int32_t i = 0; i < v; ++i)
         for (int k = 0; k < 3; ++k)
             WriteModelS16(f, (i + k) % v);
-    for (int32_t i = 0; i < v; ++i) {
-        WriteModelF32(f, 0.0f);
-        WriteModelF32(f, 0.0f);
-        WriteModelF32(f, 1.0f);
-    }
+    write_up(v);
     WriteModelS16(f, v);
     for (int32_t i = 0; i < v; ++i)
         WriteModelS16(f, 0);
