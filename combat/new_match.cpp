@@ -125,6 +125,7 @@ void World::NewMatch()
         const float own_radius = scale * (model ? model->radius : 0.0f);
         D3DVECTOR p;
         bool clear;
+        int32_t draws = 0;
         do {
             const float a = RandomFloat(2.0f * pi);
             const float b = pi / 2.0f - RandomFloat(pi);
@@ -137,7 +138,7 @@ void World::NewMatch()
                 if (other && Distance(p, other->position) <= ScaledRadius(other) + own_radius)
                     clear = false;
             }
-        } while (!clear);
+        } while (!clear && ++draws < max_placement_draws);
         asteroids.Add(new Asteroid(scale, p, model));
     }
 

@@ -64,13 +64,14 @@ void Ship::Respawn()
     torpedo_ms = gun_ms = spray_ms = spray_count = spray_window_ms = 0;
 
     D3DVECTOR point;
+    int32_t draws = 0;
     do {
         const float a = RandomFloat(two_pi);
         const float y = RandomFloat(2.0f * spawn_radius) - spawn_radius;
         // Rounding may leave y a hair beyond the radius.
         const float r = std::sqrt(std::fmax(0.0f, spawn_radius * spawn_radius - y * y));
         point = D3DVECTOR(std::cos(a) * r, y, std::sin(a) * r);
-    } while (!game_world.IsSpawnPointFree(point, nullptr));
+    } while (!game_world.IsSpawnPointFree(point, nullptr) && ++draws < max_placement_draws);
 
     position = point;
     forward = -Normalize(position);

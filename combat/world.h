@@ -27,6 +27,11 @@ struct StarCluster {
 // Half side of the flare square.
 extern float flare_half_size;
 
+// How many random points the asteroid placement and the spawn-point search
+// draw at most: models whose size refuses every point must not stall the
+// start of a match, so the last point drawn is taken then.
+inline constexpr int32_t max_placement_draws = 4096;
+
 class World {
 public:
     World();

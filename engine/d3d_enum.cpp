@@ -9,12 +9,13 @@
 int32_t device_index = 0;
 int32_t mode_index = 0;
 
+int32_t devices_seen = 0;
+int32_t devices_accepted = 0;
+
 namespace {
 
 D3DEnum_DeviceFilter device_filter = nullptr;
 D3DEnum_ModeFilter mode_filter = nullptr;
-int32_t devices_seen = 0;
-int32_t devices_accepted = 0;
 
 // What one driver's enumeration gathers before its devices are listed.
 struct ScratchDriver {
@@ -52,8 +53,21 @@ D3DEnum_DeviceInfo::D3DEnum_DeviceInfo()
 {
 }
 
-// The mode copies stay: records live until the process ends.
+// The mode copies are freed with the whole list (D3DEnum_FreeDeviceList).
 D3DEnum_DeviceInfo::~D3DEnum_DeviceInfo() { delete modes; }
+
+void D3DEnum_FreeDeviceList()
+{
+    for (int32_t d = 0; d < D3DEnum_Devices.GetCount(); ++d) {
+        D3DEnum_DeviceInfo *device = D3DEnum_Device(d);
+        if (!device)
+            continue;
+        for (int32_t m = 0; m < device->modes->GetCount(); ++m)
+            delete D3DEnum_Mode(device, m);
+        delete device;
+    }
+    D3DEnum_Devices.Clear();
+}
 
 D3DEnum_DeviceInfo *D3DEnum_Device(int32_t index)
 {

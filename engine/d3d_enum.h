@@ -31,6 +31,11 @@ struct D3DEnum_DeviceInfo {
 // The accepted devices, hardware devices first.
 extern TListMy D3DEnum_Devices;
 
+// Devices the enumeration has been offered and has accepted since the
+// program started; every listing adds to them.
+extern int32_t devices_seen;
+extern int32_t devices_accepted;
+
 // The chosen device in D3DEnum_Devices and mode in its mode list.
 extern int32_t device_index;
 extern int32_t mode_index;
@@ -40,6 +45,10 @@ extern int32_t mode_index;
 
 typedef HRESULT (*D3DEnum_DeviceFilter)(DDCAPS *driver_caps, D3DDEVICEDESC7 *device_desc);
 typedef HRESULT (*D3DEnum_ModeFilter)(DDSURFACEDESC2 *mode);
+
+// Frees every device record and its modes and empties the list (at
+// shutdown; safe on an empty list).
+void D3DEnum_FreeDeviceList();
 
 HRESULT D3DEnum_ListDevices(D3DEnum_DeviceFilter device_filter, D3DEnum_ModeFilter mode_filter);
 HRESULT D3DEnum_BuildDeviceList();

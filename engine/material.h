@@ -16,5 +16,6 @@ struct Material {
     D3DMATERIAL7 d3d_material;
 };
 
-// TListMy of Material pointers, in load order; never cleared.
+// TListMy of Material pointers, in load order; emptied at shutdown with
+// the models.
 extern TListMy material_list;

@@ -1,6 +1,7 @@
 #include "engine/mesh.h"
 
 #include <cmath>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/material.h"
@@ -103,43 +104,39 @@ void Mesh::BuildSharedVertices()
             vert[k] = -1;
     }
 
-    // The split takes the first conflicting pair (a, b) in corner order:
-    // a is the first corner of the conflicting vertex that comes first, b
-    // the first later corner of that vertex with another texture face. This
-    // finds that pair in one pass per split instead of a search over all
-    // corner pairs.
-    std::vector<int32_t> first_corner;
-    std::vector<char> conflict;
-    for (;;) {
-        const int32_t v_count = static_cast<int32_t>(pos.size());
-        first_corner.assign(v_count, -1);
-        conflict.assign(v_count, 0);
-        for (int32_t k = 0; k < corners; ++k) {
-            const int32_t v = vert[k];
-            if (v < 0 || v >= v_count || tex[k] < 0)
-                continue;
-            if (first_corner[v] < 0)
-                first_corner[v] = k;
-            else if (tex[first_corner[v]] != tex[k])
-                conflict[v] = 1;
+    // A vertex keeps the texture face of its first textured corner; every
+    // other texture face it is used with gets a new vertex. New vertices are
+    // numbered by vertex in the order of their first textured corners, then
+    // by the first use of each texture face among that vertex's corners: the
+    // order in which splitting the first conflicting pair, again and again,
+    // would make them.
+    std::vector<int32_t> first_corner(vertex_count, -1);
+    std::vector<std::vector<int32_t>> other_tex(vertex_count);
+    std::unordered_map<int64_t, int32_t> split;
+    const auto key = [](int32_t v, int32_t t) { return (static_cast<int64_t>(v) << 32) | static_cast<uint32_t>(t); };
+    for (int32_t k = 0; k < corners; ++k) {
+        const int32_t v = vert[k];
+        if (v < 0 || tex[k] < 0)
+            continue;
+        if (first_corner[v] < 0)
+            first_corner[v] = k;
+        else if (tex[k] != tex[first_corner[v]] && split.emplace(key(v, tex[k]), -1).second)
+            other_tex[v].push_back(tex[k]);
+    }
+    for (int32_t k = 0; k < corners; ++k) {
+        const int32_t v = vert[k];
+        if (v < 0 || first_corner[v] != k)
+            continue;
+        for (int32_t t : other_tex[v]) {
+            split[key(v, t)] = static_cast<int32_t>(pos.size());
+            pos.push_back(pos[v]);
+            nrm.push_back(nrm[v]);
         }
-        int32_t a = -1;
-        for (int32_t v = 0; v < v_count; ++v)
-            if (conflict[v] && (a < 0 || first_corner[v] < a))
-                a = first_corner[v];
-        if (a < 0)
-            break;
-        const int32_t v = vert[a];
-        int32_t b = a + 1;
-        while (vert[b] != v || tex[b] < 0 || tex[b] == tex[a])
-            ++b;
-        const int32_t t = tex[b];
-        const int32_t added = v_count;
-        pos.push_back(pos[v]);
-        nrm.push_back(nrm[v]);
-        for (int32_t k = 0; k < corners; ++k)
-            if (vert[k] == v && tex[k] == t)
-                vert[k] = added;
+    }
+    for (int32_t k = 0; k < corners; ++k) {
+        const int32_t v = vert[k];
+        if (v >= 0 && tex[k] >= 0 && tex[k] != tex[first_corner[v]])
+            vert[k] = split[key(v, tex[k])];
     }
 
     const int32_t v_count = static_cast<int32_t>(pos.size());

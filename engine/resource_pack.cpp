@@ -107,7 +107,7 @@ void FreeEntry(PackEntry *e)
 
 ResourcePack::ResourcePack(const char *pack_path, int32_t keep_open_flag)
     : keep_open(0), file(INVALID_HANDLE_VALUE), path(CopyString(pack_path ? pack_path : "")),
-      temp_dir(new char[MAX_PATH]()), data_size(0), writable(0)
+      temp_dir(new char[MAX_PATH]()), data_size(0), writable(0), read_only(0), created(0), open_error(ERROR_SUCCESS)
 {
     DWORD n = GetTempPathA(MAX_PATH, temp_dir);
     if (n == 0 || n >= MAX_PATH)
@@ -129,8 +129,19 @@ ResourcePack::~ResourcePack()
 
 void ResourcePack::Open(int32_t temporary)
 {
-    if (file == INVALID_HANDLE_VALUE)
+    if (file == INVALID_HANDLE_VALUE) {
         file = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        created = file != INVALID_HANDLE_VALUE && GetLastError() != ERROR_ALREADY_EXISTS;
+        read_only = 0;
+        if (file == INVALID_HANDLE_VALUE) {
+            // An installed pack is read-only to its players: reading is all
+            // the game needs, and the writers refuse such a handle.
+            file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                               nullptr);
+            read_only = file != INVALID_HANDLE_VALUE;
+        }
+        open_error = file == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
+    }
     // Only an open that worked is held: a failed one is tried again by the
     // next operation.
     if (!temporary && file != INVALID_HANDLE_VALUE)
@@ -173,20 +184,21 @@ void ResourcePack::ReadDirectory()
     }
 
     Seek(file, 0);
-    uint32_t value = 0;
-    int32_t n = 0;
-    if (ReadU32(file, value)) {
-        n = static_cast<int32_t>(value);
-    } else {
-        Seek(file, 0);
-        WriteU32(file, 0);
+    uint32_t value = 0, d = 0;
+    if (!ReadU32(file, value) || !ReadU32(file, d)) {
+        // Only a pack this open made becomes the empty header; an existing
+        // file too short for one is left as it is, like any damaged pack.
+        if (created) {
+            Seek(file, 0);
+            WriteU32(file, 0);
+            WriteU32(file, 0);
+            writable = !read_only;
+        }
+        if (temporary)
+            Close(1);
+        return;
     }
-    uint32_t d = 0;
-    if (!ReadU32(file, d)) {
-        d = 0;
-        Seek(file, 4);
-        WriteU32(file, 0);
-    }
+    const int32_t n = static_cast<int32_t>(value);
     data_size = d;
 
     const uint64_t file_size = FileSize(file);
@@ -232,7 +244,7 @@ void ResourcePack::ReadDirectory()
     }
     // The file ends right after the directory; anything else there would be
     // lost by the next write.
-    writable = good && in_order && position == file_size;
+    writable = good && in_order && position == file_size && !read_only;
 
     if (temporary)
         Close(1);
@@ -374,7 +386,7 @@ int32_t ResourcePack::AddFile(const char *file_path)
     const bool temporary = !keep_open;
     if (temporary)
         Open(1);
-    HANDLE source = file == INVALID_HANDLE_VALUE ? INVALID_HANDLE_VALUE
+    HANDLE source = file == INVALID_HANDLE_VALUE || read_only ? INVALID_HANDLE_VALUE
                                                  : CreateFileA(file_path, GENERIC_READ, FILE_SHARE_READ, nullptr,
                                                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (source == INVALID_HANDLE_VALUE) {
@@ -434,8 +446,11 @@ int32_t ResourcePack::RemoveEntry(int32_t index)
     const bool temporary = !keep_open;
     if (temporary)
         Open(1);
-    if (file == INVALID_HANDLE_VALUE)
+    if (file == INVALID_HANDLE_VALUE || read_only) {
+        if (temporary)
+            Close(1);
         return n;
+    }
     // Its temporary file would have no owner once the entry is gone.
     DeleteExtracted(index);
 
@@ -480,4 +495,13 @@ int32_t ResourcePack::RemoveByName(const char *name)
 {
     int32_t index = Find(name);
     return index < 0 ? -1 : RemoveEntry(index);
+}
+
+bool ResourcePack::CanExtract() const
+{
+    char probe[MAX_PATH] = {};
+    if (!temp_dir[0] || GetTempFileNameA(temp_dir, "ru", 0, probe) == 0)
+        return false;
+    DeleteFileA(probe);
+    return true;
 }

@@ -66,6 +66,13 @@ public:
     // then refuse, so what the pack holds is never overwritten.
     bool IsWritable() const { return writable != 0; }
     int32_t IsHeldOpen() const { return keep_open; }
+    // The error of the last open that failed both for writing and for
+    // reading; ERROR_SUCCESS once an open worked.
+    DWORD GetOpenError() const { return open_error; }
+    // The temporary directory takes new files, so entries can be extracted.
+    bool CanExtract() const;
+    const char *GetPath() const { return path; }
+    const char *GetTempDir() const { return temp_dir; }
 
 private:
     PackEntry *Entry(int32_t index) const { return static_cast<PackEntry *>(entries.GetItem(index)); }
@@ -80,4 +87,9 @@ private:
     TListMy entries;
     uint32_t data_size;
     int32_t writable;
+    // The file could only be opened for reading.
+    int32_t read_only;
+    // The last open made the file (it was missing).
+    int32_t created;
+    DWORD open_error;
 };

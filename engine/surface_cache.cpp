@@ -48,6 +48,7 @@ int32_t SurfaceCache::AddEntry(const char *name, int32_t keep, int32_t kind)
     entry->kind = kind;
     entry->width = 0;
     entry->height = 0;
+    entry->failed = 0;
     int32_t index = Add(entry);
     if (index < 0) {
         delete[] entry->name;
@@ -90,8 +91,10 @@ LPDIRECTDRAWSURFACE7 SurfaceCache::GetSurface(int32_t index)
     SurfaceCacheEntry *entry = GetEntry(index);
     if (!entry)
         return nullptr;
-    if (!entry->surface && direct_draw)
+    if (!entry->surface && !entry->failed && direct_draw) {
         LoadEntry(direct_draw, index);
+        entry->failed = entry->surface ? 0 : 1;
+    }
     return entry->surface;
 }
 
@@ -118,9 +121,17 @@ void SurfaceCache::ReleaseEntry(int32_t index)
 
 int32_t SurfaceCache::ReleaseAll()
 {
+    ForgetFailures();
     for (int32_t i = 0; i < count; ++i)
         ReleaseSurface(GetEntry(i));
     return count;
+}
+
+void SurfaceCache::ForgetFailures()
+{
+    for (int32_t i = 0; i < count; ++i)
+        if (SurfaceCacheEntry *entry = GetEntry(i))
+            entry->failed = 0;
 }
 
 void SurfaceCache::ReloadAll(LPDIRECTDRAW7 dd)
@@ -135,6 +146,7 @@ void SurfaceCache::ReloadAll(LPDIRECTDRAW7 dd)
 
 int32_t SurfaceCache::RestoreLost()
 {
+    ForgetFailures();
     for (int32_t i = 0; i < count; ++i) {
         SurfaceCacheEntry *entry = GetEntry(i);
         if (!entry || !entry->surface)

@@ -23,6 +23,9 @@ struct SurfaceCacheEntry {
     int32_t keep;                 // 1: recreated by ReloadAll
     int32_t kind;
     int32_t width, height;        // of a blank texture
+    // A request found no picture: not tried again until the next reload or
+    // restore, so a damaged picture is not decoded every frame.
+    int32_t failed;
 };
 
 // Off-screen surfaces for 2D drawing; pure green is their colour key.
@@ -44,7 +47,8 @@ public:
     // First entry of exactly that name; -1 when absent or for null.
     int32_t IndexOf(const char *name) const;
     // The entry's surface, loaded first when it has none and direct_draw
-    // exists; null for a bad index or when loading fails.
+    // exists; null for a bad index or when loading fails (then until the
+    // next ReloadAll or RestoreLost).
     LPDIRECTDRAWSURFACE7 GetSurface(int32_t index);
     LPDIRECTDRAWSURFACE7 GetSurfaceByName(const char *name);
     void ReleaseEntry(int32_t index);
@@ -59,6 +63,8 @@ public:
     SurfaceCacheEntry *GetEntry(int32_t index) const { return static_cast<SurfaceCacheEntry *>(GetItem(index)); }
 
 protected:
+    // Lets every entry be tried again on its next request.
+    void ForgetFailures();
     // Appends a new entry without surface; -1 when the list is full.
     int32_t AddEntry(const char *name, int32_t keep, int32_t kind);
 };

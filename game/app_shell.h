@@ -7,6 +7,8 @@
 
 // The last measured frame rate.
 extern float frames_per_second;
+// Starts the measurement again as at program start (for tests).
+void ResetFrameRate();
 
 LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 INT_PTR CALLBACK AboutDlgProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);

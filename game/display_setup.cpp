@@ -10,6 +10,7 @@
 #include "engine/d3d_enum.h"
 #include "engine/font_list.h"
 #include "engine/globals.h"
+#include "engine/material.h"
 #include "engine/numeric.h"
 #include "engine/scene_node.h"
 #include "game/app_shell.h"
@@ -344,6 +345,10 @@ int ShutdownAll(HWND window)
         for (int32_t i = 0; i < model_list.GetCount(); ++i)
             delete static_cast<SceneNode *>(model_list.GetItem(i));
         model_list.Clear();
+        // The models' materials go with them.
+        for (int32_t i = 0; i < material_list.GetCount(); ++i)
+            delete static_cast<Material *>(material_list.GetItem(i));
+        material_list.Clear();
         ReleaseDevice3D();
         gui_root.DeleteAll();
         font_list.Clear();
@@ -358,5 +363,6 @@ int ShutdownAll(HWND window)
         direct_draw->SetCooperativeLevel(window, DDSCL_NORMAL);
         ReleaseAndClear(direct_draw);
     }
+    D3DEnum_FreeDeviceList();
     return 0;
 }

@@ -43,6 +43,18 @@ void MeasureFrameRate()
     frame_counter = 0;
 }
 
+} // namespace
+
+void ResetFrameRate()
+{
+    frames_per_second = 0.0f;
+    frame_counter = 0;
+    last_measurement_time = 0;
+    measuring = false;
+}
+
+namespace {
+
 void FillBackBufferBlack()
 {
     DDBLTFX fx{};

@@ -1,5 +1,7 @@
 // The entry routine: start-up, the message loop and shutdown.
+#include <cstdio>
 #include <ctime>
+#include <string>
 
 #include "combat/settings.h"
 #include "combat/world.h"
@@ -22,6 +24,47 @@
 namespace {
 
 int32_t was_active = -1;
+
+const char *ErrorWords(DWORD error)
+{
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND: return "no such file";
+    case ERROR_PATH_NOT_FOUND: return "no such directory";
+    case ERROR_ACCESS_DENIED: return "permission denied";
+    case ERROR_SHARING_VIOLATION: return "in use by another program";
+    default: return "cannot be opened";
+    }
+}
+
+void Complain(const std::string &text)
+{
+    std::fprintf(stderr, "vexmoor_mg: %s\n", text.c_str());
+    OutputDebugStringA((text + "\n").c_str());
+}
+
+// Without its pack the match has no picture, model or sound; the player
+// is told why instead of being left with a black, silent game.
+void ReportUnusablePack(const ResourcePack &pack)
+{
+    // Named as the player's file manager shows it.
+    std::string name = pack.GetPath();
+    for (char &c : name)
+        if (c == '\\')
+            c = '/';
+    const DWORD error = pack.GetOpenError();
+    if (error != ERROR_SUCCESS) {
+        Complain("cannot read the resource pack " + name + ": " + ErrorWords(error) + " (error " +
+                 std::to_string(error) + "); the game runs without pictures, models and sounds");
+        return;
+    }
+    if (pack.GetCount() == 0)
+        Complain("the resource pack " + name + " holds nothing it can read (damaged or empty); the game runs "
+                 "without pictures, models and sounds");
+    else if (!pack.CanExtract())
+        Complain("cannot make files in the temporary directory " + std::string(pack.GetTempDir()) +
+                 " to read the resource pack " + name + " through; the game runs without pictures, models "
+                 "and sounds");
+}
 
 } // namespace
 
@@ -72,6 +115,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR, int show_comma
     identity_matrix = D3DMATRIX{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
     resource_pack = new ResourcePack(WindowsFilePath("\\kelvara.pak").c_str(), 0);
+    ReportUnusablePack(*resource_pack);
 
     app_state = 3;
     D3DEnum_BuildDeviceList();

@@ -72,11 +72,20 @@ std::string ProgramDirectory()
     return slash == std::string::npos ? "." : (slash == 0 ? "/" : exe.substr(0, slash));
 }
 
+// A directory this process may make files in.
+static bool IsUsableDirectory(const std::string &path)
+{
+    return IsDirectory(path) && access(path.c_str(), W_OK | X_OK) == 0;
+}
+
 std::string TempDirectory()
 {
+    // As on the platform, a temporary directory that is not there or not
+    // writable gives way, here to /tmp and then to the Windows directory.
     const char *tmp = getenv("TMPDIR");
-    std::string dir = (tmp && *tmp) ? NativePath(tmp) : "/tmp";
-    dir = WithoutTrailingSlash(dir);
+    std::string dir = (tmp && *tmp) ? WithoutTrailingSlash(NativePath(tmp)) : "";
+    if (!IsUsableDirectory(dir))
+        dir = IsUsableDirectory("/tmp") ? "/tmp" : WindowsDirectory();
     if (dir != "/")
         dir += '/';
     return dir;

@@ -192,6 +192,32 @@ TEST_F(NewMatchTest, SpawnPointClearance)
     EXPECT_EQ(game_world.IsSpawnPointFree(D3DVECTOR(5151, 0, 0), nullptr), 1);
 }
 
+// Finite but huge model coordinates give templates so large that no point
+// on either sphere is ever clear; the match must start all the same.
+TEST_F(NewMatchTest, TemplatesThatRefuseEveryPointStillStartAMatch)
+{
+    for (TemplateNode *t : templates)
+        t->radius = 3e38f;
+    player_present = 1;
+    game_type = 0;
+    ship_count = 3;
+    game_world.NewMatch();
+    ASSERT_EQ(game_world.asteroids.GetCount(), 10);
+    for (int32_t i = 0; i < 10; ++i) {
+        const Asteroid *a = static_cast<Asteroid *>(game_world.asteroids.GetItem(i));
+        EXPECT_NEAR(Magnitude(a->position), 15000.0f, 1.0f) << i;
+    }
+    ASSERT_EQ(game_world.ships.GetCount(), 4);
+    for (int32_t i = 0; i < 4; ++i) {
+        Ship *ship = ShipAt(i);
+        EXPECT_NEAR(Magnitude(ship->position), 15000.0f, 1.0f) << i;
+        EXPECT_EQ(game_world.IsSpawnPointFree(ship->position, ship), 0) << i;
+        // A later death looks again, and also ends.
+        ship->Respawn();
+        EXPECT_NEAR(Magnitude(ship->position), 15000.0f, 1.0f) << i;
+    }
+}
+
 TEST_F(NewMatchTest, NameQueryIsExact)
 {
     Add(new Ship(0, "Evil Hog"));

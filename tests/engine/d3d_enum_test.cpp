@@ -49,6 +49,7 @@ protected:
     {
         setup_ = vx::testing::RealD3DSetup();
         setup_.devices.clear();
+        FreeDeviceList();
     }
     void TearDown() override
     {

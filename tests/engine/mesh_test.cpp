@@ -194,6 +194,38 @@ TEST_F(MeshTest, SeamSplitMovesTheLaterTextureFaceToNewVertices)
     EXPECT_FLOAT_EQ(b->vertices[4].tv, 15.0f);
 }
 
+// New vertices are numbered by the vertex split (in the order of its first
+// textured corner), not by where each seam first shows: here vertex 1's
+// seam (corner 3) comes before vertex 0's (corner 6), yet vertex 0 is split
+// first. A corner without a valid vertex or texture vertex stays unsplit.
+TEST_F(MeshTest, SeamSplitNumbersNewVerticesByTheVertexSplit)
+{
+    const int32_t m = materials.Add(2);
+    Mesh mesh;
+    FillMesh(mesh, {D3DVECTOR(0, 0, 1), D3DVECTOR(1, 0, 1), D3DVECTOR(1, 1, 1), D3DVECTOR(0, 1, 1)},
+             {0, 1, 2, 1, 3, 2, 0, 3, 2, 1, 0, 3},
+             {D3DVECTOR(0, 0, 1), D3DVECTOR(0, 0, 1), D3DVECTOR(0, 0, 1), D3DVECTOR(0, 0, 1)}, {m, m, m, m});
+    mesh.face_vertices[11] = 9;
+    mesh.tex_vertex_count = 3;
+    mesh.tex_vertices = new MeshTexCoord[3]{{0.0f, 0.5f}, {1.0f, 0.5f}, {2.0f, 0.5f}};
+    mesh.tex_face_count = 4;
+    mesh.tex_faces = new int32_t[12]{0, 0, 0, 1, 0, 0, 1, 0, 0, 2, 2, 7};
+    mesh.smooth = 1;
+    mesh.BuildSharedVertices();
+    // Vertex 0 with texture vertices 1 and 2 gives 4 and 5, then vertex 1
+    // with 1 and 2 gives 6 and 7.
+    ASSERT_EQ(mesh.vertex_count, 8);
+    const int32_t expected_faces[12] = {0, 1, 2, 6, 3, 2, 4, 3, 2, 7, 5, -1};
+    for (int k = 0; k < 12; ++k)
+        EXPECT_EQ(mesh.face_vertices[k], expected_faces[k]) << "corner " << k;
+    const int origin[8] = {0, 1, 2, 3, 0, 0, 1, 1};
+    const float u[8] = {0, 0, 0, 0, 1, 2, 1, 2};
+    for (int v = 0; v < 8; ++v) {
+        EXPECT_EQ(mesh.positions[v], mesh.positions[origin[v]]) << "vertex " << v;
+        EXPECT_EQ(mesh.vertex_uv[v].u, u[v]) << "vertex " << v;
+    }
+}
+
 TEST_F(MeshTest, SeamSplitNeedsTextureVertices)
 {
     const int32_t m = materials.Add(2);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -134,19 +135,38 @@ TEST_F(ResourcePackTest, MissingPackBecomesTheEmptyHeader)
     }
     EXPECT_EQ(ReadAll(pack_path_), std::string(8, '\0'));
 
-    // An empty file is made whole the same way.
-    WriteAll(pack_path_, "");
-    ResourcePack again(pack_path_.c_str(), 0);
-    EXPECT_EQ(again.GetCount(), 0);
+    // Held open from the start, the same.
+    std::remove(pack_path_.c_str());
+    {
+        ResourcePack held(pack_path_.c_str(), 1);
+        EXPECT_EQ(held.GetCount(), 0);
+        EXPECT_TRUE(held.IsWritable());
+    }
     EXPECT_EQ(ReadAll(pack_path_), std::string(8, '\0'));
 }
 
-TEST_F(ResourcePackTest, ShortHeaderKeepsTheCountAndZeroesTheDataSize)
+// An existing file shorter than the header is the user's, not a missing
+// pack: it is left byte for byte and never written.
+TEST_F(ResourcePackTest, AFileShorterThanTheHeaderIsLeftAsItIs)
 {
-    WriteAll(pack_path_, U32(2) + "\x05\x00");
-    ResourcePack pack(pack_path_.c_str(), 0);
-    EXPECT_EQ(pack.GetCount(), 0);
-    EXPECT_EQ(ReadAll(pack_path_), U32(2) + U32(0));
+    const std::string header = U32(2) + U32(5);
+    for (size_t length = 0; length < 8; ++length) {
+        for (int32_t keep_open : {0, 1}) {
+            SCOPED_TRACE("length " + std::to_string(length) + " keep_open " + std::to_string(keep_open));
+            const std::string bytes = header.substr(0, length);
+            WriteAll(pack_path_, bytes);
+            {
+                ResourcePack pack(pack_path_.c_str(), keep_open);
+                EXPECT_EQ(pack.GetCount(), 0);
+                EXPECT_EQ(pack.GetDataSize(), 0u);
+                EXPECT_FALSE(pack.IsWritable());
+                EXPECT_EQ(pack.AddFile(Source("new.bin", "N").c_str()), -1);
+                pack.ReadDirectory();
+                EXPECT_EQ(pack.GetCount(), 0);
+            }
+            EXPECT_EQ(ReadAll(pack_path_), bytes);
+        }
+    }
 }
 
 TEST_F(ResourcePackTest, CountWithoutDataHasNoEntries)
@@ -421,10 +441,60 @@ TEST_F(ResourcePackTest, APackThatCannotBeOpenedReadsEmptyAndIsNeverWritten)
     EXPECT_EQ(pack.GetCount(), 0);
     EXPECT_EQ(pack.Find("ship02.3d1"), -1);
     EXPECT_FALSE(pack.IsWritable());
+    EXPECT_EQ(pack.GetOpenError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
     // Now the file could be opened, but an empty directory must not replace
     // the three entries it holds.
     EXPECT_EQ(pack.AddFile(Source("new.bin", "N").c_str()), -1);
     EXPECT_EQ(ReadAll(pack_path_), before);
+}
+
+// An installed pack is read-only to the player: it is read all the same,
+// held open or not, and never written.
+TEST_F(ResourcePackTest, AReadOnlyPackIsReadByAUserWhoCannotWriteIt)
+{
+    WriteAll(pack_path_, PackOf(kThree));
+    const std::string before = ReadAll(pack_path_);
+    ASSERT_EQ(chmod(pack_path_.c_str(), 0444), 0);
+    if (access(pack_path_.c_str(), W_OK) == 0)
+        GTEST_SKIP() << "this user may write a file of mode 0444 (root?), so the read-only open is not reached";
+    for (int32_t keep_open : {0, 1}) {
+        SCOPED_TRACE(keep_open);
+        ResourcePack pack(pack_path_.c_str(), keep_open);
+        EXPECT_EQ(pack.GetOpenError(), static_cast<DWORD>(ERROR_SUCCESS));
+        ASSERT_EQ(Names(pack), (std::vector<std::string>{"ship02.3d1", "sun00.jpg", "fire_sound01.wav"}));
+        for (int i = 0; i < 3; ++i) {
+            const char *p = pack.Extract(i, 1);
+            ASSERT_NE(p, nullptr) << i;
+            EXPECT_EQ(ReadAll(p), kThree[i].second);
+        }
+        EXPECT_FALSE(pack.IsWritable());
+        EXPECT_EQ(pack.AddFile(Source("new.bin", "N").c_str()), -1);
+        EXPECT_EQ(pack.RemoveEntry(0), 3);
+    }
+    EXPECT_EQ(ReadAll(pack_path_), before);
+}
+
+TEST_F(ResourcePackTest, APackThatCannotBeReadSaysWhy)
+{
+    // A directory in the pack's place cannot be opened either way.
+    ASSERT_EQ(mkdir(pack_path_.c_str(), 0755), 0);
+    ResourcePack pack(pack_path_.c_str(), 1);
+    EXPECT_EQ(pack.GetCount(), 0);
+    EXPECT_EQ(pack.GetOpenError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_STREQ(pack.GetPath(), pack_path_.c_str());
+}
+
+// A temporary directory that is not there is not the end of extraction.
+TEST_F(ResourcePackTest, AMissingTemporaryDirectoryFallsBackToTheSystemOne)
+{
+    WriteAll(pack_path_, PackOf(kThree));
+    setenv("TMPDIR", (dir_ + "/gone").c_str(), 1);
+    ResourcePack pack(pack_path_.c_str(), 0);
+    EXPECT_TRUE(pack.CanExtract());
+    const char *p = pack.Extract(1, 1);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(std::string(p).rfind("/tmp/", 0), 0u) << p;
+    EXPECT_EQ(ReadAll(p), "JPG");
 }
 
 // A damaged pack yields the records before the first bad one and is left

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "engine/app.h"
 #include "engine/caches_support.h"
 #include "engine/display.h"
+#include "engine/resource_pack.h"
 #include "engine/surface_cache.h"
 #include "engine/surface_loader.h"
 #include "platform/testing/display.h"
@@ -39,6 +42,15 @@ DWORD SourceKey(IDirectDrawSurface7 *s, HRESULT *hr = nullptr)
 
 class Caches : public DisplayTest {
 protected:
+    // A pack of only these entries, in place of the one before.
+    void FreshPack(const std::vector<std::pair<std::string, std::vector<uint8_t>>> &entries)
+    {
+        delete resource_pack;
+        resource_pack = nullptr;
+        std::remove((dir + "/test.pak").c_str());
+        MakePack(entries);
+    }
+
     void SetUp() override
     {
         DisplayTest::SetUp();
@@ -106,13 +118,36 @@ TEST_F(Caches, NothingLoadsWithoutDirectDraw)
     EXPECT_NE(cache.GetSurface(a), nullptr);
 }
 
-TEST_F(Caches, FailedLoadIsTriedAgain)
+// A picture that cannot be loaded is not extracted and decoded again on
+// every request (every frame), only after a reload or a restore.
+TEST_F(Caches, AFailedLoadIsTriedAgainOnlyAfterAReloadOrRestore)
 {
-    SurfaceCache cache;
-    int a = cache.AddDeferred("late.bmp", 0);
-    EXPECT_EQ(cache.GetSurface(a), nullptr);
-    MakePack({{"late.bmp", BmpBytes(2, 2, Gray)}});
-    EXPECT_NE(cache.GetSurface(a), nullptr);
+    const std::vector<uint8_t> damaged = {'B', 'M', 0x10, 0, 0, 0, 0xFF, 0xFF};
+    for (const char *after : {"ReloadAll", "RestoreLost"}) {
+        SCOPED_TRACE(after);
+        FreshPack({{"late.bmp", damaged}});
+        TextureCache textures;
+        SurfaceCache surfaces;
+        SurfaceCache *caches[2] = {&textures, &surfaces};
+        int index[2];
+        for (int c = 0; c < 2; ++c) {
+            index[c] = caches[c]->AddDeferred("late.bmp", 1);
+            EXPECT_EQ(caches[c]->GetSurface(index[c]), nullptr);
+        }
+        // Had any request looked at the pack again, it would find the
+        // picture whole now.
+        FreshPack({{"late.bmp", BmpBytes(2, 2, Gray)}});
+        for (int c = 0; c < 2; ++c)
+            for (int i = 1; i < 100; ++i)
+                ASSERT_EQ(caches[c]->GetSurface(index[c]), nullptr) << c << " request " << i;
+        for (int c = 0; c < 2; ++c) {
+            if (std::strcmp(after, "ReloadAll") == 0)
+                caches[c]->ReloadAll(direct_draw);
+            else
+                caches[c]->RestoreLost();
+            EXPECT_NE(caches[c]->GetSurface(index[c]), nullptr) << c;
+        }
+    }
 }
 
 TEST_F(Caches, ReleaseAllThenRequestLoadsAgain)

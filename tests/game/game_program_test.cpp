@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <fstream>
 #include <spawn.h>
 #include <string>
@@ -71,6 +73,8 @@ protected:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addchdir_np(&actions, dir_.c_str());
+        posix_spawn_file_actions_addopen(&actions, 2, (dir_ + "/stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
         pid_t pid;
         int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
         posix_spawn_file_actions_destroy(&actions);
@@ -85,6 +89,12 @@ protected:
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
         return -1;
+    }
+
+    std::string Errors() const
+    {
+        std::ifstream in(dir_ + "/stderr.txt");
+        return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
     std::vector<std::string> Report() const
@@ -159,6 +169,34 @@ TEST_F(GameProgram, PlaysInARealWindowOnAnXServer)
     ASSERT_TRUE(frame.Load(picture.c_str(), FORMAT_PNG)) << "the 20th frame was written";
     EXPECT_EQ(frame.GetWidth(), 800);
     EXPECT_EQ(frame.GetHeight(), 600);
+}
+
+// As installed, the pack is read-only to the player.
+TEST_F(GameProgram, AReadOnlyPackStillGivesThePictures)
+{
+    MakePackWithLoadingPicture();
+    const std::string pack = dir_ + "/kelvara.pak";
+    ASSERT_EQ(chmod(pack.c_str(), 0444), 0);
+    if (access(pack.c_str(), W_OK) == 0)
+        GTEST_SKIP() << "this user may write a file of mode 0444 (root?), so the read-only open is not reached";
+    ASSERT_EQ(Run("1008", "clock=40;key@4=27"), 0);
+    std::vector<std::string> presents;
+    for (const std::string &line : Report())
+        if (line.rfind("present ", 0) == 0)
+            presents.push_back(line);
+    ASSERT_FALSE(presents.empty());
+    EXPECT_TRUE(IsLoadingPicture(presents[0])) << presents[0];
+    EXPECT_EQ(Errors().find("resource pack"), std::string::npos) << Errors();
+}
+
+TEST_F(GameProgram, APackThatCannotBeReadIsNamedWithItsError)
+{
+    ASSERT_EQ(mkdir((dir_ + "/kelvara.pak").c_str(), 0755), 0);
+    ASSERT_EQ(Run("1008", "clock=40;key@4=27"), 0);
+    const std::string errors = Errors();
+    EXPECT_NE(errors.find("cannot read the resource pack " + dir_ + "/kelvara.pak: permission denied"),
+              std::string::npos)
+        << errors;
 }
 
 TEST_F(GameProgram, CloseEndsWithoutTouchingTheDisplay)

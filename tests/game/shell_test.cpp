@@ -6,6 +6,9 @@
 #include "engine/app.h"
 #include "engine/d3d_enum.h"
 #include "engine/display.h"
+#include "engine/globals.h"
+#include "engine/material.h"
+#include "engine/scene_node.h"
 #include "game/app_shell.h"
 #include "game/display_setup.h"
 #include "platform/kernel.h"
@@ -50,6 +53,26 @@ TEST(SetupDisplay, WithoutAnyDeviceFailsThroughTheFailureRoutine)
     vx::testing::RemoveFakeD3D();
 }
 
+// Everything start-up built is freed again: the models with their
+// materials, and the device list, which lives outside the display.
+TEST(Shutdown, FreesTheModelsTheirMaterialsAndTheDeviceList)
+{
+    vx::testing::InstallFakeD3D(vx::testing::RealD3DSetup());
+    ASSERT_EQ(D3DEnum_BuildDeviceList(), S_OK);
+    ASSERT_GT(D3DEnum_Devices.GetCount(), 0);
+    model_list.Add(new SceneNode);
+    material_list.Add(new Material{});
+    ASSERT_EQ(DirectDrawCreateEx(nullptr, reinterpret_cast<void **>(&direct_draw), IID_IDirectDraw7, nullptr), DD_OK);
+    EXPECT_EQ(ShutdownAll(nullptr), 0);
+    EXPECT_EQ(direct_draw, nullptr);
+    EXPECT_EQ(model_list.GetCount(), 0);
+    EXPECT_EQ(material_list.GetCount(), 0);
+    EXPECT_EQ(D3DEnum_Devices.GetCount(), 0);
+    // A second run finds nothing left to do.
+    EXPECT_EQ(ShutdownAll(nullptr), 0);
+    vx::testing::RemoveFakeD3D();
+}
+
 class FrameRate : public ::testing::Test {
 protected:
     void SetUp() override
@@ -65,6 +88,7 @@ protected:
         desc.dwHeight = 48;
         ASSERT_EQ(direct_draw->CreateSurface(&desc, &back_buffer, nullptr), DD_OK);
         app_state = 2; // a GUI page: no 3D device needed
+        ResetFrameRate();
     }
     void TearDown() override
     {

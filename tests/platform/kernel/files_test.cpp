@@ -132,6 +132,27 @@ TEST_F(KernelFiles, ReadSharingAllowsReadersOnly)
     CloseHandle(reader);
 }
 
+// A temporary directory that is missing, not a directory or (for a user
+// the file modes bind) not writable gives way to /tmp.
+TEST_F(KernelFiles, AnUnusableTempDirectoryGivesWayToTmp)
+{
+    const std::string read_only = Path("sealed"), plain = Path("plain");
+    ASSERT_EQ(mkdir(read_only.c_str(), 0555), 0);
+    std::ofstream(plain) << "x";
+    const bool modes_bind = access(read_only.c_str(), W_OK) != 0;
+    for (const std::string &dir : {Path("missing"), plain, read_only}) {
+        if (dir == read_only && !modes_bind)
+            continue;
+        setenv("TMPDIR", dir.c_str(), 1);
+        char temp_dir[MAX_PATH] = {};
+        const DWORD len = GetTempPathA(sizeof temp_dir, temp_dir);
+        unsetenv("TMPDIR");
+        EXPECT_EQ(len, 5u) << dir;
+        EXPECT_STREQ(temp_dir, "/tmp/") << dir;
+    }
+    chmod(read_only.c_str(), 0755);
+}
+
 TEST_F(KernelFiles, TempNamesAreNewEmptyFilesWithThePrefix)
 {
     char temp_dir[MAX_PATH];
