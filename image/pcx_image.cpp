@@ -68,16 +68,14 @@ bool PcxImage::Decode(ImageStream &stream)
         }
         int32_t width = (int32_t)h.x_max - h.x_min + 1;
         int32_t height = (int32_t)h.y_max - h.y_min + 1;
-        if (!Create(width, height, bits, FORMAT_BMP))
-            throw "corrupted PCX";
-
         size_t bpl = h.bytes_per_line;
         size_t line_bytes = bpl * (size_t)p;
         size_t total = line_bytes * (size_t)height;
-        // A run expands one byte pair to at most 63 bytes: data that
-        // cannot fit in what is left of the stream is cut short anyway.
-        long here = stream.Tell(), size = stream.Size();
-        if (here >= 0 && size >= here && total / 63 > (size_t)(size - here) + 1)
+        // A run expands one byte pair to at most 63 bytes: data that cannot
+        // fit in what is left of the stream is cut short anyway.
+        int64_t left = StreamBytesLeft(stream);
+        if ((left >= 0 && total / 63 > (uint64_t)left + 1) || !DibImageDecodableSize(width, height, bits) ||
+            !Create(width, height, bits, FORMAT_BMP))
             throw "corrupted PCX";
         std::vector<uint8_t> data(total);
         size_t filled = 0;
@@ -114,44 +112,49 @@ bool PcxImage::Decode(ImageStream &stream)
         for (uint32_t i = 0; i < GetNumColors(); ++i)
             SetPaletteColor((uint8_t)i, table[i][0], table[i][1], table[i][2], 0);
 
-        // Lines shorter than the width leave the missing pixels at 0.
+        // Lines shorter than the width leave the missing pixels at 0: only
+        // the pixels the line data covers take any work.
+        size_t per_line = p == 3 && b == 8 ? bpl : p == 1 ? bpl * 8 / (size_t)b : bpl * 8;
+        int32_t covered = per_line < (size_t)width ? (int32_t)per_line : width;
+        // One bit in three planes: the 3-bit values pick colours of the
+        // header's colour map, so uncovered pixels take entry 0's colour.
+        std::vector<uint8_t> uncovered;
+        if (bits == 24 && b == 1)
+            for (int32_t x = covered; x < width; ++x)
+                uncovered.insert(uncovered.end(), {table[0][2], table[0][1], table[0][0]});
         std::vector<uint8_t> line((size_t)width + bpl * 8, 0);
         for (int32_t y = 0; y < height; ++y) {
             int32_t row = height - 1 - y;
-            const uint8_t *src = &data[line_bytes * (size_t)y];
+            uint8_t *dest = info.pixels + (size_t)row * info.row_bytes;
+            // Lines of no bytes leave an empty buffer: no element to refer to.
+            const uint8_t *src = data.data() + line_bytes * (size_t)y;
             if (p == 3 && b == 8) {
-                for (int32_t x = 0; x < width; ++x) {
-                    bool in = (size_t)x < bpl;
+                for (int32_t x = 0; x < covered; ++x) {
                     RGBQUAD c;
-                    c.rgbRed = in ? src[x] : 0;
-                    c.rgbGreen = in ? src[bpl + x] : 0;
-                    c.rgbBlue = in ? src[2 * bpl + x] : 0;
+                    c.rgbRed = src[x];
+                    c.rgbGreen = src[bpl + x];
+                    c.rgbBlue = src[2 * bpl + x];
                     c.rgbReserved = 0;
                     SetPixelColor(x, row, c);
                 }
                 continue;
             }
+            if (p == 1 && b == (int)header.biBitCount) {
+                // The file packs the pixels as the picture's rows do.
+                size_t n = ((size_t)covered * (size_t)b + 7) / 8;
+                int tail = (int)(((size_t)covered * (size_t)b) % 8);
+                if (n) {
+                    memcpy(dest, src, n);
+                    if (tail)
+                        dest[n - 1] &= (uint8_t)(0xFF << (8 - tail));
+                }
+                continue;
+            }
             std::fill(line.begin(), line.end(), 0);
             if (p == 1) {
-                switch (b) {
-                case 8: memcpy(line.data(), src, bpl); break;
-                case 4:
-                    for (size_t i = 0; i < bpl; ++i) {
-                        line[i * 2] = src[i] >> 4;
-                        line[i * 2 + 1] = src[i] & 0x0F;
-                    }
-                    break;
-                case 2:
-                    for (size_t i = 0; i < bpl; ++i)
-                        for (int k = 0; k < 4; ++k)
-                            line[i * 4 + k] = (src[i] >> (6 - 2 * k)) & 3;
-                    break;
-                default:
-                    for (size_t i = 0; i < bpl; ++i)
-                        for (int k = 0; k < 8; ++k)
-                            line[i * 8 + k] = (src[i] >> (7 - k)) & 1;
-                    break;
-                }
+                for (size_t i = 0; i < bpl; ++i)
+                    for (int k = 0; k < 4; ++k)
+                        line[i * 4 + k] = (src[i] >> (6 - 2 * k)) & 3;
             } else {
                 if (p > 4)
                     throw "Can't handle more than 4 planes";
@@ -166,15 +169,15 @@ bool PcxImage::Decode(ImageStream &stream)
                 }
             }
             if (bits == 24) {
-                // One bit in three planes: the 3-bit values pick colours of
-                // the header's colour map.
-                for (int32_t x = 0; x < width; ++x) {
+                for (int32_t x = 0; x < covered; ++x) {
                     const uint8_t *c = table[line[x] & 7];
                     RGBQUAD q = {c[2], c[1], c[0], 0};
                     SetPixelColor(x, row, q);
                 }
+                if (!uncovered.empty())
+                    memcpy(dest + (size_t)covered * 3, uncovered.data(), uncovered.size());
             } else {
-                for (int32_t x = 0; x < width; ++x)
+                for (int32_t x = 0; x < covered; ++x)
                     SetPixelIndex(x, row, line[x]);
             }
         }

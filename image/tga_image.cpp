@@ -43,6 +43,8 @@ bool TgaImage::Decode(ImageStream &stream)
         if (h.id_length)
             stream.Seek(h.id_length, SEEK_CUR);
         int depth = h.pixel_depth;
+        if (!DibImageDecodableSize(h.width, h.height, depth))
+            throw "TGA Create failed";
         if (depth == 16 || depth == 32) {
             if (!Create(h.width, h.height, 24, FORMAT_TGA))
                 throw "TGA Create failed";
@@ -73,6 +75,15 @@ bool TgaImage::Decode(ImageStream &stream)
 
         int32_t width = header.biWidth, height = header.biHeight;
         int pixel_bytes = (depth == 8 || depth == 15 || depth == 16 || depth == 24 || depth == 32) ? (depth + 7) / 8 : 0;
+        // Every row but the last must be in the stream, or the end test
+        // before a row fails: refuse such a file before filling the rows.
+        // A run-length row takes at least one packet per 128 pixels.
+        int64_t left = StreamBytesLeft(stream);
+        uint64_t row_min = !pixel_bytes ? 0
+                           : rle        ? (uint64_t)((width + 127) / 128) * (uint64_t)(1 + pixel_bytes)
+                                        : (uint64_t)width * (uint64_t)pixel_bytes;
+        if (left >= 0 && (uint64_t)left < row_min * (uint64_t)(height - 1))
+            throw "corrupted TGA";
         bool image_8bit = header.biBitCount == 8;
         auto read_pixel = [&](TgaPixel &p) {
             uint8_t raw[4] = {0, 0, 0, 0};
@@ -139,7 +150,8 @@ bool TgaImage::Decode(ImageStream &stream)
                 }
             }
         }
-        if (h.descriptor & 0x10)
+        // Depths without pixel data leave a blank picture, the same mirrored.
+        if ((h.descriptor & 0x10) && pixel_bytes)
             Mirror();
     } catch (const char *message) {
         SetError(message);
