@@ -173,18 +173,6 @@ Bytes GifExtension(int label, const std::vector<Bytes> &sub_blocks)
 
 Bytes Text(const char *s) { return Bytes(s, s + strlen(s)); }
 
-// An image block with a local colour table of four (r, g, b) entries.
-Bytes GifLocalBlock(int left, int top, int width, int height, const std::vector<std::array<int, 3>> &colors,
-                    const std::vector<int> &indices)
-{
-    samples::Writer w;
-    w.u8(0x2C).u16((unsigned)left).u16((unsigned)top).u16((unsigned)width).u16((unsigned)height).u8(0x80 | 1);
-    for (const auto &c : colors)
-        w.u8((unsigned)c[0]).u8((unsigned)c[1]).u8((unsigned)c[2]);
-    w.bytes(samples::GifLiteralData(2, indices));
-    return w.data;
-}
-
 Bytes Join(const std::vector<Bytes> &parts)
 {
     Bytes all;
@@ -245,7 +233,7 @@ TEST(Gif, LaterFrameInItsOwnColoursInsideItsRectangle)
         return GifFile(4, 3, 4,
                        Join({GifGraphicControl(1, false, 0, 0), GifImageBlock(0, 0, 4, 3, false, 2, std::vector<int>(12, 1)),
                              GifGraphicControl(1, transparent, 0, 0),
-                             GifLocalBlock(1, 1, 2, 2, local, {1, 2, 0, 3})}));
+                             samples::GifLocalBlock(1, 1, 2, 2, local, 2, {1, 2, 0, 3})}));
     };
     struct Expect {
         int x, y; // y from the top
