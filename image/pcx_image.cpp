@@ -117,12 +117,18 @@ bool PcxImage::Decode(ImageStream &stream)
         size_t per_line = p == 3 && b == 8 ? bpl : p == 1 ? bpl * 8 / (size_t)b : bpl * 8;
         int32_t covered = per_line < (size_t)width ? (int32_t)per_line : width;
         // One bit in three planes: the 3-bit values pick colours of the
-        // header's colour map, so uncovered pixels take entry 0's colour.
-        std::vector<uint8_t> uncovered;
-        if (bits == 24 && b == 1)
-            for (int32_t x = covered; x < width; ++x)
-                uncovered.insert(uncovered.end(), {table[0][2], table[0][1], table[0][0]});
-        std::vector<uint8_t> line((size_t)width + bpl * 8, 0);
+        // header's colour map, so uncovered pixels would all need entry 0's
+        // colour; such lines must hold the width.
+        if (bits == 24 && b == 1 && covered < width)
+            throw "corrupted PCX";
+        if (p != 1 && !(p == 3 && b == 8) && b > 1)
+            throw "Can't handle more than 1 bit per pixel";
+        // Whole bytes of pixels are converted at once; a last part byte
+        // keeps only its covered pixels.
+        size_t whole = (size_t)covered * (size_t)b / 8;
+        int tail = (int)(((size_t)covered * (size_t)b) % 8);
+        uint8_t tail_mask = (uint8_t)(0xFF << (8 - tail));
+        size_t used = whole + (tail ? 1 : 0);
         for (int32_t y = 0; y < height; ++y) {
             int32_t row = height - 1 - y;
             uint8_t *dest = info.pixels + (size_t)row * info.row_bytes;
@@ -130,55 +136,57 @@ bool PcxImage::Decode(ImageStream &stream)
             const uint8_t *src = data.data() + line_bytes * (size_t)y;
             if (p == 3 && b == 8) {
                 for (int32_t x = 0; x < covered; ++x) {
-                    RGBQUAD c;
-                    c.rgbRed = src[x];
-                    c.rgbGreen = src[bpl + x];
-                    c.rgbBlue = src[2 * bpl + x];
-                    c.rgbReserved = 0;
-                    SetPixelColor(x, row, c);
+                    dest[x * 3] = src[2 * bpl + x];
+                    dest[x * 3 + 1] = src[bpl + x];
+                    dest[x * 3 + 2] = src[x];
                 }
                 continue;
             }
-            if (p == 1 && b == (int)header.biBitCount) {
-                // The file packs the pixels as the picture's rows do.
-                size_t n = ((size_t)covered * (size_t)b + 7) / 8;
-                int tail = (int)(((size_t)covered * (size_t)b) % 8);
-                if (n) {
-                    memcpy(dest, src, n);
+            if ((p == 1 && b == (int)header.biBitCount) || p == 2) {
+                // The file packs the pixels as the picture's rows do (two
+                // planes keep plane 0's bit).
+                if (used) {
+                    memcpy(dest, src, used);
                     if (tail)
-                        dest[n - 1] &= (uint8_t)(0xFF << (8 - tail));
+                        dest[used - 1] &= tail_mask;
                 }
                 continue;
             }
-            std::fill(line.begin(), line.end(), 0);
             if (p == 1) {
-                for (size_t i = 0; i < bpl; ++i)
-                    for (int k = 0; k < 4; ++k)
-                        line[i * 4 + k] = (src[i] >> (6 - 2 * k)) & 3;
-            } else {
-                if (p > 4)
-                    throw "Can't handle more than 4 planes";
-                if (b > 1)
-                    throw "Can't handle more than 1 bit per pixel";
-                for (int k = 0; k < p; ++k) {
-                    const uint8_t *plane = src + bpl * (size_t)k;
-                    for (size_t i = 0; i < bpl; ++i)
-                        for (int bit = 0; bit < 8; ++bit)
-                            if (plane[i] & (0x80 >> bit))
-                                line[i * 8 + bit] |= (uint8_t)(1 << k);
+                // Two bits a pixel into the picture's four.
+                for (size_t i = 0; i < used; ++i) {
+                    uint8_t v = i < whole ? src[i] : (uint8_t)(src[i] & tail_mask);
+                    dest[i * 2] = (uint8_t)(((v >> 2) & 0x30) | ((v >> 4) & 0x03));
+                    if (i * 2 + 1 < info.row_bytes)
+                        dest[i * 2 + 1] = (uint8_t)(((v << 2) & 0x30) | (v & 0x03));
                 }
+                continue;
             }
-            if (bits == 24) {
-                for (int32_t x = 0; x < covered; ++x) {
-                    const uint8_t *c = table[line[x] & 7];
-                    RGBQUAD q = {c[2], c[1], c[0], 0};
-                    SetPixelColor(x, row, q);
+            if (p > 4)
+                throw "Can't handle more than 4 planes";
+            // Planes of one bit: plane k gives bit k of each pixel's value.
+            for (size_t i = 0; i < used; ++i) {
+                uint8_t value[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+                for (int k = 0; k < p; ++k) {
+                    uint8_t v = src[bpl * (size_t)k + i];
+                    if (i == whole)
+                        v &= tail_mask;
+                    for (int bit = 0; bit < 8; ++bit)
+                        value[bit] |= (uint8_t)(((v >> (7 - bit)) & 1) << k);
                 }
-                if (!uncovered.empty())
-                    memcpy(dest + (size_t)covered * 3, uncovered.data(), uncovered.size());
-            } else {
-                for (int32_t x = 0; x < covered; ++x)
-                    SetPixelIndex(x, row, line[x]);
+                if (bits == 24) {
+                    int n = i < whole ? 8 : tail;
+                    for (int bit = 0; bit < n; ++bit) {
+                        const uint8_t *c = table[value[bit]];
+                        uint8_t *d = dest + (i * 8 + (size_t)bit) * 3;
+                        d[0] = c[2];
+                        d[1] = c[1];
+                        d[2] = c[0];
+                    }
+                    continue;
+                }
+                for (int j = 0; j < 4 && i * 4 + (size_t)j < info.row_bytes; ++j)
+                    dest[i * 4 + (size_t)j] = (uint8_t)((value[2 * j] << 4) | value[2 * j + 1]);
             }
         }
     } catch (const char *message) {
