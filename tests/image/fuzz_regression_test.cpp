@@ -76,6 +76,19 @@ TEST(FuzzRegression, LinesShortOfTheWidthLeaveTheRestBlank)
     }
 }
 
+TEST(FuzzRegression, TallGifFrameDecodes)
+{
+    // 5 x 63777 from 667 bytes: a unit that was slow only under the
+    // sanitizers, in writing the picture back.
+    samples::Bytes file = ReadRegression("gif-tall-frame-written-back.gif");
+    ASSERT_FALSE(file.empty());
+    DibImage image;
+    ASSERT_TRUE(samples::Decode(image, file, FORMAT_GIF));
+    EXPECT_EQ(image.GetWidth(), 5);
+    EXPECT_EQ(image.GetHeight(), 63777);
+    EXPECT_EQ(image.GetBpp(), 4);
+}
+
 TEST(FuzzRegression, ResolutionBeyondTheHeaderFieldIsHeldAtItsEnd)
 {
     // 1220000000 dpi: the pixels-per-metre twin lies past the 32-bit field.
