@@ -34,6 +34,9 @@ TEST(FuzzRegression, HostileHeadersAreRefused)
         const char *message;
     } cases[] = {
         {"pcx-huge-from-few-bytes.pcx", FORMAT_PCX, "corrupted PCX"},
+        // Refused at once; its timeout under the fuzzer was a stall of the
+        // sanitizer's allocator on a loaded machine, not of the decoder.
+        {"pcx-sanitizer-stall.pcx", FORMAT_PCX, "repeat count spans end of image"},
         {"tga-huge-plain.tga", FORMAT_TGA, "TGA Create failed"},
         {"tga-rows-missing.tga", FORMAT_TGA, "corrupted TGA"},
         {"tga-runs-missing.tga", FORMAT_TGA, "corrupted TGA"},
