@@ -52,6 +52,18 @@ struct Std256Middle {
 };
 const Std256Middle kStd256Middle;
 
+// A file may state any resolution: values beyond the header field's range
+// are held at its ends rather than converted out of range.
+LONG PelsPerMeter(int32_t dpi)
+{
+    double pels = floor(dpi * 39.37007874015748 + 0.5);
+    if (pels >= 2147483647.0)
+        return 2147483647;
+    if (pels <= -2147483648.0)
+        return -2147483647 - 1;
+    return (LONG)pels;
+}
+
 } // namespace
 
 bool DibImage::IsGrayScale() const
@@ -113,11 +125,11 @@ RGBQUAD DibImage::GetTransparentColor() const
 void DibImage::SetXDpi(int32_t dpi)
 {
     info.x_dpi = dpi;
-    header.biXPelsPerMeter = (LONG)floor(dpi * 39.37007874015748 + 0.5);
+    header.biXPelsPerMeter = PelsPerMeter(dpi);
 }
 
 void DibImage::SetYDpi(int32_t dpi)
 {
     info.y_dpi = dpi;
-    header.biYPelsPerMeter = (LONG)floor(dpi * 39.37007874015748 + 0.5);
+    header.biYPelsPerMeter = PelsPerMeter(dpi);
 }

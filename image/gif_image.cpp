@@ -90,17 +90,20 @@ int GifImage::ParseExtension(ImageStream &stream)
             ok = got == (size_t)length;
         }
     } else if (label == 0xFF) {
-        if (stream.GetC() != 11)
-            return 0;
-        uint8_t id[11];
-        if (stream.Read(id, 1, 11) != 11)
-            return 0;
-        if (stream.GetC() != 3)
-            return 0;
-        uint8_t loop[3];
-        if (stream.Read(loop, 1, 3) != 3)
-            return 0;
-        loop_count = loop[1] + 256 * loop[2];
+        // Only the looping block is read; the others (gamma, XMP, ICC and
+        // the like) are skipped like any extension the decoder does not use.
+        uint8_t id[255];
+        int length = ReadSubBlock(stream, id);
+        if (length <= 0)
+            return length == 0 ? 1 : 0;
+        if (length == 11 && (memcmp(id, "NETSCAPE2.0", 11) == 0 || memcmp(id, "ANIMEXTS1.0", 11) == 0)) {
+            uint8_t loop[255];
+            length = ReadSubBlock(stream, loop);
+            if (length <= 0)
+                return length == 0 ? 1 : 0;
+            if (length == 3)
+                loop_count = loop[1] + 256 * loop[2];
+        }
     }
     if (!ok)
         return 0;
@@ -111,6 +114,14 @@ int GifImage::ParseExtension(ImageStream &stream)
         stream.Seek(length, SEEK_CUR);
     }
     return 1;
+}
+
+int GifImage::ReadSubBlock(ImageStream &stream, uint8_t *bytes)
+{
+    int length = stream.GetC();
+    if (length <= 0)
+        return length;
+    return stream.Read(bytes, 1, (size_t)length) == (size_t)length ? length : -1;
 }
 
 bool GifImage::ReadDescriptor(ImageStream &stream, uint8_t *descriptor, uint8_t *colors, int *color_count)
@@ -352,6 +363,91 @@ void GifImage::SkipData(ImageStream &stream)
     }
 }
 
+void GifImage::ComposeOnto(DibImage &kept, int32_t left, int32_t top) const
+{
+    int32_t kept_transparent = kept.info.transparent_index;
+    int32_t kw = kept.GetWidth(), kh = kept.GetHeight();
+    int32_t fw = GetWidth(), fh = GetHeight();
+    // Only the frame's rectangle changes; rows here count from the top.
+    int32_t x0 = left > 0 ? left : 0, y0 = top > 0 ? top : 0;
+    int32_t x1 = left + fw < kw ? left + fw : kw, y1 = top + fh < kh ? top + fh : kh;
+    if (x0 >= x1 || y0 >= y1)
+        return;
+    int32_t transparent = info.transparent_index;
+    auto frame_index = [&](int32_t x, int32_t y) { return GetPixelIndex(x - left, fh - 1 - (y - top)); };
+    auto opaque = [&](uint8_t index) { return transparent == -1 || index != (uint8_t)transparent; };
+
+    // Each colour the frame shows goes to the kept palette's entry of that
+    // colour (its own index first); the transparent entry never takes one.
+    int16_t map[256];
+    for (int16_t &m : map)
+        m = -2;
+    bool fits = kept.GetBpp() <= 8;
+    uint32_t kept_colors = kept.GetNumColors();
+    for (int32_t y = y0; y < y1 && fits; ++y)
+        for (int32_t x = x0; x < x1 && fits; ++x) {
+            uint8_t index = frame_index(x, y);
+            if (!opaque(index) || map[index] != -2)
+                continue;
+            RGBQUAD c = GetPaletteColor(index);
+            auto same = [&](uint32_t j) {
+                RGBQUAD k = kept.GetPaletteColor((uint8_t)j);
+                return (int32_t)j != kept_transparent && k.rgbRed == c.rgbRed && k.rgbGreen == c.rgbGreen &&
+                       k.rgbBlue == c.rgbBlue;
+            };
+            map[index] = -1;
+            if (index < kept_colors && same(index))
+                map[index] = index;
+            for (uint32_t j = 0; j < kept_colors && map[index] < 0; ++j)
+                if (same(j))
+                    map[index] = (int16_t)j;
+            fits = map[index] >= 0;
+        }
+    if (!fits && kept.GetBpp() <= 8)
+        ToTrueColor(kept, kept_transparent);
+
+    for (int32_t y = y0; y < y1; ++y) {
+        int32_t row = kh - 1 - y;
+        for (int32_t x = x0; x < x1; ++x) {
+            uint8_t index = frame_index(x, y);
+            if (!opaque(index))
+                continue;
+            if (fits) {
+                kept.SetPixelIndex(x, row, (uint8_t)map[index]);
+                continue;
+            }
+            kept.SetPixelColor(x, row, GetPaletteColor(index));
+            kept.AlphaSetPixel(x, row, 255);
+        }
+    }
+}
+
+void GifImage::ToTrueColor(DibImage &kept, int32_t kept_transparent)
+{
+    int32_t w = kept.GetWidth(), h = kept.GetHeight();
+    DibImage wide(w, h, 24, kept.info.format);
+    if (!wide.IsValid())
+        return;
+    ImageInfo keep = kept.info;
+    keep.row_bytes = wide.info.row_bytes;
+    keep.pixels = wide.info.pixels;
+    keep.color_kind = wide.info.color_kind;
+    keep.palette_has_alpha = 0;
+    // The kept picture's transparent pixels stay see-through in an alpha plane.
+    if (kept_transparent != -1 && wide.AlphaCreate()) {
+        keep.color_kind = wide.info.color_kind;
+        keep.transparent_index = -1;
+    }
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            wide.SetPixelColor(x, y, kept.GetPixelColor(x, y));
+            if (kept_transparent != -1)
+                wide.AlphaSetPixel(x, y, kept.GetPixelIndex(x, y) == (uint8_t)kept_transparent ? 0 : 255);
+        }
+    wide.info = keep;
+    kept.TakeOver(wide);
+}
+
 bool GifImage::Decode(ImageStream &stream)
 {
     if (!stream.GetHandle())
@@ -464,19 +560,8 @@ bool GifImage::Decode(ImageStream &stream)
             stream.Seek(reader_index - reader_count + 1, SEEK_CUR);
 
             if (composite) {
-                int32_t cw = composite->GetWidth(), ch = composite->GetHeight();
-                // Rows count from the bottom: the frame's bottom row lies
-                // this far above the composite's.
-                int32_t dy = top + h - ch;
-                int32_t rows = ch < h - dy ? ch : h - dy;
-                int32_t cols = cw < w + left ? cw : w + left;
-                for (int32_t y = 0; y < rows; ++y)
-                    for (int32_t x = 0; x < cols; ++x) {
-                        uint8_t index = GetPixelIndex(x - left, y + dy);
-                        if (info.transparent_index == -1 || index != (uint8_t)info.transparent_index)
-                            composite->SetPixelIndex(x, y, index);
-                    }
                 composite->info.transparent_index = first_transparent;
+                ComposeOnto(*composite, left, top);
                 TakeOver(*composite);
             }
             if (image_number == info.frame_to_read)

@@ -30,12 +30,19 @@ public:
 private:
     // Decoding.
     int ParseExtension(ImageStream &stream);
+    // One data sub-block: its length (0 at the terminator), -1 when cut short.
+    int ReadSubBlock(ImageStream &stream, uint8_t *bytes);
     bool ReadDescriptor(ImageStream &stream, uint8_t *descriptor, uint8_t *colors, int *color_count);
     int DecodeData(ImageStream &stream, int32_t line_width);
     void SkipData(ImageStream &stream);
     int ReaderByte(ImageStream &stream);
     int GetCode(ImageStream &stream);
     int PlaceLine(const uint8_t *line, int32_t length);
+    // Draws this frame, in its own colours, onto the picture kept from the
+    // frames before; the kept picture turns 24-bit when its palette lacks
+    // a colour of the frame.
+    void ComposeOnto(DibImage &kept, int32_t left, int32_t top) const;
+    static void ToTrueColor(DibImage &kept, int32_t kept_transparent);
 
     // Encoding.
     void WriteHeader(ImageStream &stream);

@@ -227,3 +227,11 @@ int ImageStream::GetC()
         return -1;
     return static_cast<uint8_t *>(handle_)[position_++];
 }
+
+int64_t StreamBytesLeft(ImageStream &stream)
+{
+    long here = stream.Tell(), size = stream.Size();
+    if (here < 0 || size < 0)
+        return -1;
+    return size > here ? (int64_t)(size - here) : 0;
+}

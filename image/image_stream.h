@@ -50,3 +50,7 @@ private:
     int32_t capacity_;
     int32_t attached_;
 };
+
+// Bytes from the current position to the end, or -1 when the stream cannot
+// tell (a pipe): decoders bound what a header may declare by it.
+int64_t StreamBytesLeft(ImageStream &stream);

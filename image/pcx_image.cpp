@@ -68,16 +68,14 @@ bool PcxImage::Decode(ImageStream &stream)
         }
         int32_t width = (int32_t)h.x_max - h.x_min + 1;
         int32_t height = (int32_t)h.y_max - h.y_min + 1;
-        if (!Create(width, height, bits, FORMAT_BMP))
-            throw "corrupted PCX";
-
         size_t bpl = h.bytes_per_line;
         size_t line_bytes = bpl * (size_t)p;
         size_t total = line_bytes * (size_t)height;
-        // A run expands one byte pair to at most 63 bytes: data that
-        // cannot fit in what is left of the stream is cut short anyway.
-        long here = stream.Tell(), size = stream.Size();
-        if (here >= 0 && size >= here && total / 63 > (size_t)(size - here) + 1)
+        // A run expands one byte pair to at most 63 bytes: data that cannot
+        // fit in what is left of the stream is cut short anyway.
+        int64_t left = StreamBytesLeft(stream);
+        if ((left >= 0 && total / 63 > (uint64_t)left + 1) || !DibImageDecodableSize(width, height, bits) ||
+            !Create(width, height, bits, FORMAT_BMP))
             throw "corrupted PCX";
         std::vector<uint8_t> data(total);
         size_t filled = 0;
@@ -114,68 +112,81 @@ bool PcxImage::Decode(ImageStream &stream)
         for (uint32_t i = 0; i < GetNumColors(); ++i)
             SetPaletteColor((uint8_t)i, table[i][0], table[i][1], table[i][2], 0);
 
-        // Lines shorter than the width leave the missing pixels at 0.
-        std::vector<uint8_t> line((size_t)width + bpl * 8, 0);
+        // Lines shorter than the width leave the missing pixels at 0: only
+        // the pixels the line data covers take any work.
+        size_t per_line = p == 3 && b == 8 ? bpl : p == 1 ? bpl * 8 / (size_t)b : bpl * 8;
+        int32_t covered = per_line < (size_t)width ? (int32_t)per_line : width;
+        // One bit in three planes: the 3-bit values pick colours of the
+        // header's colour map, so uncovered pixels would all need entry 0's
+        // colour; such lines must hold the width.
+        if (bits == 24 && b == 1 && covered < width)
+            throw "corrupted PCX";
+        if (p != 1 && !(p == 3 && b == 8) && b > 1)
+            throw "Can't handle more than 1 bit per pixel";
+        // Whole bytes of pixels are converted at once; a last part byte
+        // keeps only its covered pixels.
+        size_t whole = (size_t)covered * (size_t)b / 8;
+        int tail = (int)(((size_t)covered * (size_t)b) % 8);
+        uint8_t tail_mask = (uint8_t)(0xFF << (8 - tail));
+        size_t used = whole + (tail ? 1 : 0);
         for (int32_t y = 0; y < height; ++y) {
             int32_t row = height - 1 - y;
-            const uint8_t *src = &data[line_bytes * (size_t)y];
+            uint8_t *dest = info.pixels + (size_t)row * info.row_bytes;
+            // Lines of no bytes leave an empty buffer: no element to refer to.
+            const uint8_t *src = data.data() + line_bytes * (size_t)y;
             if (p == 3 && b == 8) {
-                for (int32_t x = 0; x < width; ++x) {
-                    bool in = (size_t)x < bpl;
-                    RGBQUAD c;
-                    c.rgbRed = in ? src[x] : 0;
-                    c.rgbGreen = in ? src[bpl + x] : 0;
-                    c.rgbBlue = in ? src[2 * bpl + x] : 0;
-                    c.rgbReserved = 0;
-                    SetPixelColor(x, row, c);
+                for (int32_t x = 0; x < covered; ++x) {
+                    dest[x * 3] = src[2 * bpl + x];
+                    dest[x * 3 + 1] = src[bpl + x];
+                    dest[x * 3 + 2] = src[x];
                 }
                 continue;
             }
-            std::fill(line.begin(), line.end(), 0);
-            if (p == 1) {
-                switch (b) {
-                case 8: memcpy(line.data(), src, bpl); break;
-                case 4:
-                    for (size_t i = 0; i < bpl; ++i) {
-                        line[i * 2] = src[i] >> 4;
-                        line[i * 2 + 1] = src[i] & 0x0F;
-                    }
-                    break;
-                case 2:
-                    for (size_t i = 0; i < bpl; ++i)
-                        for (int k = 0; k < 4; ++k)
-                            line[i * 4 + k] = (src[i] >> (6 - 2 * k)) & 3;
-                    break;
-                default:
-                    for (size_t i = 0; i < bpl; ++i)
-                        for (int k = 0; k < 8; ++k)
-                            line[i * 8 + k] = (src[i] >> (7 - k)) & 1;
-                    break;
+            if ((p == 1 && b == (int)header.biBitCount) || p == 2) {
+                // The file packs the pixels as the picture's rows do (two
+                // planes keep plane 0's bit).
+                if (used) {
+                    memcpy(dest, src, used);
+                    if (tail)
+                        dest[used - 1] &= tail_mask;
                 }
-            } else {
-                if (p > 4)
-                    throw "Can't handle more than 4 planes";
-                if (b > 1)
-                    throw "Can't handle more than 1 bit per pixel";
-                for (int k = 0; k < p; ++k) {
-                    const uint8_t *plane = src + bpl * (size_t)k;
-                    for (size_t i = 0; i < bpl; ++i)
-                        for (int bit = 0; bit < 8; ++bit)
-                            if (plane[i] & (0x80 >> bit))
-                                line[i * 8 + bit] |= (uint8_t)(1 << k);
-                }
+                continue;
             }
-            if (bits == 24) {
-                // One bit in three planes: the 3-bit values pick colours of
-                // the header's colour map.
-                for (int32_t x = 0; x < width; ++x) {
-                    const uint8_t *c = table[line[x] & 7];
-                    RGBQUAD q = {c[2], c[1], c[0], 0};
-                    SetPixelColor(x, row, q);
+            if (p == 1) {
+                // Two bits a pixel into the picture's four.
+                for (size_t i = 0; i < used; ++i) {
+                    uint8_t v = i < whole ? src[i] : (uint8_t)(src[i] & tail_mask);
+                    dest[i * 2] = (uint8_t)(((v >> 2) & 0x30) | ((v >> 4) & 0x03));
+                    if (i * 2 + 1 < info.row_bytes)
+                        dest[i * 2 + 1] = (uint8_t)(((v << 2) & 0x30) | (v & 0x03));
                 }
-            } else {
-                for (int32_t x = 0; x < width; ++x)
-                    SetPixelIndex(x, row, line[x]);
+                continue;
+            }
+            if (p > 4)
+                throw "Can't handle more than 4 planes";
+            // Planes of one bit: plane k gives bit k of each pixel's value.
+            for (size_t i = 0; i < used; ++i) {
+                uint8_t value[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+                for (int k = 0; k < p; ++k) {
+                    uint8_t v = src[bpl * (size_t)k + i];
+                    if (i == whole)
+                        v &= tail_mask;
+                    for (int bit = 0; bit < 8; ++bit)
+                        value[bit] |= (uint8_t)(((v >> (7 - bit)) & 1) << k);
+                }
+                if (bits == 24) {
+                    int n = i < whole ? 8 : tail;
+                    for (int bit = 0; bit < n; ++bit) {
+                        const uint8_t *c = table[value[bit]];
+                        uint8_t *d = dest + (i * 8 + (size_t)bit) * 3;
+                        d[0] = c[2];
+                        d[1] = c[1];
+                        d[2] = c[0];
+                    }
+                    continue;
+                }
+                for (int j = 0; j < 4 && i * 4 + (size_t)j < info.row_bytes; ++j)
+                    dest[i * 4 + (size_t)j] = (uint8_t)((value[2 * j] << 4) | value[2 * j + 1]);
             }
         }
     } catch (const char *message) {

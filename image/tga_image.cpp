@@ -25,11 +25,6 @@ struct TgaHeader {
 #pragma pack(pop)
 static_assert(sizeof(TgaHeader) == 18, "TGA header is 18 bytes");
 
-// One decoded pixel: colour bytes and its alpha.
-struct TgaPixel {
-    uint8_t b, g, r, a;
-};
-
 } // namespace
 
 bool TgaImage::Decode(ImageStream &stream)
@@ -43,6 +38,8 @@ bool TgaImage::Decode(ImageStream &stream)
         if (h.id_length)
             stream.Seek(h.id_length, SEEK_CUR);
         int depth = h.pixel_depth;
+        if (!DibImageDecodableSize(h.width, h.height, depth))
+            throw "TGA Create failed";
         if (depth == 16 || depth == 32) {
             if (!Create(h.width, h.height, 24, FORMAT_TGA))
                 throw "TGA Create failed";
@@ -73,36 +70,52 @@ bool TgaImage::Decode(ImageStream &stream)
 
         int32_t width = header.biWidth, height = header.biHeight;
         int pixel_bytes = (depth == 8 || depth == 15 || depth == 16 || depth == 24 || depth == 32) ? (depth + 7) / 8 : 0;
-        bool image_8bit = header.biBitCount == 8;
-        auto read_pixel = [&](TgaPixel &p) {
-            uint8_t raw[4] = {0, 0, 0, 0};
-            stream.Read(raw, 1, (size_t)pixel_bytes);
-            p.a = 0;
+        // Every row but the last must be in the stream, or the end test
+        // before a row fails: refuse such a file before filling the rows.
+        // A run-length row takes at least one packet per 128 pixels.
+        int64_t left = StreamBytesLeft(stream);
+        uint64_t row_min = !pixel_bytes ? 0
+                           : rle        ? (uint64_t)((width + 127) / 128) * (uint64_t)(1 + pixel_bytes)
+                                        : (uint64_t)width * (uint64_t)pixel_bytes;
+        if (left >= 0 && (uint64_t)left < row_min * (uint64_t)(height - 1))
+            throw "corrupted TGA";
+        // Rows and packets are read whole and converted in memory. A short
+        // read leaves the missing bytes 0, as pixel by pixel reading did.
+        auto put = [&](const uint8_t *src, int32_t n, uint8_t *row, uint8_t *alpha_row, int32_t x) {
             switch (depth) {
-            case 8: p.b = raw[0]; p.g = p.r = 0; break;
+            case 8: memcpy(row + x, src, (size_t)n); break;
+            case 24: memcpy(row + (size_t)x * 3, src, (size_t)n * 3); break;
             case 15:
-            case 16: {
-                unsigned v = raw[0] | (raw[1] << 8);
-                p.b = (uint8_t)((v & 0x1F) << 3);
-                p.g = (uint8_t)((v >> 2) & 0xF8);
-                p.r = (uint8_t)((v >> 7) & 0xF8);
-                p.a = (uint8_t)((v >> 8) & 0x80);
+            case 16:
+                for (int32_t i = 0; i < n; ++i, src += 2) {
+                    unsigned v = src[0] | (src[1] << 8);
+                    uint8_t *d = row + (size_t)(x + i) * 3;
+                    d[0] = (uint8_t)((v & 0x1F) << 3);
+                    d[1] = (uint8_t)((v >> 2) & 0xF8);
+                    d[2] = (uint8_t)((v >> 7) & 0xF8);
+                    if (alpha_row)
+                        alpha_row[x + i] = (uint8_t)((v >> 8) & 0x80);
+                }
+                break;
+            default:
+                for (int32_t i = 0; i < n; ++i, src += 4) {
+                    uint8_t *d = row + (size_t)(x + i) * 3;
+                    d[0] = src[0];
+                    d[1] = src[1];
+                    d[2] = src[2];
+                    if (alpha_row)
+                        alpha_row[x + i] = src[3];
+                }
                 break;
             }
-            default: p.b = raw[0]; p.g = raw[1]; p.r = raw[2]; p.a = raw[3]; break;
-            }
         };
-        auto store = [&](uint8_t *row, int32_t y, int32_t x, const TgaPixel &p) {
-            if (image_8bit) {
-                row[x] = p.b;
-                return;
-            }
-            row[x * 3] = p.b;
-            row[x * 3 + 1] = p.g;
-            row[x * 3 + 2] = p.r;
-            if (alpha)
-                alpha[(size_t)y * width + x] = p.a;
+        auto read_bytes = [&](uint8_t *buffer, size_t bytes) {
+            size_t got = stream.Read(buffer, 1, bytes);
+            if (got < bytes)
+                memset(buffer + got, 0, bytes - got);
         };
+        size_t plain_bytes = rle ? 128 * 4 : (size_t)width * (size_t)pixel_bytes;
+        std::vector<uint8_t> buffer(plain_bytes);
         for (int32_t y = 0; y < height; ++y) {
             if (stream.Eof())
                 throw "corrupted TGA";
@@ -110,12 +123,10 @@ bool TgaImage::Decode(ImageStream &stream)
                 continue;
             int32_t dest = (h.descriptor & 0x20) ? height - 1 - y : y;
             uint8_t *row = info.pixels + (size_t)dest * info.row_bytes;
+            uint8_t *alpha_row = alpha ? alpha + (size_t)dest * width : nullptr;
             if (!rle) {
-                for (int32_t x = 0; x < width; ++x) {
-                    TgaPixel p;
-                    read_pixel(p);
-                    store(row, dest, x, p);
-                }
+                read_bytes(buffer.data(), plain_bytes);
+                put(buffer.data(), width, row, alpha_row, 0);
                 continue;
             }
             int32_t x = 0;
@@ -123,23 +134,31 @@ bool TgaImage::Decode(ImageStream &stream)
                 int packet = stream.GetC();
                 if (packet < 0)
                     break;
-                int n = (packet & 0x7F) + 1;
-                if (packet & 0x80) {
-                    TgaPixel p;
-                    read_pixel(p);
-                    for (int i = 0; i < n && x < width; ++i)
-                        store(row, dest, x++, p);
-                } else {
-                    for (int i = 0; i < n; ++i) {
-                        TgaPixel p;
-                        read_pixel(p);
-                        if (x < width)
-                            store(row, dest, x++, p);
-                    }
+                int32_t n = (packet & 0x7F) + 1;
+                // Pixels of a packet past the row's end are read and dropped.
+                int32_t keep = n < width - x ? n : width - x;
+                if (!(packet & 0x80)) {
+                    read_bytes(buffer.data(), (size_t)n * (size_t)pixel_bytes);
+                    put(buffer.data(), keep, row, alpha_row, x);
+                    x += keep;
+                    continue;
                 }
+                uint8_t raw[4];
+                read_bytes(raw, (size_t)pixel_bytes);
+                put(raw, 1, row, alpha_row, x);
+                if (depth == 8) {
+                    memset(row + x + 1, raw[0], (size_t)(keep - 1));
+                } else {
+                    for (int32_t i = 1; i < keep; ++i)
+                        memcpy(row + (size_t)(x + i) * 3, row + (size_t)x * 3, 3);
+                    if (alpha_row)
+                        memset(alpha_row + x + 1, alpha_row[x], (size_t)(keep - 1));
+                }
+                x += keep;
             }
         }
-        if (h.descriptor & 0x10)
+        // Depths without pixel data leave a blank picture, the same mirrored.
+        if ((h.descriptor & 0x10) && pixel_bytes)
             Mirror();
     } catch (const char *message) {
         SetError(message);

@@ -186,7 +186,11 @@ bool TiffImage::Decode(ImageStream &stream)
                     n = 1u << bits_per_sample;
                 if (n > 256)
                     n = 256;
-                bool wide = reds[n - 1] >= 256 || greens[n - 1] >= 256 || blues[n - 1] >= 256;
+                // A 16-bit map is told by any entry above 255, not by the
+                // last alone: a map using few entries leaves the rest 0.
+                bool wide = false;
+                for (uint32_t i = 0; i < n && !wide; ++i)
+                    wide = reds[i] > 255 || greens[i] > 255 || blues[i] > 255;
                 for (uint32_t i = 0; i < n; ++i) {
                     if (wide) {
                         palette[i].rgbRed = (uint8_t)(reds[i] * 255u / 65535u);

@@ -1,6 +1,7 @@
 // libFuzzer target of one image decoder (VX_FUZZ_FORMAT). Each input is
 // decoded from memory; a picture that decodes is written again with the
-// same codec, so that the encoders meet whatever the decoders produce.
+// same codec (up to 65536 pixels), so that the encoders meet whatever the
+// decoders produce.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +13,10 @@ namespace {
 
 void WriteBack(DibImage &image, int code)
 {
+    // The encoders' work grows with the pixels alone: large pictures would
+    // only make units slow under the sanitizers without reaching new paths.
+    if ((int64_t)image.GetWidth() * image.GetHeight() > (1 << 16))
+        return;
     if (code == FORMAT_PCX)
         code = FORMAT_BMP;
     // A memory stream grows in 4096-byte steps, which makes writing large

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <string>
 
@@ -155,6 +156,130 @@ TEST(Gif, FramesComposeWhenLeftInPlace)
     EXPECT_EQ(third.GetPixelIndex(3, 0), 1); // its transparent pixel
     third.info.frame_to_read = 3;
     EXPECT_FALSE(samples::Decode(third, file, FORMAT_GIF));
+}
+
+namespace {
+
+// An extension block of the given label and sub-blocks.
+Bytes GifExtension(int label, const std::vector<Bytes> &sub_blocks)
+{
+    samples::Writer w;
+    w.u8(0x21).u8((unsigned)label);
+    for (const Bytes &b : sub_blocks)
+        w.u8((unsigned)b.size()).bytes(b);
+    w.u8(0);
+    return w.data;
+}
+
+Bytes Text(const char *s) { return Bytes(s, s + strlen(s)); }
+
+Bytes Join(const std::vector<Bytes> &parts)
+{
+    Bytes all;
+    for (const Bytes &p : parts)
+        all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+} // namespace
+
+TEST(Gif, UnusedExtensionsAreSkippedBlockByBlock)
+{
+    // Application blocks as other tools write them (one whose second
+    // sub-block is 3 bytes long, like the looping block's), plain text and
+    // an unknown label, all before the image.
+    Bytes extensions = Join({
+        GifExtension(0xFF, {Text("XMP DataXMP"), Bytes{1, 9, 0}, Bytes(200, 'x'), Bytes{0x3F}}),
+        GifExtension(0xFF, {Text("ICCRGBG1012"), Bytes(255, 7), Bytes(40, 8)}),
+        GifExtension(0xFF, {Text("GAMMA"), Bytes{2, 2}}),
+        GifExtension(0x01, {Bytes(12, 0), Text("caption")}),
+        GifExtension(0x99, {Bytes{1, 2, 3}}),
+    });
+    Bytes image_block = GifImageBlock(0, 0, 2, 1, false, 2, {1, 3});
+    Bytes file = GifFile(2, 1, 4, Join({extensions, image_block}));
+    DibImage image;
+    ASSERT_TRUE(samples::Decode(image, file, FORMAT_GIF));
+    EXPECT_EQ(image.info.frame_count, 1);
+    EXPECT_EQ(image.GetPixelIndex(0, 0), 1);
+    EXPECT_EQ(image.GetPixelIndex(1, 0), 3);
+    EXPECT_EQ(image.GetPixelColor(0, 0).rgbRed, 85);
+    {
+        GifImage gif;
+        ImageStream stream(file.data(), (int32_t)file.size());
+        ASSERT_TRUE(gif.Decode(stream));
+        EXPECT_EQ(gif.GetLoopCount(), 0);
+    }
+
+    // The looping block is still read.
+    Bytes looping = Join({GifExtension(0xFF, {Text("NETSCAPE2.0"), Bytes{1, 7, 1}}), image_block});
+    Bytes loops = GifFile(2, 1, 4, looping);
+    GifImage gif;
+    ImageStream stream(loops.data(), (int32_t)loops.size());
+    ASSERT_TRUE(gif.Decode(stream));
+    EXPECT_EQ(gif.GetLoopCount(), 263);
+
+    // A file cut short inside such a block has no image to give.
+    Bytes cut = GifFile(2, 1, 4, Bytes(extensions.begin(), extensions.begin() + 100), false);
+    DibImage none;
+    EXPECT_FALSE(samples::Decode(none, cut, FORMAT_GIF));
+}
+
+TEST(Gif, LaterFrameInItsOwnColoursInsideItsRectangle)
+{
+    // Screen 4 x 3 with the global grays 0, 85, 170, 255. Frame 0 fills it
+    // with 85; frame 1 (left in place) covers 2 x 2 at (1, 1) with a local
+    // table of its own.
+    auto file_with = [](bool transparent, const std::vector<std::array<int, 3>> &local) {
+        return GifFile(4, 3, 4,
+                       Join({GifGraphicControl(1, false, 0, 0), GifImageBlock(0, 0, 4, 3, false, 2, std::vector<int>(12, 1)),
+                             GifGraphicControl(1, transparent, 0, 0),
+                             samples::GifLocalBlock(1, 1, 2, 2, local, 2, {1, 2, 0, 3})}));
+    };
+    struct Expect {
+        int x, y; // y from the top
+        uint8_t gray_or_red, green, blue;
+    };
+    auto check = [](const DibImage &image, const std::vector<Expect> &expect) {
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 4; ++x) {
+                uint8_t r = 85, g = 85, b = 85;
+                for (const Expect &e : expect)
+                    if (e.x == x && e.y == y) {
+                        r = e.gray_or_red;
+                        g = e.green;
+                        b = e.blue;
+                    }
+                RGBQUAD c = image.GetPixelColor(x, 2 - y);
+                EXPECT_EQ(c.rgbRed, r) << x << "," << y;
+                EXPECT_EQ(c.rgbGreen, g) << x << "," << y;
+                EXPECT_EQ(c.rgbBlue, b) << x << "," << y;
+            }
+    };
+
+    // Its colours all in the kept palette, in another order; no transparency,
+    // so every pixel of the rectangle is drawn and none outside it.
+    DibImage fits;
+    fits.info.frame_to_read = 1;
+    ASSERT_TRUE(samples::Decode(
+        fits, file_with(false, {{{0, 0, 0}}, {{255, 255, 255}}, {{85, 85, 85}}, {{170, 170, 170}}}), FORMAT_GIF));
+    ASSERT_EQ(fits.GetWidth(), 4);
+    ASSERT_EQ(fits.GetHeight(), 3);
+    ASSERT_EQ(fits.GetBpp(), 4);
+    EXPECT_EQ(fits.GetPixelIndex(1, 1), 3);
+    EXPECT_EQ(fits.GetPixelIndex(2, 1), 1);
+    EXPECT_EQ(fits.GetPixelIndex(1, 0), 0);
+    EXPECT_EQ(fits.GetPixelIndex(2, 0), 2);
+    check(fits, {{1, 1, 255, 255, 255}, {2, 1, 85, 85, 85}, {1, 2, 0, 0, 0}, {2, 2, 170, 170, 170}});
+
+    // Red is not in the kept palette: the picture turns 24-bit. Index 0 is
+    // transparent and leaves the pixel under it.
+    DibImage wide;
+    wide.info.frame_to_read = 1;
+    ASSERT_TRUE(samples::Decode(
+        wide, file_with(true, {{{0, 0, 0}}, {{255, 0, 0}}, {{170, 170, 170}}, {{255, 255, 255}}}), FORMAT_GIF));
+    ASSERT_EQ(wide.GetBpp(), 24);
+    EXPECT_EQ(wide.info.transparent_index, -1);
+    check(wide, {{1, 1, 255, 0, 0}, {2, 1, 170, 170, 170}, {2, 2, 255, 255, 255}});
 }
 
 TEST(Gif, OneBitEncodingByHand)

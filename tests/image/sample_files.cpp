@@ -197,6 +197,23 @@ Bytes GifGraphicControl(int disposal, bool transparent, int index, int delay)
     return w.data;
 }
 
+Bytes GifLocalBlock(int left, int top, int width, int height, const std::vector<std::array<int, 3>> &colors,
+                    int min_code_size, const std::vector<int> &indices)
+{
+    int s = 0;
+    while ((2u << s) < colors.size())
+        ++s;
+    Writer w;
+    w.u8(0x2C).u16((unsigned)left).u16((unsigned)top).u16((unsigned)width).u16((unsigned)height);
+    w.u8((unsigned)(0x80 | s));
+    for (size_t i = 0; i < (2u << s); ++i) {
+        std::array<int, 3> c = i < colors.size() ? colors[i] : std::array<int, 3>{0, 0, 0};
+        w.u8((unsigned)c[0]).u8((unsigned)c[1]).u8((unsigned)c[2]);
+    }
+    w.bytes(GifLiteralData(min_code_size, indices));
+    return w.data;
+}
+
 // PNG -------------------------------------------------------------------------------
 
 namespace {
@@ -274,15 +291,36 @@ Bytes TiffFile(const TiffLayout &layout)
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, (uint16_t)layout.photometric);
     TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     TIFFSetField(tif, TIFFTAG_ORIENTATION, (uint16_t)layout.orientation);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, (uint32_t)(layout.rows_per_strip ? layout.rows_per_strip : layout.height));
+    if (!layout.tile)
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, (uint32_t)(layout.rows_per_strip ? layout.rows_per_strip : layout.height));
     if (layout.extra_alpha) {
         uint16_t extra = EXTRASAMPLE_UNASSALPHA;
         TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &extra);
     }
     if (!layout.map_r.empty())
         TIFFSetField(tif, TIFFTAG_COLORMAP, layout.map_r.data(), layout.map_g.data(), layout.map_b.data());
-    for (size_t r = 0; r < layout.rows.size(); ++r)
-        TIFFWriteScanline(tif, const_cast<uint8_t *>(layout.rows[r].data()), (uint32_t)r, 0);
+    if (layout.tile) {
+        // Tiles of tile x tile pixels, each cut from the rows; parts past the
+        // picture's edge stay 0.
+        TIFFSetField(tif, TIFFTAG_TILEWIDTH, (uint32_t)layout.tile);
+        TIFFSetField(tif, TIFFTAG_TILELENGTH, (uint32_t)layout.tile);
+        size_t pixel_bits = (size_t)layout.samples * (size_t)layout.bits;
+        size_t tile_row = (size_t)layout.tile * pixel_bits / 8;
+        for (int ty = 0; ty < layout.height; ty += layout.tile)
+            for (int tx = 0; tx < layout.width; tx += layout.tile) {
+                Bytes tile(tile_row * (size_t)layout.tile, 0);
+                size_t from = (size_t)tx * pixel_bits / 8;
+                for (int r = 0; r < layout.tile && ty + r < (int)layout.rows.size(); ++r) {
+                    const Bytes &row = layout.rows[(size_t)(ty + r)];
+                    for (size_t i = 0; i < tile_row && from + i < row.size(); ++i)
+                        tile[(size_t)r * tile_row + i] = row[from + i];
+                }
+                TIFFWriteTile(tif, tile.data(), (uint32_t)tx, (uint32_t)ty, 0, 0);
+            }
+    } else {
+        for (size_t r = 0; r < layout.rows.size(); ++r)
+            TIFFWriteScanline(tif, const_cast<uint8_t *>(layout.rows[r].data()), (uint32_t)r, 0);
+    }
     TIFFClose(tif);
     Bytes out = ReadAll(file);
     fclose(file);
@@ -291,7 +329,8 @@ Bytes TiffFile(const TiffLayout &layout)
 
 // JPEG ---------------------------------------------------------------------------------
 
-Bytes JpegFile(int width, int height, int components, int color_space, const Bytes &pixels, bool adobe)
+Bytes JpegFile(int width, int height, int components, int color_space, const Bytes &pixels, bool adobe,
+               bool progressive)
 {
     jpeg_compress_struct cinfo;
     jpeg_error_mgr err;
@@ -308,6 +347,8 @@ Bytes JpegFile(int width, int height, int components, int color_space, const Byt
     if (adobe)
         cinfo.write_Adobe_marker = TRUE;
     jpeg_set_quality(&cinfo, 95, TRUE);
+    if (progressive)
+        jpeg_simple_progression(&cinfo);
     jpeg_start_compress(&cinfo, TRUE);
     while (cinfo.next_scanline < cinfo.image_height) {
         JSAMPROW row = const_cast<JSAMPROW>(&pixels[(size_t)cinfo.next_scanline * width * components]);
@@ -379,6 +420,26 @@ std::vector<Seed> SeedFiles()
         w.u8(3).u8(7).u8(0).u8(0).u8(2).u8(9).u8(0).u8(1);
         add("bmp", "rle8.bmp", w.data);
     }
+    {
+        // 16 bits a pixel: 5-5-5 without masks, 5-6-5 with bit-field masks.
+        auto bmp16 = [](int compression) {
+            int masks = compression == 3 ? 12 : 0;
+            Writer w;
+            w.u16(0x4D42).u32((uint32_t)(14 + 40 + masks + 16)).u32(0).u32((uint32_t)(14 + 40 + masks));
+            w.u32(40).u32(3).u32(2).u16(1).u16(16).u32((uint32_t)compression).u32(16).u32(2835).u32(2835);
+            w.u32(0).u32(0);
+            if (compression == 3)
+                w.u32(0xF800).u32(0x07E0).u32(0x001F);
+            for (int y = 0; y < 2; ++y) {
+                for (int x = 0; x < 3; ++x)
+                    w.u16((unsigned)(0x1234 * (x + 1) + 0x0F0F * y));
+                w.u16(0);
+            }
+            return w.data;
+        };
+        add("bmp", "rgb555.bmp", bmp16(0));
+        add("bmp", "rgb565.bmp", bmp16(3));
+    }
     add("gif", "p4.gif", Encode(p4, FORMAT_GIF));
     add("gif", "p8.gif", Encode(p8, FORMAT_GIF));
     {
@@ -389,11 +450,33 @@ std::vector<Seed> SeedFiles()
             idx.push_back(i % 4);
         add("gif", "interlaced.gif", GifFile(3, 5, 4, GifImageBlock(0, 0, 3, 5, true, 2, idx)));
     }
+    {
+        // Three frames left in place and restored, the later two with local
+        // tables and transparency, inside the first.
+        std::vector<int> full(20);
+        for (size_t i = 0; i < full.size(); ++i)
+            full[i] = (int)(i % 4);
+        Bytes blocks = GifGraphicControl(1, false, 0, 10);
+        Bytes f0 = GifImageBlock(0, 0, 5, 4, false, 2, full);
+        Bytes g1 = GifGraphicControl(1, true, 0, 10);
+        Bytes f1 = GifLocalBlock(1, 1, 3, 2, {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}}, 2, {1, 2, 0, 3, 0, 1});
+        Bytes g2 = GifGraphicControl(2, true, 3, 10);
+        Bytes f2 = GifLocalBlock(2, 0, 2, 3, {{9, 9, 9}, {200, 100, 50}, {255, 255, 255}, {1, 2, 3}, {4, 5, 6}}, 3,
+                                 {0, 1, 2, 3, 4, 1});
+        for (const Bytes *b : {&f0, &g1, &f1, &g2, &f2})
+            blocks.insert(blocks.end(), b->begin(), b->end());
+        add("gif", "local-palettes.gif", GifFile(5, 4, 4, blocks));
+    }
     add("jpeg", "p24.jpg", Encode(p24, FORMAT_JPEG));
     {
         DibImage gray = Pattern(8, 8, 24);
         gray.ToGray();
         add("jpeg", "gray.jpg", Encode(gray, FORMAT_JPEG));
+        Bytes rgb;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                rgb.insert(rgb.end(), {(uint8_t)(x * 16), (uint8_t)(y * 16), (uint8_t)((x ^ y) * 16)});
+        add("jpeg", "progressive.jpg", JpegFile(16, 16, 3, JCS_RGB, rgb, false, true));
     }
     add("png", "p8.png", Encode(p8, FORMAT_PNG));
     add("png", "p24.png", Encode(p24, FORMAT_PNG));
@@ -411,6 +494,17 @@ std::vector<Seed> SeedFiles()
         for (int y = 0; y < 5; ++y)
             s.rows.push_back(Bytes{(uint8_t)(0x1B << (y % 2)), 0x40});
         add("png", "gray2-interlaced.png", PngFile(s));
+        PngLayout rgb;
+        rgb.width = 9;
+        rgb.height = 9;
+        rgb.interlaced = true;
+        for (int y = 0; y < 9; ++y) {
+            Bytes row;
+            for (int x = 0; x < 9; ++x)
+                row.insert(row.end(), {(uint8_t)(x * 28), (uint8_t)(y * 28), (uint8_t)(x * y)});
+            rgb.rows.push_back(row);
+        }
+        add("png", "rgb8-interlaced.png", PngFile(rgb));
     }
     add("ico", "p4.ico", Encode(p4, FORMAT_ICO));
     add("ico", "p8.ico", Encode(p8, FORMAT_ICO));
@@ -420,6 +514,55 @@ std::vector<Seed> SeedFiles()
     {
         DibImage *pages[2] = {&p8, &p4};
         add("tiff", "multi.tif", EncodeMulti(pages, 2, FORMAT_TIFF));
+    }
+    {
+        // Tiled at 32 x 32 (one full tile, parts of three), and 16 bits a sample.
+        TiffLayout tiled;
+        tiled.width = 40;
+        tiled.height = 36;
+        tiled.samples = 3;
+        tiled.photometric = PHOTOMETRIC_RGB;
+        tiled.tile = 32;
+        for (int y = 0; y < 36; ++y) {
+            Bytes row;
+            for (int x = 0; x < 40; ++x)
+                row.insert(row.end(), {(uint8_t)(x * 6), (uint8_t)(y * 7), (uint8_t)(x + y)});
+            tiled.rows.push_back(row);
+        }
+        add("tiff", "rgb-tiled.tif", TiffFile(tiled));
+        tiled.samples = 1;
+        tiled.photometric = PHOTOMETRIC_MINISBLACK;
+        for (Bytes &row : tiled.rows)
+            row.resize(40);
+        add("tiff", "gray-tiled.tif", TiffFile(tiled));
+        TiffLayout wide;
+        wide.width = 3;
+        wide.height = 2;
+        wide.bits = 16;
+        wide.rows = {Bytes{0x00, 0x10, 0xFF, 0x80, 0x34, 0x12}, Bytes{0xFF, 0xFF, 0x00, 0x00, 0x01, 0x02}};
+        add("tiff", "gray16.tif", TiffFile(wide));
+        wide.samples = 3;
+        wide.photometric = PHOTOMETRIC_RGB;
+        wide.rows.clear();
+        for (int y = 0; y < 2; ++y) {
+            Bytes row;
+            for (int i = 0; i < 9; ++i)
+                row.insert(row.end(), {(uint8_t)(i * 7), (uint8_t)(y * 100 + i * 9)});
+            wide.rows.push_back(row);
+        }
+        add("tiff", "rgb16.tif", TiffFile(wide));
+        wide.samples = 1;
+        wide.bits = 8;
+        wide.photometric = PHOTOMETRIC_PALETTE;
+        wide.rows = {Bytes{0, 1, 2}, Bytes{3, 1, 0}};
+        wide.map_r.assign(256, 0);
+        wide.map_g.assign(256, 0);
+        wide.map_b.assign(256, 0);
+        for (int i = 0; i < 4; ++i) {
+            wide.map_r[(size_t)i] = (uint16_t)(i * 20000);
+            wide.map_b[(size_t)i] = (uint16_t)(65535 - i * 15000);
+        }
+        add("tiff", "palette16-few.tif", TiffFile(wide));
     }
     add("tga", "p8.tga", Encode(p8, FORMAT_TGA));
     add("tga", "p24.tga", Encode(p24, FORMAT_TGA));

@@ -3,6 +3,7 @@
 // the image layer's own encoders or the codec libraries.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -46,6 +47,10 @@ Bytes GifFile(int width, int height, int colors, const Bytes &blocks, bool trail
 Bytes GifImageBlock(int left, int top, int width, int height, bool interlaced, int min_code_size,
                     const std::vector<int> &indices);
 Bytes GifGraphicControl(int disposal, bool transparent, int index, int delay);
+// An image block with a local colour table of (r, g, b) entries (2, 4, 8 ...
+// of them) and literal codes of the given minimum code size.
+Bytes GifLocalBlock(int left, int top, int width, int height, const std::vector<std::array<int, 3>> &colors,
+                    int min_code_size, const std::vector<int> &indices);
 
 // PNG through libpng: rows top first, already packed as the PNG stores them.
 struct PngLayout {
@@ -63,13 +68,15 @@ Bytes PngFile(const PngLayout &layout);
 struct TiffLayout {
     int width = 1, height = 1, samples = 1, bits = 8, photometric = 1, orientation = 1, rows_per_strip = 0;
     int extra_alpha = 0; // 1: the fourth sample is unassociated alpha
+    int tile = 0;        // non-zero: square tiles of this size (a multiple of 16) instead of strips
     std::vector<Bytes> rows;
     std::vector<uint16_t> map_r, map_g, map_b; // colour map, 2^bits entries each
 };
 Bytes TiffFile(const TiffLayout &layout);
 
 // JPEG through libjpeg: rows top first, `components` samples a pixel.
-Bytes JpegFile(int width, int height, int components, int color_space, const Bytes &pixels, bool adobe = false);
+Bytes JpegFile(int width, int height, int components, int color_space, const Bytes &pixels, bool adobe = false,
+               bool progressive = false);
 
 // PCX crafted field by field; `data` is the run-length data as stored.
 Bytes PcxFile(int bits, int planes, int width, int height, int bytes_per_line, const Bytes &data,

@@ -135,6 +135,39 @@ TEST(Tiff, PaletteMapsNarrowAndWide)
     EXPECT_EQ(wide.GetPaletteColor(255).rgbGreen, 127);
 }
 
+TEST(Tiff, WideMapUsingFewEntries)
+{
+    // Four entries used, the other 252 (the last among them) left 0: any
+    // value above 255 makes the map 16-bit.
+    QuietLibrary();
+    TiffLayout s;
+    s.width = 4;
+    s.height = 1;
+    s.photometric = PHOTOMETRIC_PALETTE;
+    s.rows = {Bytes{0, 1, 2, 3}};
+    s.map_r.assign(256, 0);
+    s.map_g.assign(256, 0);
+    s.map_b.assign(256, 0);
+    s.map_r[1] = 0xFF00;
+    s.map_g[2] = 0x8000;
+    s.map_r[3] = 0x1234;
+    s.map_g[3] = 0x5678;
+    s.map_b[3] = 0x9ABC;
+    DibImage image;
+    ASSERT_TRUE(samples::Decode(image, samples::TiffFile(s), FORMAT_TIFF));
+    ASSERT_EQ(image.GetBpp(), 8);
+    struct Expect {
+        int x;
+        uint8_t r, g, b;
+    } expect[] = {{0, 0, 0, 0}, {1, 254, 0, 0}, {2, 0, 127, 0}, {3, 18, 86, 154}};
+    for (const Expect &e : expect) {
+        RGBQUAD c = image.GetPixelColor(e.x, 0);
+        EXPECT_EQ(c.rgbRed, e.r) << e.x;
+        EXPECT_EQ(c.rgbGreen, e.g) << e.x;
+        EXPECT_EQ(c.rgbBlue, e.b) << e.x;
+    }
+}
+
 TEST(Tiff, RgbaKeepsItsAlpha)
 {
     QuietLibrary();

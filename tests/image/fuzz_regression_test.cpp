@@ -1,0 +1,112 @@
+// Inputs the fuzzers found, kept under tests/fuzz/regressions: each once
+// reached undefined behaviour or took seconds to decode. Each must now be
+// refused with its format's message, or decode what the file holds.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "image/dib_image.h"
+#include "image/sample_files.h"
+
+namespace {
+
+samples::Bytes ReadRegression(const std::string &name)
+{
+    samples::Bytes data;
+    FILE *f = fopen((std::string(VX_FUZZ_REGRESSIONS) + "/" + name).c_str(), "rb");
+    if (!f)
+        return data;
+    int c;
+    while ((c = fgetc(f)) != EOF)
+        data.push_back((uint8_t)c);
+    fclose(f);
+    return data;
+}
+
+} // namespace
+
+TEST(FuzzRegression, HostileHeadersAreRefused)
+{
+    struct Case {
+        const char *name;
+        int code;
+        const char *message;
+    } cases[] = {
+        {"pcx-huge-from-few-bytes.pcx", FORMAT_PCX, "corrupted PCX"},
+        // Refused at once; its timeout under the fuzzer was a stall of the
+        // sanitizer's allocator on a loaded machine, not of the decoder.
+        {"pcx-sanitizer-stall.pcx", FORMAT_PCX, "repeat count spans end of image"},
+        {"tga-huge-plain.tga", FORMAT_TGA, "TGA Create failed"},
+        {"tga-rows-missing.tga", FORMAT_TGA, "corrupted TGA"},
+        {"tga-runs-missing.tga", FORMAT_TGA, "corrupted TGA"},
+    };
+    for (const Case &c : cases) {
+        samples::Bytes file = ReadRegression(c.name);
+        ASSERT_FALSE(file.empty()) << c.name;
+        DibImage image;
+        EXPECT_FALSE(samples::Decode(image, file, c.code)) << c.name;
+        EXPECT_STREQ(image.GetLastError(), c.message) << c.name;
+        EXPECT_EQ(image.GetBits(), nullptr) << c.name;
+    }
+}
+
+TEST(FuzzRegression, LinesShortOfTheWidthLeaveTheRestBlank)
+{
+    struct Case {
+        const char *name;
+        int32_t width, height;
+        int bits;
+        uint8_t first; // index of each line's first pixel
+    } cases[] = {
+        {"pcx-no-line-bytes.pcx", 8, 1, 1, 0},
+        {"pcx-blank-at-the-size-cap.pcx", 16384, 16384, 1, 0},
+        {"pcx-line-short-of-width.pcx", 4000, 3000, 8, 7},
+    };
+    for (const Case &c : cases) {
+        samples::Bytes file = ReadRegression(c.name);
+        ASSERT_FALSE(file.empty()) << c.name;
+        DibImage image;
+        ASSERT_TRUE(samples::Decode(image, file, FORMAT_PCX)) << c.name << ": " << image.GetLastError();
+        ASSERT_EQ(image.GetWidth(), c.width) << c.name;
+        ASSERT_EQ(image.GetHeight(), c.height) << c.name;
+        EXPECT_EQ(image.GetBpp(), c.bits) << c.name;
+        for (int32_t y : {0, c.height / 2, c.height - 1}) {
+            EXPECT_EQ(image.GetPixelIndex(0, y), c.first) << c.name;
+            for (int32_t x : {1, c.width / 2, c.width - 1})
+                EXPECT_EQ(image.GetPixelIndex(x, y), 0) << c.name;
+        }
+    }
+}
+
+TEST(FuzzRegression, TallGifFrameDecodes)
+{
+    // 5 x 63777 from 667 bytes: a unit that was slow only under the
+    // sanitizers, in writing the picture back.
+    samples::Bytes file = ReadRegression("gif-tall-frame-written-back.gif");
+    ASSERT_FALSE(file.empty());
+    DibImage image;
+    ASSERT_TRUE(samples::Decode(image, file, FORMAT_GIF));
+    EXPECT_EQ(image.GetWidth(), 5);
+    EXPECT_EQ(image.GetHeight(), 63777);
+    EXPECT_EQ(image.GetBpp(), 4);
+}
+
+TEST(FuzzRegression, ResolutionBeyondTheHeaderFieldIsHeldAtItsEnd)
+{
+    // 1220000000 dpi: the pixels-per-metre twin lies past the 32-bit field.
+    samples::Bytes file = ReadRegression("tiff-resolution-beyond-header.tif");
+    ASSERT_FALSE(file.empty());
+    DibImage image;
+    ASSERT_TRUE(samples::Decode(image, file, FORMAT_TIFF)) << image.GetLastError();
+    EXPECT_EQ(image.GetXDpi(), 1220000000);
+    EXPECT_EQ(image.header.biXPelsPerMeter, 2147483647);
+    EXPECT_EQ(image.header.biYPelsPerMeter, 2147483647);
+    EXPECT_EQ(image.GetPixelIndex(0, 0), 0x80);
+
+    DibImage small;
+    small.SetXDpi(-60000000);
+    EXPECT_EQ(small.header.biXPelsPerMeter, -2147483647 - 1);
+    small.SetYDpi(300);
+    EXPECT_EQ(small.header.biYPelsPerMeter, 11811);
+}
