@@ -15,6 +15,14 @@ namespace {
 constexpr size_t kSetupChunk = 128;
 constexpr int kTeamRows = 32;
 
+// Orders draws by size, largest first; equal sizes keep their call order.
+template <typename Command, typename Size>
+void RankLargestFirst(std::vector<Command *> &draws, Size size)
+{
+    std::stable_sort(draws.begin(), draws.end(),
+                     [&](const Command *a, const Command *b) { return size(*a) > size(*b); });
+}
+
 }  // namespace
 
 DrawQueue::DrawQueue() = default;
@@ -147,11 +155,18 @@ void DrawQueue::Finish(BandPool *pool)
     const bool team = pool && pool->members() > 1;
     const int members = team ? pool->members() : 1;
 
-    // Geometry: every draw on its own, claimed one at a time.
-    size_t draws = 0;
+    // Geometry: every draw on its own, claimed one at a time. The screen
+    // vertex buffers are handed out largest draw first, so that each keeps
+    // about the room of its rank in a frame instead of creeping toward the
+    // largest draw that ever stood at its place in the scene.
+    std::vector<Command *> ranked;
     for (Command &c : commands_)
         if (c.kind != Kind::Clear)
-            c.screen = draws++;
+            ranked.push_back(&c);
+    RankLargestFirst(ranked, [](const Command &c) { return c.indexed ? c.count : c.vertex_count; });
+    const size_t draws = ranked.size();
+    for (size_t i = 0; i < draws; ++i)
+        ranked[i]->screen = i;
     if (screens_.size() < draws)
         screens_.resize(draws);
     if (scratch_.size() < (size_t)members)
@@ -174,11 +189,17 @@ void DrawQueue::Finish(BandPool *pool)
         size_t first, last;
     };
     std::vector<Chunk> chunks;
-    size_t lists = 0;
+    ranked.clear();
     for (Command &c : commands_) {
         c.state.texture = c.textured ? &c.texture : nullptr;
-        if (c.kind != Kind::Triangles || c.row0 > c.row1)
-            continue;
+        if (c.kind == Kind::Triangles && c.row0 <= c.row1)
+            ranked.push_back(&c);
+    }
+    // Triangle lists too are kept for their room: largest first.
+    RankLargestFirst(ranked, [this](const Command &c) { return screens_[c.screen].size(); });
+    size_t lists = 0;
+    for (Command *command : ranked) {
+        Command &c = *command;
         if (lists == lists_.size())
             lists_.push_back(std::make_unique<TriangleList>());
         TriangleList &l = *lists_[lists];
