@@ -77,17 +77,6 @@ void ProvideRuntimeDirectory()
 
 } // namespace vx::user
 
-#if defined(__SANITIZE_ADDRESS__)
-// Qt starts the system's fontconfig, whose caches stay until the process
-// ends and are never freed; in a sanitizer build they are not our leaks.
-// Defined here because every program that makes the application object
-// links this file.
-extern "C" const char *__lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\n";
-}
-#endif
-
 namespace vx::user {
 
 bool EnsureDialogApplication()

@@ -7,6 +7,18 @@
 
 #include "user/window_system.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// System libraries keep caches until the process ends and never free them:
+// fontconfig (started by Qt and by our text) and D-Bus (started by SDL's X11
+// video). In a sanitizer build they are not our leaks. Defined here because
+// every program with a window or a dialog links this file.
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n"
+           "leak:libdbus-1.so\n";
+}
+#endif
+
 namespace vx::user {
 
 bool EnsureVideo()
