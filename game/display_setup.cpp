@@ -29,10 +29,7 @@ namespace {
 // pack has it, and presents it once.
 HRESULT ShowLoadingScreen()
 {
-    DDBLTFX fx{};
-    fx.dwSize = sizeof fx;
-    fx.dwFillColor = 0;
-    back_buffer->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx);
+    FillBackBufferBlack();
     if (IDirectDrawSurface7 *loading = LoadSurface(direct_draw, "loading.jpg")) {
         back_buffer->Blt(nullptr, loading, nullptr, DDBLT_WAIT, nullptr);
         loading->Release();
@@ -304,6 +301,14 @@ void ReleaseDevice3D()
     ReleaseAndClear(zbuffer_surface);
     ReleaseAndClear(device3d);
     ReleaseAndClear(direct3d);
+}
+
+void FillBackBufferBlack()
+{
+    DDBLTFX fx{};
+    fx.dwSize = sizeof fx;
+    fx.dwFillColor = 0;
+    back_buffer->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx);
 }
 
 HRESULT RecoverLostSurfaces()

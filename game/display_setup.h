@@ -18,6 +18,7 @@ HRESULT SetupScene(IDirect3DDevice7 *device);
 void ReleaseDevice3D();
 
 HRESULT RecoverLostSurfaces();
+void FillBackBufferBlack();
 void ReloadPageTextures(int32_t state);
 
 // Safe to run any number of times.

@@ -53,18 +53,6 @@ void ResetFrameRate()
     measuring = false;
 }
 
-namespace {
-
-void FillBackBufferBlack()
-{
-    DDBLTFX fx{};
-    fx.dwSize = sizeof fx;
-    fx.dwFillColor = 0;
-    back_buffer->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx);
-}
-
-} // namespace
-
 int RenderFrame(HWND)
 {
     MeasureFrameRate();
