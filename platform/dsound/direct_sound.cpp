@@ -3,6 +3,7 @@
 #include "dsound/sound_device.h"
 
 #include <cstring>
+#include <utility>
 
 // Our own identifiers; only QueryInterface compares them.
 const IID IID_IDirectSound3DListener = {0x7b1e5a01, 0x3c2d, 0x4e8f, {0x9a, 0x10, 0x56, 0x78, 0x31, 0x4c, 0x00, 0x01}};
@@ -79,10 +80,11 @@ public:
         if ((flags & DSBCAPS_CTRL3D) && (store->channels != 1 || (flags & DSBCAPS_CTRLPAN)))
             return DSERR_INVALIDPARAM;
         try {
-            store->bytes.assign(description->dwBufferBytes, store->format == AL_FORMAT_MONO8 ||
-                                                                    store->format == AL_FORMAT_STEREO8
-                                                                ? 0x80
-                                                                : 0x00);
+            SampleMemoryBin::Memory memory = device_->TakeSampleMemory(description->dwBufferBytes);
+            store->bytes = std::move(memory.bytes);
+            store->spare_al_buffer = memory.al_buffer;
+            const bool eight_bit = store->format == AL_FORMAT_MONO8 || store->format == AL_FORMAT_STEREO8;
+            store->bytes.assign(description->dwBufferBytes, eight_bit ? 0x80 : 0x00);
         } catch (...) {
             return DSERR_OUTOFMEMORY;
         }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace vx::dsound {
 
@@ -37,10 +38,14 @@ std::vector<float> PeaksFrom(const SampleStore &store)
 
 SampleStore::~SampleStore()
 {
-    if (al_buffer) {
+    // Every user has let go of the OpenAL buffers by now; one goes on
+    // with the bytes to the next sound of their size.
+    SampleMemoryBin::Memory memory{std::move(bytes), al_buffer ? al_buffer : spare_al_buffer};
+    if (al_buffer && spare_al_buffer) {
         device->MakeCurrent();
-        alDeleteBuffers(1, &al_buffer);
+        alDeleteBuffers(1, &spare_al_buffer);
     }
+    device->KeepSampleMemory(std::move(memory));
 }
 
 // Buffers -------------------------------------------------------------------
@@ -56,9 +61,6 @@ SoundBuffer::SoundBuffer(std::shared_ptr<SoundDevice> device, DWORD flags, std::
     store_->users.push_back(this);
     device_->RegisterSecondary(this);
     CreateSource();
-    // A new buffer holds silence until it is filled, and plays it.
-    if (source_ && !store_->al_buffer)
-        Upload();
     if (flags_ & DSBCAPS_CTRL3D)
         device_->Register3D(this);
 }
@@ -274,11 +276,13 @@ void SoundBuffer::Upload()
     device_->MakeCurrent();
     // OpenAL takes whole frames only.
     ALsizei size = (ALsizei)(store.bytes.size() / store.block_align * store.block_align);
-    ALuint fresh = 0;
     alGetError();
-    alGenBuffers(1, &fresh);
-    if (alGetError() != AL_NO_ERROR)
-        return;
+    ALuint fresh = std::exchange(store.spare_al_buffer, 0);
+    if (!fresh) {
+        alGenBuffers(1, &fresh);
+        if (alGetError() != AL_NO_ERROR)
+            return;
+    }
     alBufferData(fresh, store.format, store.bytes.data(), size, (ALsizei)store.frequency);
     if (alGetError() != AL_NO_ERROR) {
         alDeleteBuffers(1, &fresh);
@@ -291,8 +295,8 @@ void SoundBuffer::Upload()
     store.peak_from = PeaksFrom(store);
     for (SoundBuffer *user : store.users)
         user->AttachStoreBuffer();
-    if (old)
-        alDeleteBuffers(1, &old);
+    // No source has the old copy any more: the next refill goes there.
+    store.spare_al_buffer = old;
 }
 
 void SoundBuffer::AttachStoreBuffer()
@@ -323,8 +327,11 @@ HRESULT SoundBuffer::Play(DWORD, DWORD, DWORD flags)
     const ALint state = AlState();
     if (state == AL_PLAYING)
         return DS_OK;
+    // A buffer never filled holds silence, and plays it.
     if (!store_->al_buffer)
-        return DS_OK; // nothing uploaded yet: silence
+        Upload();
+    if (!store_->al_buffer)
+        return DS_OK;
     const DWORD start = PlayPosition();
     // The mix makes room for this sound before it starts.
     device_->ApplyOutputGain(this);

@@ -23,6 +23,9 @@ struct SampleStore {
     DWORD block_align = 1;
     WORD channels = 1;
     ALuint al_buffer = 0;
+    // An OpenAL buffer attached to no source, for the next upload: an
+    // ended sound's, or the copy the last upload replaced.
+    ALuint spare_al_buffer = 0;
     // The largest sample's size from the start of each block of
     // kPeakBlock frames to the end, full scale 1.
     std::vector<float> peak_from;

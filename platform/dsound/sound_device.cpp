@@ -64,6 +64,7 @@ SoundDevice::~SoundDevice()
 {
     auto &devices = OpenDevices();
     devices.erase(std::remove(devices.begin(), devices.end(), this), devices.end());
+    DeleteAlBuffers(sample_memory_.Clear());
     if (alcGetCurrentContext() == context_)
         alcMakeContextCurrent(nullptr);
     alcDestroyContext(context_);
@@ -74,6 +75,21 @@ void SoundDevice::MakeCurrent()
 {
     if (alcGetCurrentContext() != context_)
         alcMakeContextCurrent(context_);
+}
+
+void SoundDevice::DeleteAlBuffers(const std::vector<ALuint> &names)
+{
+    if (names.empty())
+        return;
+    MakeCurrent();
+    alDeleteBuffers((ALsizei)names.size(), names.data());
+}
+
+SampleMemoryBin::Memory SoundDevice::TakeSampleMemory(size_t size) { return sample_memory_.Take(size); }
+
+void SoundDevice::KeepSampleMemory(SampleMemoryBin::Memory memory)
+{
+    DeleteAlBuffers(sample_memory_.Keep(std::move(memory)));
 }
 
 void SoundDevice::ApplyListener()

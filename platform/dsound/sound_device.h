@@ -6,6 +6,8 @@
 
 #include "platform/dsound.h"
 
+#include "dsound/sample_memory_bin.h"
+
 #include <AL/al.h>
 #include <AL/alc.h>
 
@@ -68,6 +70,12 @@ public:
     void ApplyOutputGain(SoundBuffer *starting = nullptr);
     static constexpr float kMixCeiling = 0.9f;
 
+    // Ended sounds' stores and OpenAL buffers, for the next sounds of
+    // their sizes (SampleMemoryBin).
+    SampleMemoryBin::Memory TakeSampleMemory(size_t size);
+    void KeepSampleMemory(SampleMemoryBin::Memory memory);
+    static constexpr size_t kKeptSampleBytes = 1 << 20;
+
     void RegisterSecondary(SoundBuffer *buffer);
     void UnregisterSecondary(SoundBuffer *buffer);
     void Register3D(SoundBuffer *buffer);
@@ -82,11 +90,13 @@ public:
 
 private:
     SoundDevice(ALCdevice *device, ALCcontext *context);
+    void DeleteAlBuffers(const std::vector<ALuint> &names);
 
     ALCdevice *device_;
     ALCcontext *context_;
     std::vector<SoundBuffer *> secondary_;
     std::vector<SoundBuffer *> buffers_3d_;
+    SampleMemoryBin sample_memory_{kKeptSampleBytes};
     float listener_gain_ = -1.0f; // as OpenAL has it; -1 before the first
 };
 

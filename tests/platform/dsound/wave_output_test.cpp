@@ -183,4 +183,37 @@ TEST(SoundResume, StopThenPlayGoesOnFromThePosition)
     EXPECT_NEAR((double)played, (double)kRate, kRate * 0.03) << "the sound plays once, whole";
 }
 
+TEST(SoundReuse, ABufferOnAnEndedSoundsMemoryPlaysOnlyItsOwnData)
+{
+    // Three sounds of one size, each released once it has ended: a loud
+    // tone, a buffer never filled, a soft tone. Each takes the memory of
+    // the one before.
+    Session s;
+    ASSERT_TRUE(s.Ready());
+    const std::vector<int16_t> loud = Tone(kRate, 0.25, 8000), soft = Tone(kRate, 0.25, 2000);
+    WAVEFORMATEX f = PcmFormat(1, 16, kRate);
+    DSBUFFERDESC d = Description(kPlainFlags, (DWORD)(loud.size() * 2), &f);
+    for (const std::vector<int16_t> *samples : {&loud, (const std::vector<int16_t> *)nullptr, &soft}) {
+        IDirectSoundBuffer *b = nullptr;
+        ASSERT_EQ(s.ds->CreateSoundBuffer(&d, &b, nullptr), DS_OK);
+        if (samples) {
+            ASSERT_TRUE(Fill(b, samples->data(), (DWORD)(samples->size() * 2)));
+        }
+        ASSERT_EQ(b->Play(0, 0, 0), DS_OK);
+        std::this_thread::sleep_for(std::chrono::milliseconds(350));
+        b->Release();
+    }
+    Capture out = s.Finish(100);
+    ASSERT_TRUE(out.ok);
+    const std::vector<double> &v = out.left;
+    size_t first = 0;
+    while (first < v.size() && std::fabs(v[first]) < 500)
+        ++first;
+    const size_t loud_end = first + (size_t)(kRate * 0.27);
+    ASSERT_LT(loud_end, v.size()) << "the loud tone did not play";
+    const std::vector<double> tone(v.begin() + first, v.begin() + loud_end), rest(v.begin() + loud_end, v.end());
+    // The silent buffer adds nothing of the loud tone; the soft one is heard.
+    EXPECT_NEAR(Peak(rest) / (double)Peak(tone), 0.25, 0.03) << "loud " << Peak(tone) << " after " << Peak(rest);
+}
+
 } // namespace

@@ -1,0 +1,59 @@
+// The bin of ended sounds' memory: what is taken again, and the bound.
+#include "dsound/sample_memory_bin.h"
+
+#include <gtest/gtest.h>
+
+using vx::dsound::SampleMemoryBin;
+
+namespace {
+
+SampleMemoryBin::Memory MemoryOf(size_t size, ALuint al_buffer)
+{
+    SampleMemoryBin::Memory m;
+    m.bytes.resize(size);
+    m.al_buffer = al_buffer;
+    return m;
+}
+
+TEST(SampleMemoryBin, TakesTheNewestOfTheSameSizeOnly)
+{
+    SampleMemoryBin bin(1 << 20);
+    EXPECT_TRUE(bin.Keep(MemoryOf(1000, 1)).empty());
+    SampleMemoryBin::Memory second = MemoryOf(1000, 2);
+    const uint8_t *second_bytes = second.bytes.data();
+    EXPECT_TRUE(bin.Keep(std::move(second)).empty());
+    EXPECT_TRUE(bin.Keep(MemoryOf(2000, 3)).empty());
+
+    EXPECT_TRUE(bin.Take(1500).bytes.empty());
+    SampleMemoryBin::Memory taken = bin.Take(1000);
+    EXPECT_EQ(taken.al_buffer, 2u);
+    EXPECT_EQ(taken.bytes.data(), second_bytes);
+    EXPECT_EQ(bin.Take(1000).al_buffer, 1u);
+    EXPECT_TRUE(bin.Take(1000).bytes.empty());
+    EXPECT_EQ(bin.Take(2000).al_buffer, 3u);
+    EXPECT_EQ(bin.bytes(), 0u);
+}
+
+TEST(SampleMemoryBin, GivesUpTheOldestBeyondItsBound)
+{
+    // Each store and its OpenAL copy weigh 2 x 1000 bytes: three fit.
+    SampleMemoryBin bin(6500);
+    std::vector<ALuint> given_up;
+    for (ALuint name = 1; name <= 5; ++name)
+        for (ALuint gone : bin.Keep(MemoryOf(1000, name)))
+            given_up.push_back(gone);
+    EXPECT_EQ(given_up, (std::vector<ALuint>{1, 2}));
+    EXPECT_LE(bin.bytes(), 6500u);
+    EXPECT_EQ(bin.Clear(), (std::vector<ALuint>{3, 4, 5}));
+    EXPECT_EQ(bin.bytes(), 0u);
+}
+
+TEST(SampleMemoryBin, KeepsNothingLargerThanItsBound)
+{
+    SampleMemoryBin bin(1500);
+    EXPECT_EQ(bin.Keep(MemoryOf(1000, 7)), (std::vector<ALuint>{7}));
+    EXPECT_TRUE(bin.Keep(MemoryOf(1000, 0)).empty()); // no copy: 1000 bytes fit
+    EXPECT_EQ(bin.bytes(), 1000u);
+}
+
+} // namespace
