@@ -36,13 +36,19 @@ std::string timing_path;
 int64_t start_time = 0, play_time = 0;
 std::vector<PresentTime> present_times;
 
+// Open for the whole run, so that a report line costs no allocation; each
+// line is flushed for whoever reads the report while the program runs.
+FILE *report_file = nullptr;
+
 void Report(const std::string &line)
 {
     if (report_path.empty())
         return;
-    if (FILE *f = fopen(report_path.c_str(), "a")) {
-        fprintf(f, "%s\n", line.c_str());
-        fclose(f);
+    if (!report_file)
+        report_file = fopen(report_path.c_str(), "a");
+    if (report_file) {
+        fprintf(report_file, "%s\n", line.c_str());
+        fflush(report_file);
     }
 }
 
@@ -126,6 +132,10 @@ void Start()
 
 void Finish()
 {
+    if (report_file) {
+        fclose(report_file);
+        report_file = nullptr;
+    }
     if (timing_path.empty())
         return;
     FILE *f = fopen(timing_path.c_str(), "w");
