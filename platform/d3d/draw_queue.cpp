@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <malloc.h>
 
 #include "d3d/band_pool.h"
 
@@ -14,6 +15,19 @@ namespace {
 // enough to share a frame out evenly, big enough to keep claims rare.
 constexpr size_t kSetupChunk = 128;
 constexpr int kTeamRows = 32;
+
+// Gives back what `v` holds beyond twice `most`. Kept at the largest they
+// ever held, the buffers of a long match would creep up without end, a
+// rare large draw at a time.
+template <typename T>
+void KeepRoomFor(std::vector<T> &v, size_t most)
+{
+    if (v.capacity() <= 2 * most)
+        return;
+    std::vector<T> smaller;
+    smaller.reserve(most);
+    v.swap(smaller);
+}
 
 // Orders draws by size, largest first; equal sizes keep their call order.
 template <typename Command, typename Size>
@@ -159,7 +173,8 @@ void DrawQueue::Finish(BandPool *pool)
     // vertex buffers are handed out largest draw first, so that each keeps
     // about the room of its rank in a frame instead of creeping toward the
     // largest draw that ever stood at its place in the scene.
-    std::vector<Command *> ranked;
+    std::vector<Command *> &ranked = ranked_;
+    ranked.clear();
     for (Command &c : commands_)
         if (c.kind != Kind::Clear)
             ranked.push_back(&c);
@@ -184,11 +199,8 @@ void DrawQueue::Finish(BandPool *pool)
 
     // Set-up: every triangle list begun, then chunks of triangles taken by
     // whoever comes free. Each triangle is set up on its own.
-    struct Chunk {
-        TriangleList *list;
-        size_t first, last;
-    };
-    std::vector<Chunk> chunks;
+    std::vector<Chunk> &chunks = chunks_;
+    chunks.clear();
     ranked.clear();
     for (Command &c : commands_) {
         c.state.texture = c.textured ? &c.texture : nullptr;
@@ -261,10 +273,76 @@ void DrawQueue::Finish(BandPool *pool)
         pool->Run(draw);
     }
 
+    NoteRoomUsed(draws, lists);
     commands_.clear();
     vertex_data_.clear();
     indices_.clear();
     rects_.clear();
+    if (++window_frames_ == kRoomWindow)
+        GiveBackRoom();
+}
+
+size_t DrawQueue::RoomHeld() const
+{
+    auto bytes = [](const auto &v) { return v.capacity() * sizeof(v[0]); };
+    size_t held = bytes(commands_) + bytes(vertex_data_) + bytes(indices_) + bytes(rects_) + bytes(ranked_) +
+                  bytes(chunks_) + bytes(screens_) + bytes(scratch_) + bytes(lists_);
+    for (const auto &v : screens_)
+        held += bytes(v);
+    for (const auto &v : scratch_)
+        held += bytes(v);
+    for (const auto &l : lists_)
+        held += sizeof(TriangleList) + l->RoomHeld();
+    return held;
+}
+
+void DrawQueue::NoteRoomUsed(size_t draws, size_t lists)
+{
+    RoomUsed &u = room_used_;
+    auto note = [](size_t &most, size_t used) { most = std::max(most, used); };
+    note(u.commands, commands_.size());
+    note(u.vertex_bytes, vertex_data_.size());
+    note(u.indices, indices_.size());
+    note(u.rects, rects_.size());
+    note(u.ranked, ranked_.size());
+    note(u.chunks, chunks_.size());
+    for (const Command &c : commands_)
+        if (c.kind != Kind::Clear)
+            note(u.scratch, c.vertex_count);
+    if (u.screens.size() < draws)
+        u.screens.resize(draws, 0);
+    for (size_t i = 0; i < draws; ++i)
+        note(u.screens[i], screens_[i].size());
+    if (u.lists.size() < lists)
+        u.lists.resize(lists, 0);
+    for (size_t i = 0; i < lists; ++i)
+        note(u.lists[i], lists_[i]->triangles());
+}
+
+void DrawQueue::GiveBackRoom()
+{
+    RoomUsed &u = room_used_;
+    KeepRoomFor(commands_, u.commands);
+    KeepRoomFor(vertex_data_, u.vertex_bytes);
+    KeepRoomFor(indices_, u.indices);
+    KeepRoomFor(rects_, u.rects);
+    KeepRoomFor(ranked_, u.ranked);
+    KeepRoomFor(chunks_, u.chunks);
+    for (std::vector<ClipVertex> &scratch : scratch_)
+        KeepRoomFor(scratch, u.scratch);
+    // Ranks no frame of the window reached go altogether.
+    screens_.resize(std::min(screens_.size(), u.screens.size()));
+    for (size_t i = 0; i < screens_.size(); ++i)
+        KeepRoomFor(screens_[i], u.screens[i]);
+    lists_.resize(std::min(lists_.size(), u.lists.size()));
+    for (size_t i = 0; i < lists_.size(); ++i)
+        lists_[i]->KeepRoomFor(u.lists[i]);
+    room_used_ = RoomUsed();
+    window_frames_ = 0;
+    // The heap keeps the pages of freed blocks; the resident size would
+    // keep the largest frame ever drawn. Handing them back costs a page
+    // fault each when a frame needs them again.
+    malloc_trim(0);
 }
 
 }  // namespace vxd3d

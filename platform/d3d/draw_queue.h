@@ -45,6 +45,12 @@ public:
     // the caller alone), and empties the queue.
     void Finish(BandPool *pool);
 
+    // Buffers are kept from one drawing to the next; every kRoomWindow
+    // drawings, each gives back what it held beyond twice the most those
+    // drawings used. RoomHeld is the bytes kept.
+    static constexpr int kRoomWindow = 512;
+    size_t RoomHeld() const;
+
 private:
     enum class Kind : uint8_t { Clear, Triangles, Points, Lines };
     struct Command {
@@ -69,8 +75,17 @@ private:
         int list = -1;            // triangle list of a Triangles command
         int row0 = 0, row1 = -1;  // rows it may touch
     };
+    // Triangles of one list that one claim sets up.
+    struct Chunk {
+        TriangleList *list;
+        size_t first, last;
+    };
     void Transform(Command &c, std::vector<ClipVertex> &scratch);
     void DrawBand(const Command &c, const RasterClip &rows) const;
+    // Notes what this drawing's buffers held; at the end of a window of
+    // drawings, gives back the room none of them needed.
+    void NoteRoomUsed(size_t draws, size_t lists);
+    void GiveBackRoom();
 
     std::vector<Command> commands_;
     std::vector<uint8_t> vertex_data_;
@@ -79,6 +94,16 @@ private:
     std::vector<std::vector<RasterVertex>> screens_;        // one per draw, kept for their capacity
     std::vector<std::vector<ClipVertex>> scratch_;          // one per team member
     std::vector<std::unique_ptr<TriangleList>> lists_;
+    // A frame's working lists, kept so that no frame allocates them anew.
+    std::vector<Command *> ranked_;
+    std::vector<Chunk> chunks_;
+    // The most each kept buffer held in this window, and its drawings so far.
+    struct RoomUsed {
+        size_t commands = 0, vertex_bytes = 0, indices = 0, rects = 0, ranked = 0, chunks = 0;
+        size_t scratch = 0;  // the most vertices of one draw
+        std::vector<size_t> screens, lists;  // per rank
+    } room_used_;
+    int window_frames_ = 0;
 };
 
 }  // namespace vxd3d

@@ -860,6 +860,28 @@ bool TriangleList::Begin(const RasterTarget &t, const PixelState &s, const Raste
     return true;
 }
 
+void TriangleList::KeepRoomFor(size_t triangles)
+{
+    TriangleListImpl &I = *impl_;
+    if (I.capacity <= 2 * triangles)
+        return;
+    I.tris.reset(triangles ? new TriSetup[triangles] : nullptr);
+    I.capacity = triangles;
+    I.count = I.live = 0;
+    I.rows = {};
+    I.area = {};
+    I.bin_start = {};
+    I.bin_items = {};
+    I.bin_rows = 0;
+}
+
+size_t TriangleList::RoomHeld() const
+{
+    const TriangleListImpl &I = *impl_;
+    return I.capacity * sizeof(TriSetup) + I.rows.capacity() * sizeof(I.rows[0]) +
+           I.area.capacity() * sizeof(float) + (I.bin_start.capacity() + I.bin_items.capacity()) * sizeof(uint32_t);
+}
+
 size_t TriangleList::triangles() const { return impl_->count; }
 
 void TriangleList::SetupRange(size_t first, size_t last)

@@ -140,6 +140,10 @@ public:
     // reach it.
     void Bin(int rows);
     void Draw(const RasterClip &clip) const;
+    // Between frames: gives back the room held beyond twice `triangles`.
+    void KeepRoomFor(size_t triangles);
+    // Bytes held for the triangles, whether used or not.
+    size_t RoomHeld() const;
 
 private:
     std::unique_ptr<TriangleListImpl> impl_;
