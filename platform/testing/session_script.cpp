@@ -9,6 +9,7 @@
 #include "platform/testing/clock.h"
 #include "platform/testing/display.h"
 #include "platform/testing/input.h"
+#include "platform/testing/rand.h"
 #include "platform/user.h"
 #include "testing/frame_timing.h"
 
@@ -97,6 +98,8 @@ void Parse(const std::string &script)
             int width = 0, height = 0;
             if (sscanf(item.c_str() + 8, "%dx%d", &width, &height) == 2 && width > 0 && height > 0)
                 SetDesktopSize(width, height);
+        } else if (item.rfind("seed=", 0) == 0) {
+            FixRandSeed(static_cast<unsigned>(strtoul(item.c_str() + 5, nullptr, 10)));
         } else if (item.rfind("timing=", 0) == 0) {
             timing_path = item.substr(7);
         } else if (item.rfind("png@", 0) == 0) {

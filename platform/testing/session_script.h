@@ -11,6 +11,8 @@
 //   key@N=VK        after the N-th presented frame, VK is pressed and released
 //   png@N=PATH      the N-th presented frame is written as a PNG file
 //   desktop=WxH     the desktop (and so the largest display mode) is W x H
+//   seed=N          crt_srand seeds the generator with N whatever it is
+//                   given, so that a run seeded by the clock repeats
 //   timing=PATH     at exit, PATH gets the layer's own timing: "start US"
 //                   (main entered), "play US" (the last dialog before the
 //                   first present ended), then per present "present N US

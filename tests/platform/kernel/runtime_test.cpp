@@ -4,6 +4,7 @@
 
 #include "platform/kernel.h"
 #include "platform/testing/clock.h"
+#include "platform/testing/rand.h"
 
 namespace {
 
@@ -42,6 +43,20 @@ TEST(CrtRand, FollowsTheLinearCongruentialRecurrence)
     uint32_t state = 1u * 214013u + 2531011u;
     EXPECT_EQ(crt_rand(), static_cast<int>((state >> 16) & 0x7FFF));
     EXPECT_EQ(crt_rand(), 18467); // the second draw from seed 1, worked by hand
+}
+
+TEST(CrtRand, AFixedSeedOverridesTheOneGivenUntilFreed)
+{
+    auto first_after = [](unsigned seed) {
+        crt_srand(seed);
+        return crt_rand();
+    };
+    const int of_7 = first_after(7), of_8 = first_after(8);
+    ASSERT_NE(of_7, of_8);
+    vx::testing::FixRandSeed(7);
+    EXPECT_EQ(first_after(8), of_7);
+    vx::testing::FreeRandSeed();
+    EXPECT_EQ(first_after(8), of_8);
 }
 
 TEST(TickCount, CanBeDrivenAndReleased)
