@@ -171,3 +171,107 @@ TEST(Jpeg, TheStreamIsTakenAndClosed)
     ASSERT_TRUE(codec.Encode(stream));
     EXPECT_EQ(stream.GetHandle(), nullptr);
 }
+
+namespace {
+
+// A gray 8 x 8 progressive JPEG of 1 + 63 x refinements scans: the DC scan,
+// then each AC coefficient alone, in `refinements` successive steps.
+Bytes ManyScans(int refinements)
+{
+    std::vector<jpeg_scan_info> script(1 + 63 * (size_t)refinements);
+    script[0] = {1, {0, 0, 0, 0}, 0, 0, 0, 0};
+    size_t n = 1;
+    for (int step = 0; step < refinements; ++step)
+        for (int k = 1; k <= 63; ++k) {
+            int al = refinements - 1 - step;
+            script[n++] = {1, {0, 0, 0, 0}, k, k, step == 0 ? 0 : al + 1, al};
+        }
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    unsigned char *buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = 8;
+    cinfo.image_height = 8;
+    cinfo.input_components = 1;
+    cinfo.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&cinfo);
+    cinfo.scan_info = script.data();
+    cinfo.num_scans = (int)script.size();
+    jpeg_start_compress(&cinfo, TRUE);
+    Bytes row(8);
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x)
+            row[x] = (uint8_t)(100 + 10 * x);
+        JSAMPROW line = row.data();
+        jpeg_write_scanlines(&cinfo, &line, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    Bytes out(buffer, buffer + size);
+    free(buffer);
+    return out;
+}
+
+// Puts a width and height into the first frame header of a JPEG file.
+void SetDeclaredSize(Bytes &file, unsigned width, unsigned height)
+{
+    for (size_t i = 0; i + 8 < file.size(); ++i)
+        if (file[i] == 0xFF && (file[i + 1] == 0xC0 || file[i + 1] == 0xC2)) {
+            file[i + 5] = (uint8_t)(height >> 8);
+            file[i + 6] = (uint8_t)height;
+            file[i + 7] = (uint8_t)(width >> 8);
+            file[i + 8] = (uint8_t)width;
+            return;
+        }
+}
+
+} // namespace
+
+TEST(Jpeg, ScansBeyondTheLimitAreRefused)
+{
+    // 64 scans decode; 127 (more than 100) stop with a message.
+    DibImage fine;
+    ASSERT_TRUE(samples::Decode(fine, ManyScans(1), FORMAT_JPEG)) << fine.GetLastError();
+    EXPECT_LE(Near(fine.GetPixelIndex(7, 3), 170), 8);
+    DibImage endless;
+    EXPECT_FALSE(samples::Decode(endless, ManyScans(2), FORMAT_JPEG));
+    EXPECT_STREQ(endless.GetLastError(), "More than 100 scans in a progressive JPEG");
+    EXPECT_EQ(endless.GetBits(), nullptr);
+}
+
+TEST(Jpeg, DeclaredSizeIsBoundedBeforeDecoding)
+{
+    // 256 MB of pixel rows at most: a gray line of 65500 pixels takes
+    // 65500 bytes, so 4099 such lines are too many. A wide picture of few
+    // bytes is fine.
+    struct Case {
+        int components;
+        unsigned width, height;
+        const char *message;
+    } cases[] = {
+        {1, 65500, 4099, "Image of 65500 x 4099 pixels is too large"},
+        {3, 65500, 1367, "Image of 65500 x 1367 pixels is too large"},
+        {3, 20000, 20000, "Image of 20000 x 20000 pixels is too large"},
+        {1, 16385, 8, nullptr},
+        {3, 16385, 8, nullptr},
+    };
+    for (const Case &c : cases) {
+        Bytes file = samples::JpegFile(8, 8, c.components, c.components == 1 ? JCS_GRAYSCALE : JCS_RGB,
+                                       Smooth(8, 8, c.components));
+        SetDeclaredSize(file, c.width, c.height);
+        DibImage image;
+        bool ok = samples::Decode(image, file, FORMAT_JPEG);
+        if (c.message) {
+            EXPECT_FALSE(ok) << c.width << "x" << c.height;
+            EXPECT_STREQ(image.GetLastError(), c.message);
+            EXPECT_EQ(image.GetBits(), nullptr);
+            continue;
+        }
+        ASSERT_TRUE(ok) << c.width << "x" << c.height << ": " << image.GetLastError();
+        EXPECT_EQ(image.GetWidth(), (int32_t)c.width);
+        EXPECT_EQ(image.GetHeight(), (int32_t)c.height);
+    }
+}

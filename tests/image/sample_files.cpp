@@ -90,6 +90,17 @@ bool Decode(DibImage &image, const Bytes &file, int code)
     return image.LoadFromMemory(file.empty() ? nullptr : file.data(), (uint32_t)file.size(), code);
 }
 
+bool DecodeFromFile(DibImage &image, const Bytes &file, int code)
+{
+    FILE *f = tmpfile();
+    if (!f)
+        return false;
+    bool ok = fwrite(file.data(), 1, file.size(), f) == file.size() && fseek(f, 0, SEEK_SET) == 0 &&
+              image.LoadFromFile(f, code);
+    fclose(f);
+    return ok;
+}
+
 RGBQUAD PatternColor(int x, int y)
 {
     RGBQUAD c;

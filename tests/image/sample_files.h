@@ -30,6 +30,8 @@ struct Writer {
 Bytes Encode(DibImage &image, int code);
 Bytes EncodeMulti(DibImage **images, int count, int code, DibImage *carrier = nullptr);
 bool Decode(DibImage &image, const Bytes &file, int code);
+// The same through a standard-library file holding the bytes.
+bool DecodeFromFile(DibImage &image, const Bytes &file, int code);
 
 // An image of the given depth whose pixel (x, y) is made by a simple rule:
 // indexed images get index (x + 2y) mod colours and a distinct palette,

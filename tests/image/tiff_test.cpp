@@ -345,3 +345,32 @@ TEST(Tiff, RoundTrips)
             EXPECT_LE(abs(p.rgbRed - q.rgbRed), 10);
         }
 }
+
+TEST(Tiff, ColourMapWidthAtTheBoundary)
+{
+    // An 8-bit map may hold 255 (white); 256 is already a 16-bit value.
+    QuietLibrary();
+    struct Case {
+        uint16_t value;
+        uint8_t expect;
+    } cases[] = {{255, 255}, {254, 254}, {256, 0}, {65535, 255}, {0x8000, 127}};
+    for (const Case &c : cases) {
+        TiffLayout s;
+        s.width = 2;
+        s.height = 1;
+        s.photometric = PHOTOMETRIC_PALETTE;
+        s.rows = {Bytes{0, 1}};
+        s.map_r.assign(256, 0);
+        s.map_g.assign(256, 0);
+        s.map_b.assign(256, 0);
+        s.map_r[1] = s.map_g[1] = s.map_b[1] = c.value;
+        s.map_g[0] = 100;
+        DibImage image;
+        ASSERT_TRUE(samples::Decode(image, samples::TiffFile(s), FORMAT_TIFF)) << c.value;
+        RGBQUAD white = image.GetPixelColor(1, 0);
+        EXPECT_EQ(white.rgbRed, c.expect) << c.value;
+        EXPECT_EQ(white.rgbGreen, c.expect) << c.value;
+        EXPECT_EQ(white.rgbBlue, c.expect) << c.value;
+        EXPECT_EQ(image.GetPixelColor(0, 0).rgbGreen, c.value > 255 ? 0 : 100) << c.value;
+    }
+}
