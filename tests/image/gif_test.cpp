@@ -476,3 +476,22 @@ TEST(Gif, LoopCountFromEitherLoopingBlock)
         EXPECT_EQ(gif.GetPixelIndex(1, 0), 3) << c.id;
     }
 }
+
+TEST(Gif, ColoursOffTheScreenDoNotWidenThePicture)
+{
+    // Screen 4 x 1 of grays; frame 1 (left in place) is 2 x 1 at (3, 0):
+    // its second pixel, red, lies off the screen. What is seen stays gray,
+    // so the picture keeps its palette.
+    Bytes file = GifFile(4, 1, 4,
+                         Join({GifGraphicControl(1, false, 0, 0), GifImageBlock(0, 0, 4, 1, false, 2, {1, 1, 1, 1}),
+                               GifGraphicControl(1, false, 0, 0),
+                               samples::GifLocalBlock(3, 0, 2, 1, {{{170, 170, 170}}, {{255, 0, 0}}}, 2, {0, 1})}));
+    DibImage image;
+    image.info.frame_to_read = 1;
+    ASSERT_TRUE(samples::Decode(image, file, FORMAT_GIF));
+    ASSERT_EQ(image.GetWidth(), 4);
+    EXPECT_EQ(image.GetBpp(), 4);
+    EXPECT_EQ(image.GetPixelColor(3, 0).rgbRed, 170);
+    EXPECT_EQ(image.GetPixelColor(3, 0).rgbGreen, 170);
+    EXPECT_EQ(image.GetPixelColor(2, 0).rgbRed, 85);
+}

@@ -140,6 +140,8 @@ TEST(Pcx, Errors)
         {PcxFile(8, 1, 4, 4, 4, Bytes{1, 2, 3}), "corrupted PCX"},
         {PcxFile(8, 1, 2, 1, 2, Bytes{0xC5, 1}), "repeat count spans end of image"},
         {PcxFile(4, 3, 2, 1, 1, Bytes(3, 0)), "Can't handle more than 1 bit per pixel"},
+        // One bit in three planes with lines short of the width.
+        {PcxFile(1, 3, 16, 1, 1, Bytes(3, 0)), "corrupted PCX"},
     };
     for (const Case &c : cases) {
         DibImage image;
