@@ -178,41 +178,13 @@ namespace {
 // then each AC coefficient alone, in `refinements` successive steps.
 Bytes ManyScans(int refinements)
 {
-    std::vector<jpeg_scan_info> script(1 + 63 * (size_t)refinements);
-    script[0] = {1, {0, 0, 0, 0}, 0, 0, 0, 0};
-    size_t n = 1;
+    std::vector<samples::JpegScan> scans{{-1, 0, 0, 0, 0}};
     for (int step = 0; step < refinements; ++step)
         for (int k = 1; k <= 63; ++k) {
             int al = refinements - 1 - step;
-            script[n++] = {1, {0, 0, 0, 0}, k, k, step == 0 ? 0 : al + 1, al};
+            scans.push_back({0, k, k, step == 0 ? 0 : al + 1, al});
         }
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr err;
-    cinfo.err = jpeg_std_error(&err);
-    jpeg_create_compress(&cinfo);
-    unsigned char *buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = 8;
-    cinfo.image_height = 8;
-    cinfo.input_components = 1;
-    cinfo.in_color_space = JCS_GRAYSCALE;
-    jpeg_set_defaults(&cinfo);
-    cinfo.scan_info = script.data();
-    cinfo.num_scans = (int)script.size();
-    jpeg_start_compress(&cinfo, TRUE);
-    Bytes row(8);
-    for (int y = 0; y < 8; ++y) {
-        for (int x = 0; x < 8; ++x)
-            row[x] = (uint8_t)(100 + 10 * x);
-        JSAMPROW line = row.data();
-        jpeg_write_scanlines(&cinfo, &line, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    Bytes out(buffer, buffer + size);
-    free(buffer);
-    return out;
+    return samples::JpegFile(8, 8, 1, JCS_GRAYSCALE, Smooth(8, 8, 1), false, true, scans);
 }
 
 // Puts a width and height into the first frame header of a JPEG file.
@@ -235,7 +207,7 @@ TEST(Jpeg, ScansBeyondTheLimitAreRefused)
     // 64 scans decode; 127 (more than 100) stop with a message.
     DibImage fine;
     ASSERT_TRUE(samples::Decode(fine, ManyScans(1), FORMAT_JPEG)) << fine.GetLastError();
-    EXPECT_LE(Near(fine.GetPixelIndex(7, 3), 170), 8);
+    EXPECT_LE(Near(fine.GetPixelIndex(7, 3), 200), 8);
     DibImage endless;
     EXPECT_FALSE(samples::Decode(endless, ManyScans(2), FORMAT_JPEG));
     EXPECT_STREQ(endless.GetLastError(), "More than 100 scans in a progressive JPEG");

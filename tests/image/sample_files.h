@@ -76,9 +76,15 @@ struct TiffLayout {
 };
 Bytes TiffFile(const TiffLayout &layout);
 
-// JPEG through libjpeg: rows top first, `components` samples a pixel.
+// One scan of a progressive JPEG's script: one component (or -1: all),
+// coefficients ss to se, successive approximation bits ah and al.
+struct JpegScan {
+    int component, ss, se, ah, al;
+};
+// JPEG through libjpeg: rows top first, `components` samples a pixel; a
+// scan list makes a progressive file of those scans.
 Bytes JpegFile(int width, int height, int components, int color_space, const Bytes &pixels, bool adobe = false,
-               bool progressive = false);
+               bool progressive = false, const std::vector<JpegScan> &scans = {});
 
 // PCX crafted field by field; `data` is the run-length data as stored.
 Bytes PcxFile(int bits, int planes, int width, int height, int bytes_per_line, const Bytes &data,
