@@ -17,8 +17,8 @@ void DibImageSetBlockLimit(uint64_t bytes) { block_limit = bytes < (uint64_t)INT
 
 bool DibImageDecodableSize(int64_t width, int64_t height, int bits)
 {
-    const int64_t kMaxSide = 16384, kMaxPixelBytes = 256 << 20;
-    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide)
+    const int64_t kMaxPixelBytes = 256 << 20;
+    if (width <= 0 || height <= 0)
         return false;
     int64_t depth = bits <= 1 ? 1 : bits <= 4 ? 4 : bits <= 8 ? 8 : 24;
     int64_t row_bytes = ((width * depth + 31) >> 5) << 2;

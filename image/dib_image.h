@@ -62,13 +62,12 @@ struct ImageInfo {
 RGBQUAD RgbToQuad(COLORREF color);
 
 // The largest block DibImage::Create makes, in bytes: by default what the
-// 32-bit size fields can hold. Fuzzing lowers it so that huge sizes fail at
-// once instead of filling memory.
+// 32-bit size fields can hold.
 void DibImageSetBlockLimit(uint64_t bytes);
 uint64_t DibImageGetBlockLimit();
-// Whether a decoder may make a picture of this size: at most 16384 pixels a
-// side and 256 MB of pixel rows, so that a few header bytes cannot make it
-// allocate and fill gigabytes.
+// Whether a decoder may make a picture of this size: at most 256 MB of pixel
+// rows, so that a few header bytes cannot make it allocate and fill
+// gigabytes.
 bool DibImageDecodableSize(int64_t width, int64_t height, int bits);
 COLORREF QuadToRgb(RGBQUAD quad);
 

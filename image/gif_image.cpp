@@ -560,7 +560,9 @@ bool GifImage::Decode(ImageStream &stream)
             stream.Seek(reader_index - reader_count + 1, SEEK_CUR);
 
             if (composite) {
-                composite->info.transparent_index = first_transparent;
+                // A composite turned 24-bit keeps its see-through pixels in
+                // the alpha plane: an index there would hide a colour.
+                composite->info.transparent_index = composite->GetBpp() <= 8 ? first_transparent : -1;
                 ComposeOnto(*composite, left, top);
                 TakeOver(*composite);
             }

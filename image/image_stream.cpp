@@ -167,10 +167,18 @@ long ImageStream::Size()
         return -1;
     if (kind_ == kFile) {
         FILE *file = static_cast<FILE *>(handle_);
+        // The seeks clear the end-of-file indicator that readers test after
+        // a short read: a stream at its end is left there.
+        bool at_end = feof(file) != 0;
         long here = ftell(file);
         fseek(file, 0, SEEK_END);
         long end = ftell(file);
         fseek(file, here, SEEK_SET);
+        if (at_end) {
+            int c = getc(file);
+            if (c != EOF)
+                ungetc(c, file);
+        }
         return end;
     }
     return size_;

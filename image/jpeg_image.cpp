@@ -111,6 +111,22 @@ void SkipInputData(j_decompress_ptr cinfo, long count)
 
 void TermSource(j_decompress_ptr) {}
 
+// Messages of the layer's own refusals, raised through the library's error
+// path like its own.
+enum { kTooLarge = 1000, kTooManyScans = 1001 };
+const char *const kOwnMessages[] = {"Image of %u x %u pixels is too large", "More than %d scans in a progressive JPEG",
+                                    nullptr};
+
+// A progressive file may repeat scans without end, each a pass over the
+// whole picture; usual files have about ten.
+const int kMaxScans = 100;
+
+void LimitScans(j_common_ptr cinfo)
+{
+    if (cinfo->is_decompressor && reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxScans)
+        ERREXIT1(cinfo, kTooManyScans, kMaxScans);
+}
+
 // Error manager with the jump buffer and the image's error text behind it.
 struct JpegErrorManager {
     jpeg_error_mgr pub;
@@ -135,6 +151,9 @@ jpeg_error_mgr *ArmErrors(JpegErrorManager &err, char *error_text)
     jpeg_error_mgr *pub = jpeg_std_error(&err.pub);
     err.pub.error_exit = JpegErrorExit;
     err.pub.output_message = JpegSilentOutput;
+    err.pub.addon_message_table = kOwnMessages;
+    err.pub.first_addon_message = kTooLarge;
+    err.pub.last_addon_message = kTooManyScans;
     err.error_text = error_text;
     return pub;
 }
@@ -175,6 +194,14 @@ bool JpegImage::Decode(ImageStream &stream)
     cinfo.src = &manager->source;
 
     jpeg_read_header(&cinfo, TRUE);
+    // A few header bytes may declare a picture of gigabytes: refuse it
+    // before the library sets up its buffers for it.
+    if (!DibImageDecodableSize(cinfo.image_width, cinfo.image_height, 8 * cinfo.num_components))
+        ERREXIT2(&cinfo, kTooLarge, cinfo.image_width, cinfo.image_height);
+    jpeg_progress_mgr progress;
+    memset(&progress, 0, sizeof progress);
+    progress.progress_monitor = LimitScans;
+    cinfo.progress = &progress;
     jpeg_start_decompress(&cinfo);
     if (!Create((int32_t)cinfo.image_width, (int32_t)cinfo.image_height, 8 * cinfo.num_components, FORMAT_JPEG))
         ERREXIT(&cinfo, JERR_OUT_OF_MEMORY);

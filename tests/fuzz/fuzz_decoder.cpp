@@ -30,14 +30,6 @@ void WriteBack(DibImage &image, int code)
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-    // Huge sizes are refused at once; the decoders' handling of sizes is
-    // the same below the limit.
-    DibImageSetBlockLimit(1u << 20);
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const int code = VX_FUZZ_FORMAT;

@@ -118,6 +118,20 @@ TEST(Selection, RectangleInEitherCornerOrder)
     }
 }
 
+TEST(Selection, BoxIsClampedToTheImage)
+{
+    // The box's edges lie in [0, width] and [0, height]: a rectangle past
+    // every side gives the whole image's box.
+    DibImage image(10, 6, 8);
+    image.SelectionAddRect(-5, -3, 50, 40);
+    EXPECT_EQ(image.info.sel_left, 0);
+    EXPECT_EQ(image.info.sel_right, 10);
+    EXPECT_EQ(image.info.sel_bottom, 0);
+    EXPECT_EQ(image.info.sel_top, 6);
+    EXPECT_TRUE(image.SelectionIsInside(9, 5));
+    EXPECT_TRUE(image.SelectionIsInside(0, 0));
+}
+
 TEST(Selection, ClearInvertCopyDelete)
 {
     DibImage image(4, 4, 24);

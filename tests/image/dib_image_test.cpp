@@ -114,6 +114,29 @@ TEST(DibImage, ViewingImageFreesNothing)
     EXPECT_FALSE(nothing.IsValid());
 }
 
+TEST(DibImage, ViewFreesNeitherPlane)
+{
+    // A view, and a view whose planes are dropped, leave the source's alpha
+    // plane and selection mask to the source.
+    DibImage source(3, 3, 24);
+    ASSERT_NE(source.AlphaCreate(), nullptr);
+    source.AlphaSetPixel(1, 1, 77);
+    source.SelectionAddRect(0, 0, 2, 2);
+    for (bool drop : {false, true}) {
+        DibImage *view = new DibImage;
+        view->ShareFrom(&source);
+        EXPECT_EQ(view->AlphaGet(1, 1), 77);
+        if (drop) {
+            view->AlphaDelete();
+            view->SelectionDelete();
+        }
+        delete view;
+    }
+    EXPECT_EQ(source.AlphaGet(1, 1), 77);
+    EXPECT_TRUE(source.SelectionIsInside(1, 1));
+    EXPECT_FALSE(source.SelectionIsInside(2, 2));
+}
+
 TEST(DibImage, CopyAndAssignment)
 {
     DibImage source(4, 2, 4);

@@ -37,6 +37,9 @@ TEST(FuzzRegression, HostileHeadersAreRefused)
         // Refused at once; its timeout under the fuzzer was a stall of the
         // sanitizer's allocator on a loaded machine, not of the decoder.
         {"pcx-sanitizer-stall.pcx", FORMAT_PCX, "repeat count spans end of image"},
+        // 213 bytes declaring 14864 x 9744: decoded in seconds into 872 MB
+        // before pictures from JPEG files were bounded.
+        {"jpeg-bomb-progressive.jpg", FORMAT_JPEG, "Image of 14864 x 9744 pixels is too large"},
         {"tga-huge-plain.tga", FORMAT_TGA, "TGA Create failed"},
         {"tga-rows-missing.tga", FORMAT_TGA, "corrupted TGA"},
         {"tga-runs-missing.tga", FORMAT_TGA, "corrupted TGA"},

@@ -392,3 +392,106 @@ TEST(Gif, MultiFrameRoundTrip)
     EXPECT_TRUE(samples::EncodeMulti(holes, 2, FORMAT_GIF, &plain).empty());
     EXPECT_STREQ(plain.GetLastError(), "Bad image pointer");
 }
+
+TEST(Gif, OnlyLeaveInPlaceComposes)
+{
+    // Screen 4 x 2 of grays 0, 85, 170, 255. Frame 0 fills it with 1;
+    // frame 1 is 2 x 1 at (2, 1) with 2, 3. Left in place (1), frame 1 is
+    // drawn over frame 0; with any other disposal it is read alone.
+    for (int disposal : {0, 1, 2, 3, 4, 7}) {
+        Bytes file = GifFile(4, 2, 4,
+                             Join({GifGraphicControl(disposal, false, 0, 0), GifImageBlock(0, 0, 4, 2, false, 2, std::vector<int>(8, 1)),
+                                   GifGraphicControl(disposal, false, 0, 0), GifImageBlock(2, 1, 2, 1, false, 2, {2, 3})}));
+        GifImage gif;
+        gif.info.frame_to_read = 1;
+        ImageStream stream(file.data(), (int32_t)file.size());
+        ASSERT_TRUE(gif.Decode(stream)) << disposal;
+        EXPECT_EQ(gif.GetDisposalMethod(), disposal);
+        ASSERT_EQ(gif.GetBpp(), 4) << disposal;
+        if (disposal == 1) {
+            ASSERT_EQ(gif.GetWidth(), 4);
+            ASSERT_EQ(gif.GetHeight(), 2);
+            const int top[4] = {1, 1, 1, 1}, bottom[4] = {1, 1, 2, 3};
+            for (int x = 0; x < 4; ++x) {
+                EXPECT_EQ(gif.GetPixelIndex(x, 1), top[x]) << x;
+                EXPECT_EQ(gif.GetPixelIndex(x, 0), bottom[x]) << x;
+            }
+            continue;
+        }
+        ASSERT_EQ(gif.GetWidth(), 2) << disposal;
+        ASSERT_EQ(gif.GetHeight(), 1) << disposal;
+        EXPECT_EQ(gif.info.frame_offset_x, 2) << disposal;
+        EXPECT_EQ(gif.info.frame_offset_y, 1) << disposal;
+        EXPECT_EQ(gif.GetPixelIndex(0, 0), 2) << disposal;
+        EXPECT_EQ(gif.GetPixelIndex(1, 0), 3) << disposal;
+        EXPECT_EQ(gif.GetPixelColor(1, 0).rgbRed, 255) << disposal;
+    }
+}
+
+TEST(Gif, TrueColourCompositeHasNoTransparentIndex)
+{
+    // Screen 2 x 1; frame 0 (transparent index 0) shows 1, 0. Frame 1 brings
+    // red, which the kept palette lacks: from then on the picture is 24-bit
+    // and its see-through pixel lives in the alpha plane. Frame 2 draws
+    // black (its index 1) over the first pixel.
+    Bytes file = GifFile(2, 1, 4,
+                         Join({GifGraphicControl(1, true, 0, 0), GifImageBlock(0, 0, 2, 1, false, 2, {1, 0}),
+                               GifGraphicControl(1, true, 0, 0),
+                               samples::GifLocalBlock(1, 0, 1, 1, {{{0, 0, 0}}, {{255, 0, 0}}}, 2, {1}),
+                               GifGraphicControl(1, true, 0, 0),
+                               samples::GifLocalBlock(0, 0, 1, 1, {{{9, 9, 9}}, {{0, 0, 0}}}, 2, {1})}));
+    for (int frame : {1, 2}) {
+        DibImage image;
+        image.info.frame_to_read = frame;
+        ASSERT_TRUE(samples::Decode(image, file, FORMAT_GIF)) << frame;
+        ASSERT_EQ(image.GetBpp(), 24) << frame;
+        EXPECT_EQ(image.info.transparent_index, -1) << frame;
+        RGBQUAD left = image.GetPixelColor(0, 0), right = image.GetPixelColor(1, 0);
+        EXPECT_EQ(left.rgbRed, frame == 1 ? 85 : 0) << frame;
+        EXPECT_EQ(right.rgbRed, 255) << frame;
+        EXPECT_EQ(right.rgbGreen, 0) << frame;
+        EXPECT_EQ(image.AlphaGet(0, 0), 255) << frame;
+        EXPECT_EQ(image.AlphaGet(1, 0), 255) << frame;
+    }
+}
+
+TEST(Gif, LoopCountFromEitherLoopingBlock)
+{
+    Bytes image_block = GifImageBlock(0, 0, 2, 1, false, 2, {1, 3});
+    struct Case {
+        const char *id;
+        Bytes data;
+        int loops;
+    } cases[] = {
+        {"NETSCAPE2.0", {1, 7, 1}, 263},
+        {"ANIMEXTS1.0", {1, 2, 0}, 2},
+        {"ANIMEXTS1.0", {1, 0, 0}, 0},
+    };
+    for (const Case &c : cases) {
+        Bytes file = GifFile(2, 1, 4, Join({GifExtension(0xFF, {Text(c.id), c.data}), image_block}));
+        GifImage gif;
+        ImageStream stream(file.data(), (int32_t)file.size());
+        ASSERT_TRUE(gif.Decode(stream)) << c.id;
+        EXPECT_EQ(gif.GetLoopCount(), c.loops) << c.id;
+        EXPECT_EQ(gif.GetPixelIndex(1, 0), 3) << c.id;
+    }
+}
+
+TEST(Gif, ColoursOffTheScreenDoNotWidenThePicture)
+{
+    // Screen 4 x 1 of grays; frame 1 (left in place) is 2 x 1 at (3, 0):
+    // its second pixel, red, lies off the screen. What is seen stays gray,
+    // so the picture keeps its palette.
+    Bytes file = GifFile(4, 1, 4,
+                         Join({GifGraphicControl(1, false, 0, 0), GifImageBlock(0, 0, 4, 1, false, 2, {1, 1, 1, 1}),
+                               GifGraphicControl(1, false, 0, 0),
+                               samples::GifLocalBlock(3, 0, 2, 1, {{{170, 170, 170}}, {{255, 0, 0}}}, 2, {0, 1})}));
+    DibImage image;
+    image.info.frame_to_read = 1;
+    ASSERT_TRUE(samples::Decode(image, file, FORMAT_GIF));
+    ASSERT_EQ(image.GetWidth(), 4);
+    EXPECT_EQ(image.GetBpp(), 4);
+    EXPECT_EQ(image.GetPixelColor(3, 0).rgbRed, 170);
+    EXPECT_EQ(image.GetPixelColor(3, 0).rgbGreen, 170);
+    EXPECT_EQ(image.GetPixelColor(2, 0).rgbRed, 85);
+}

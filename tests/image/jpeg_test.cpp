@@ -171,3 +171,79 @@ TEST(Jpeg, TheStreamIsTakenAndClosed)
     ASSERT_TRUE(codec.Encode(stream));
     EXPECT_EQ(stream.GetHandle(), nullptr);
 }
+
+namespace {
+
+// A gray 8 x 8 progressive JPEG of 1 + 63 x refinements scans: the DC scan,
+// then each AC coefficient alone, in `refinements` successive steps.
+Bytes ManyScans(int refinements)
+{
+    std::vector<samples::JpegScan> scans{{-1, 0, 0, 0, 0}};
+    for (int step = 0; step < refinements; ++step)
+        for (int k = 1; k <= 63; ++k) {
+            int al = refinements - 1 - step;
+            scans.push_back({0, k, k, step == 0 ? 0 : al + 1, al});
+        }
+    return samples::JpegFile(8, 8, 1, JCS_GRAYSCALE, Smooth(8, 8, 1), false, true, scans);
+}
+
+// Puts a width and height into the first frame header of a JPEG file.
+void SetDeclaredSize(Bytes &file, unsigned width, unsigned height)
+{
+    for (size_t i = 0; i + 8 < file.size(); ++i)
+        if (file[i] == 0xFF && (file[i + 1] == 0xC0 || file[i + 1] == 0xC2)) {
+            file[i + 5] = (uint8_t)(height >> 8);
+            file[i + 6] = (uint8_t)height;
+            file[i + 7] = (uint8_t)(width >> 8);
+            file[i + 8] = (uint8_t)width;
+            return;
+        }
+}
+
+} // namespace
+
+TEST(Jpeg, ScansBeyondTheLimitAreRefused)
+{
+    // 64 scans decode; 127 (more than 100) stop with a message.
+    DibImage fine;
+    ASSERT_TRUE(samples::Decode(fine, ManyScans(1), FORMAT_JPEG)) << fine.GetLastError();
+    EXPECT_LE(Near(fine.GetPixelIndex(7, 3), 200), 8);
+    DibImage endless;
+    EXPECT_FALSE(samples::Decode(endless, ManyScans(2), FORMAT_JPEG));
+    EXPECT_STREQ(endless.GetLastError(), "More than 100 scans in a progressive JPEG");
+    EXPECT_EQ(endless.GetBits(), nullptr);
+}
+
+TEST(Jpeg, DeclaredSizeIsBoundedBeforeDecoding)
+{
+    // 256 MB of pixel rows at most: a gray line of 65500 pixels takes
+    // 65500 bytes, so 4099 such lines are too many. A wide picture of few
+    // bytes is fine.
+    struct Case {
+        int components;
+        unsigned width, height;
+        const char *message;
+    } cases[] = {
+        {1, 65500, 4099, "Image of 65500 x 4099 pixels is too large"},
+        {3, 65500, 1367, "Image of 65500 x 1367 pixels is too large"},
+        {3, 20000, 20000, "Image of 20000 x 20000 pixels is too large"},
+        {1, 16385, 8, nullptr},
+        {3, 16385, 8, nullptr},
+    };
+    for (const Case &c : cases) {
+        Bytes file = samples::JpegFile(8, 8, c.components, c.components == 1 ? JCS_GRAYSCALE : JCS_RGB,
+                                       Smooth(8, 8, c.components));
+        SetDeclaredSize(file, c.width, c.height);
+        DibImage image;
+        bool ok = samples::Decode(image, file, FORMAT_JPEG);
+        if (c.message) {
+            EXPECT_FALSE(ok) << c.width << "x" << c.height;
+            EXPECT_STREQ(image.GetLastError(), c.message);
+            EXPECT_EQ(image.GetBits(), nullptr);
+            continue;
+        }
+        ASSERT_TRUE(ok) << c.width << "x" << c.height << ": " << image.GetLastError();
+        EXPECT_EQ(image.GetWidth(), (int32_t)c.width);
+        EXPECT_EQ(image.GetHeight(), (int32_t)c.height);
+    }
+}

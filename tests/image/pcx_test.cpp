@@ -140,6 +140,8 @@ TEST(Pcx, Errors)
         {PcxFile(8, 1, 4, 4, 4, Bytes{1, 2, 3}), "corrupted PCX"},
         {PcxFile(8, 1, 2, 1, 2, Bytes{0xC5, 1}), "repeat count spans end of image"},
         {PcxFile(4, 3, 2, 1, 1, Bytes(3, 0)), "Can't handle more than 1 bit per pixel"},
+        // One bit in three planes with lines short of the width.
+        {PcxFile(1, 3, 16, 1, 1, Bytes(3, 0)), "corrupted PCX"},
     };
     for (const Case &c : cases) {
         DibImage image;
@@ -158,4 +160,82 @@ TEST(Pcx, NoEncoder)
     stream.Open(nullptr, nullptr);
     EXPECT_FALSE(codec.Encode(stream));
     EXPECT_STREQ(codec.GetLastError(), "Save PCX unsupported");
+}
+
+TEST(Pcx, LinesLongerThanTheWidthStayInside)
+{
+    // 3 pixels wide, 16 bytes a plane line. Lines are stored from the top
+    // of the picture's memory down, so what a line wrote past the width
+    // would land in the rows above it, already decoded (and past the
+    // picture's memory for the first line). Pixels within the width take
+    // small values, the rest of each line the largest value.
+    const int width = 3, height = 6, bpl = 16;
+    struct Case {
+        int bits, planes;
+    } cases[] = {{8, 1}, {4, 1}, {2, 1}, {1, 1}, {1, 3}, {1, 4}, {8, 3}};
+    Bytes map;
+    for (int i = 0; i < 16; ++i)
+        map.insert(map.end(), {(uint8_t)(i * 30), (uint8_t)(i * 20), (uint8_t)(i * 10 + 5)});
+    for (const Case &c : cases) {
+        int levels = c.planes == 1 ? 1 << c.bits : 1 << c.planes;
+        auto value = [&](int x, int y) { return x < width ? (x + 2 * y + 1) % (levels - 1) : levels - 1; };
+        Bytes decoded((size_t)bpl * c.planes * height, 0);
+        for (int y = 0; y < height; ++y) {
+            uint8_t *line = &decoded[(size_t)bpl * c.planes * y];
+            if (c.bits == 8 && c.planes == 3) {
+                for (int k = 0; k < 3; ++k)
+                    for (int x = 0; x < bpl; ++x)
+                        line[bpl * k + x] = (uint8_t)(x < width ? 10 * k + x + 3 * y + 1 : 255);
+            } else if (c.planes == 1) {
+                for (int x = 0; x < bpl * 8 / c.bits; ++x)
+                    line[x * c.bits / 8] |= (uint8_t)(value(x, y) << (8 - c.bits - x * c.bits % 8));
+            } else {
+                for (int k = 0; k < c.planes; ++k)
+                    for (int x = 0; x < bpl * 8; ++x)
+                        line[bpl * k + x / 8] |= (uint8_t)(((value(x, y) >> k) & 1) << (7 - x % 8));
+            }
+        }
+        Bytes tail = c.bits == 8 && c.planes == 1 ? Palette256() : Bytes();
+        Bytes file = PcxFile(c.bits, c.planes, width, height, bpl, samples::PcxEncode(decoded), map, tail);
+        DibImage image;
+        ASSERT_TRUE(samples::Decode(image, file, FORMAT_PCX)) << c.bits << "x" << c.planes;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                int row = height - 1 - y;
+                if (image.GetBpp() <= 8) {
+                    EXPECT_EQ(image.GetPixelIndex(x, row), value(x, y)) << c.bits << "x" << c.planes << " " << x << "," << y;
+                    continue;
+                }
+                RGBQUAD got = image.GetPixelColor(x, row);
+                int v = value(x, y);
+                uint8_t r = (uint8_t)(v * 30), g = (uint8_t)(v * 20), b = (uint8_t)(v * 10 + 5);
+                if (c.bits == 8) {
+                    r = (uint8_t)(x + 3 * y + 1);
+                    g = (uint8_t)(10 + x + 3 * y + 1);
+                    b = (uint8_t)(20 + x + 3 * y + 1);
+                }
+                EXPECT_EQ(got.rgbRed, r) << c.bits << "x" << c.planes << " " << x << "," << y;
+                EXPECT_EQ(got.rgbGreen, g) << c.bits << "x" << c.planes << " " << x << "," << y;
+                EXPECT_EQ(got.rgbBlue, b) << c.bits << "x" << c.planes << " " << x << "," << y;
+            }
+    }
+}
+
+TEST(Pcx, WidePictureOfFewBytes)
+{
+    // 16385 x 2 at one bit: 4 KB of pixels, more than 16384 to a side.
+    const int width = 16385, bpl = 2050;
+    Bytes decoded((size_t)bpl * 2, 0);
+    decoded[0] = 0x80;                        // top line, pixel 0
+    decoded[bpl + width / 8] = 0x80;          // bottom line, pixel 16384
+    DibImage image;
+    ASSERT_TRUE(samples::Decode(image, PcxFile(1, 1, width, 2, bpl, samples::PcxEncode(decoded)), FORMAT_PCX))
+        << image.GetLastError();
+    ASSERT_EQ(image.GetWidth(), width);
+    ASSERT_EQ(image.GetHeight(), 2);
+    EXPECT_EQ(image.GetPixelIndex(0, 1), 1);
+    EXPECT_EQ(image.GetPixelIndex(16384, 1), 0);
+    EXPECT_EQ(image.GetPixelIndex(16384, 0), 1);
+    EXPECT_EQ(image.GetPixelIndex(0, 0), 0);
+    EXPECT_EQ(image.GetPixelIndex(8000, 0), 0);
 }

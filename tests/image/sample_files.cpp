@@ -90,6 +90,17 @@ bool Decode(DibImage &image, const Bytes &file, int code)
     return image.LoadFromMemory(file.empty() ? nullptr : file.data(), (uint32_t)file.size(), code);
 }
 
+bool DecodeFromFile(DibImage &image, const Bytes &file, int code)
+{
+    FILE *f = tmpfile();
+    if (!f)
+        return false;
+    bool ok = fwrite(file.data(), 1, file.size(), f) == file.size() && fseek(f, 0, SEEK_SET) == 0 &&
+              image.LoadFromFile(f, code);
+    fclose(f);
+    return ok;
+}
+
 RGBQUAD PatternColor(int x, int y)
 {
     RGBQUAD c;
@@ -330,7 +341,7 @@ Bytes TiffFile(const TiffLayout &layout)
 // JPEG ---------------------------------------------------------------------------------
 
 Bytes JpegFile(int width, int height, int components, int color_space, const Bytes &pixels, bool adobe,
-               bool progressive)
+               bool progressive, const std::vector<JpegScan> &scans)
 {
     jpeg_compress_struct cinfo;
     jpeg_error_mgr err;
@@ -349,6 +360,17 @@ Bytes JpegFile(int width, int height, int components, int color_space, const Byt
     jpeg_set_quality(&cinfo, 95, TRUE);
     if (progressive)
         jpeg_simple_progression(&cinfo);
+    std::vector<jpeg_scan_info> script;
+    for (const JpegScan &scan : scans) {
+        jpeg_scan_info info = {scan.component < 0 ? components : 1, {0, 1, 2, 3}, scan.ss, scan.se, scan.ah, scan.al};
+        if (scan.component >= 0)
+            info.component_index[0] = scan.component;
+        script.push_back(info);
+    }
+    if (!script.empty()) {
+        cinfo.scan_info = script.data();
+        cinfo.num_scans = (int)script.size();
+    }
     jpeg_start_compress(&cinfo, TRUE);
     while (cinfo.next_scanline < cinfo.image_height) {
         JSAMPROW row = const_cast<JSAMPROW>(&pixels[(size_t)cinfo.next_scanline * width * components]);

@@ -30,6 +30,8 @@ struct Writer {
 Bytes Encode(DibImage &image, int code);
 Bytes EncodeMulti(DibImage **images, int count, int code, DibImage *carrier = nullptr);
 bool Decode(DibImage &image, const Bytes &file, int code);
+// The same through a standard-library file holding the bytes.
+bool DecodeFromFile(DibImage &image, const Bytes &file, int code);
 
 // An image of the given depth whose pixel (x, y) is made by a simple rule:
 // indexed images get index (x + 2y) mod colours and a distinct palette,
@@ -74,9 +76,15 @@ struct TiffLayout {
 };
 Bytes TiffFile(const TiffLayout &layout);
 
-// JPEG through libjpeg: rows top first, `components` samples a pixel.
+// One scan of a progressive JPEG's script: one component (or -1: all),
+// coefficients ss to se, successive approximation bits ah and al.
+struct JpegScan {
+    int component, ss, se, ah, al;
+};
+// JPEG through libjpeg: rows top first, `components` samples a pixel; a
+// scan list makes a progressive file of those scans.
 Bytes JpegFile(int width, int height, int components, int color_space, const Bytes &pixels, bool adobe = false,
-               bool progressive = false);
+               bool progressive = false, const std::vector<JpegScan> &scans = {});
 
 // PCX crafted field by field; `data` is the run-length data as stored.
 Bytes PcxFile(int bits, int planes, int width, int height, int bytes_per_line, const Bytes &data,

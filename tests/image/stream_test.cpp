@@ -102,3 +102,25 @@ TEST(ImageStream, MoveLeavesTheSourceClosed)
     EXPECT_EQ(a.GetHandle(), nullptr);
     EXPECT_EQ(b.Size(), 5);
 }
+
+TEST(ImageStream, SizeLeavesTheEndOfFileAsItWas)
+{
+    // Readers test the end after a short read; asking the size in between
+    // must not clear it, as a memory stream would not.
+    FILE *f = tmpfile();
+    ASSERT_NE(f, nullptr);
+    fwrite("abcdef", 1, 6, f);
+    fseek(f, 2, SEEK_SET);
+    ImageStream file(f);
+    char buffer[8];
+    EXPECT_EQ(file.Size(), 6);
+    EXPECT_EQ(file.Eof(), 0);
+    EXPECT_EQ(file.Tell(), 2);
+    EXPECT_EQ(file.Read(buffer, 1, 8), 4u);
+    EXPECT_NE(file.Eof(), 0);
+    EXPECT_EQ(file.Size(), 6);
+    EXPECT_NE(file.Eof(), 0);
+    EXPECT_EQ(file.Tell(), 6);
+    EXPECT_EQ(file.GetC(), -1);
+    fclose(f);
+}

@@ -171,3 +171,94 @@ TEST(Tga, RoundTrips)
     EXPECT_EQ(alpha_back.AlphaGet(3, 1), 128 * 200 / 255);
     EXPECT_EQ(alpha_back.GetPixelColor(3, 1).rgbRed, rgb.GetPixelColor(3, 1).rgbRed);
 }
+
+TEST(Tga, SameAnswerFromFileAndMemory)
+{
+    // 1 row, colour map of 4 entries cut after 2: the stream is at its end
+    // before the first row.
+    Bytes cut_map = Tga(1, 8, 2, 1, 0, Bytes(), 4, Bytes{1, 2, 3, 4, 5, 6});
+    Bytes whole = Tga(1, 8, 2, 1, 0, Bytes{1, 0}, 2, Bytes{1, 2, 3, 4, 5, 6});
+    Bytes last_row_short = Tga(3, 8, 2, 2, 0, Bytes{7, 8, 9});
+    Bytes rows_missing = Tga(3, 8, 2, 3, 0, Bytes{7, 8});
+    struct Case {
+        const char *name;
+        const Bytes &file;
+        bool ok;
+        const char *message;
+    } cases[] = {
+        {"colour map cut", cut_map, false, "corrupted TGA"},
+        {"whole file", whole, true, ""},
+        {"last row short", last_row_short, true, ""},
+        {"rows missing", rows_missing, false, "corrupted TGA"},
+    };
+    for (const Case &c : cases) {
+        DibImage from_memory, from_file;
+        EXPECT_EQ(samples::Decode(from_memory, c.file, FORMAT_TGA), c.ok) << c.name;
+        EXPECT_EQ(samples::DecodeFromFile(from_file, c.file, FORMAT_TGA), c.ok) << c.name;
+        EXPECT_STREQ(from_memory.GetLastError(), c.message) << c.name;
+        EXPECT_STREQ(from_file.GetLastError(), c.message) << c.name;
+    }
+}
+
+TEST(Tga, PacketsStayInsideTheirRow)
+{
+    // Top-down files of 3 rows of 4 pixels: the second file row is stored
+    // below the first, so a packet running past its row's end would land in
+    // the first row, which is already decoded. The first file row is the
+    // last in memory: what spills from it lies past the picture.
+    struct Case {
+        const char *name;
+        int depth;
+        Bytes data;
+    } cases[] = {
+        {"literal too long", 8, {0x03, 1, 2, 3, 4, 0x05, 5, 6, 7, 8, 90, 91, 0x83, 9}},
+        {"run too long", 8, {0x03, 1, 2, 3, 4, 0x01, 5, 6, 0x85, 7, 0x83, 9}},
+        {"first row too long", 8, {0xFF, 1, 0x83, 5, 0x83, 9}},
+        {"literal too long, alpha", 32,
+         {0x03, 1, 1, 1, 10, 2, 2, 2, 20, 3, 3, 3, 30, 4, 4, 4, 40, 0x05, 5, 5, 5, 50, 6, 6, 6, 60, 7, 7, 7, 70,
+          8, 8, 8, 80, 90, 90, 90, 90, 91, 91, 91, 91, 0x83, 9, 9, 9, 90}},
+        {"run too long, alpha", 32,
+         {0x03, 1, 1, 1, 10, 2, 2, 2, 20, 3, 3, 3, 30, 4, 4, 4, 40, 0x85, 7, 7, 7, 70, 0x83, 9, 9, 9, 90}},
+    };
+    // Expected rows from the top, as the file's own pixels within the width.
+    const uint8_t expect[5][3][4] = {
+        {{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 9, 9, 9}},
+        {{1, 2, 3, 4}, {5, 6, 7, 7}, {9, 9, 9, 9}},
+        {{1, 1, 1, 1}, {5, 5, 5, 5}, {9, 9, 9, 9}},
+        {{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 9, 9, 9}},
+        {{1, 2, 3, 4}, {7, 7, 7, 7}, {9, 9, 9, 9}},
+    };
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        const Case &c = cases[i];
+        DibImage image;
+        ASSERT_TRUE(samples::Decode(image, Tga(c.depth == 8 ? 11 : 10, c.depth, 4, 3, 0x20, c.data), FORMAT_TGA))
+            << c.name;
+        for (int row = 0; row < 3; ++row)
+            for (int x = 0; x < 4; ++x) {
+                uint8_t v = expect[i][row][x];
+                int y = 2 - row;
+                if (c.depth == 8) {
+                    EXPECT_EQ(image.GetPixelIndex(x, y), v) << c.name << " " << x << "," << row;
+                    continue;
+                }
+                EXPECT_EQ(image.GetPixelColor(x, y).rgbRed, v) << c.name << " " << x << "," << row;
+                EXPECT_EQ(image.AlphaGet(x, y), v * 10) << c.name << " " << x << "," << row;
+            }
+    }
+}
+
+TEST(Tga, WidePictureOfFewBytes)
+{
+    // 16385 x 1 gray: 16 KB of pixels, more than 16384 to a side.
+    Bytes row(16385, 3);
+    row[0] = 1;
+    row[16384] = 2;
+    DibImage image;
+    ASSERT_TRUE(samples::Decode(image, Tga(3, 8, 16385, 1, 0, row), FORMAT_TGA)) << image.GetLastError();
+    ASSERT_EQ(image.GetWidth(), 16385);
+    ASSERT_EQ(image.GetHeight(), 1);
+    EXPECT_EQ(image.GetPixelIndex(0, 0), 1);
+    EXPECT_EQ(image.GetPixelIndex(8000, 0), 3);
+    EXPECT_EQ(image.GetPixelIndex(16384, 0), 2);
+    EXPECT_EQ(image.GetPaletteColor(2).rgbRed, 2);
+}

@@ -38,6 +38,20 @@ TiffLayout Gray(int w, int h, int orientation = 1)
     return s;
 }
 
+// A one-row palette TIFF of the given indices, its colour map all 0.
+TiffLayout PaletteRow(const Bytes &row)
+{
+    TiffLayout s;
+    s.width = (int)row.size();
+    s.height = 1;
+    s.photometric = PHOTOMETRIC_PALETTE;
+    s.rows = {row};
+    s.map_r.assign(256, 0);
+    s.map_g.assign(256, 0);
+    s.map_b.assign(256, 0);
+    return s;
+}
+
 struct TiffReader {
     ImageStream stream;
     TIFF *tif;
@@ -112,14 +126,7 @@ TEST(Tiff, MinIsWhiteBilevel)
 TEST(Tiff, PaletteMapsNarrowAndWide)
 {
     QuietLibrary();
-    TiffLayout s;
-    s.width = 2;
-    s.height = 1;
-    s.photometric = PHOTOMETRIC_PALETTE;
-    s.rows = {Bytes{1, 255}};
-    s.map_r.assign(256, 0);
-    s.map_g.assign(256, 0);
-    s.map_b.assign(256, 0);
+    TiffLayout s = PaletteRow(Bytes{1, 255});
     s.map_r[1] = 100;
     s.map_g[255] = 200;
     DibImage narrow;
@@ -140,14 +147,7 @@ TEST(Tiff, WideMapUsingFewEntries)
     // Four entries used, the other 252 (the last among them) left 0: any
     // value above 255 makes the map 16-bit.
     QuietLibrary();
-    TiffLayout s;
-    s.width = 4;
-    s.height = 1;
-    s.photometric = PHOTOMETRIC_PALETTE;
-    s.rows = {Bytes{0, 1, 2, 3}};
-    s.map_r.assign(256, 0);
-    s.map_g.assign(256, 0);
-    s.map_b.assign(256, 0);
+    TiffLayout s = PaletteRow(Bytes{0, 1, 2, 3});
     s.map_r[1] = 0xFF00;
     s.map_g[2] = 0x8000;
     s.map_r[3] = 0x1234;
@@ -344,4 +344,26 @@ TEST(Tiff, RoundTrips)
             EXPECT_LE(abs(p.rgbGreen - q.rgbGreen), 10);
             EXPECT_LE(abs(p.rgbRed - q.rgbRed), 10);
         }
+}
+
+TEST(Tiff, ColourMapWidthAtTheBoundary)
+{
+    // An 8-bit map may hold 255 (white); 256 is already a 16-bit value.
+    QuietLibrary();
+    struct Case {
+        uint16_t value;
+        uint8_t expect;
+    } cases[] = {{255, 255}, {254, 254}, {256, 0}, {65535, 255}, {0x8000, 127}};
+    for (const Case &c : cases) {
+        TiffLayout s = PaletteRow(Bytes{0, 1});
+        s.map_r[1] = s.map_g[1] = s.map_b[1] = c.value;
+        s.map_g[0] = 100;
+        DibImage image;
+        ASSERT_TRUE(samples::Decode(image, samples::TiffFile(s), FORMAT_TIFF)) << c.value;
+        RGBQUAD white = image.GetPixelColor(1, 0);
+        EXPECT_EQ(white.rgbRed, c.expect) << c.value;
+        EXPECT_EQ(white.rgbGreen, c.expect) << c.value;
+        EXPECT_EQ(white.rgbBlue, c.expect) << c.value;
+        EXPECT_EQ(image.GetPixelColor(0, 0).rgbGreen, c.value > 255 ? 0 : 100) << c.value;
+    }
 }

@@ -359,3 +359,49 @@ TEST(Transforms, Crop)
         for (int x = 0; x < 5; ++x)
             EXPECT_EQ(cut.GetPixelIndex(x, y), packed.GetPixelIndex(x + 3, y));
 }
+
+TEST(Transforms, DepthChangesKeepThePlanes)
+{
+    // Each result of another depth carries the source's alpha plane and
+    // selection mask (dithering from 8 bits: a 24-bit picture goes through
+    // the gray conversion, which drops the mask).
+    struct Case {
+        const char *name;
+        int bits;
+        bool (*change)(DibImage &);
+        int result_bits;
+    } cases[] = {
+        {"dither", 8, [](DibImage &i) { return i.DitherToMono(1); }, 1},
+        {"reduce", 24, [](DibImage &i) { return i.ReduceDepth(8); }, 8},
+        {"increase", 8, [](DibImage &i) { return i.IncreaseDepth(24); }, 24},
+    };
+    for (const Case &c : cases) {
+        DibImage image(4, 2, c.bits);
+        ASSERT_NE(image.AlphaCreate(), nullptr);
+        for (int x = 0; x < 4; ++x)
+            image.AlphaSetPixel(x, 1, (uint8_t)(60 + x));
+        image.SelectionAddRect(1, 0, 3, 1);
+        ASSERT_TRUE(c.change(image)) << c.name;
+        ASSERT_EQ(image.GetBpp(), c.result_bits) << c.name;
+        for (int x = 0; x < 4; ++x) {
+            EXPECT_EQ(image.AlphaGet(x, 1), 60 + x) << c.name;
+            EXPECT_EQ(image.SelectionIsInside(x, 0), x == 1 || x == 2) << c.name;
+            EXPECT_FALSE(image.SelectionIsInside(x, 1)) << c.name;
+        }
+    }
+}
+
+TEST(Transforms, IncreaseDepthLeavesTheRestOfThePaletteZero)
+{
+    DibImage one(3, 1, 1);
+    one.SetPaletteColor(0, 10, 20, 30, 0);
+    one.SetPaletteColor(1, 255, 255, 255, 0);
+    one.SetPixelIndex(1, 0, 1);
+    ASSERT_TRUE(one.IncreaseDepth(8));
+    ASSERT_EQ(one.GetNumColors(), 256u);
+    EXPECT_EQ(one.GetPaletteColor(0).rgbGreen, 20);
+    for (int i = 2; i < 256; ++i) {
+        RGBQUAD c = one.GetPaletteColor((uint8_t)i);
+        EXPECT_EQ(c.rgbRed | c.rgbGreen | c.rgbBlue, 0) << i;
+    }
+}
