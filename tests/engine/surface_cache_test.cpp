@@ -150,6 +150,38 @@ TEST_F(Caches, AFailedLoadIsTriedAgainOnlyAfterAReloadOrRestore)
     }
 }
 
+// An entry that is not kept loaded comes back only on a request: a failure
+// it had is forgotten by ReleaseAll (and by the reload and the restore),
+// so that request looks at the pack again.
+TEST_F(Caches, AFailedEntryNotKeptIsTriedAgainOnTheRequestAfterARelease)
+{
+    const std::vector<uint8_t> damaged = {'B', 'M', 0x10, 0, 0, 0, 0xFF, 0xFF};
+    for (const char *after : {"ReleaseAll", "ReloadAll", "RestoreLost"}) {
+        SCOPED_TRACE(after);
+        FreshPack({{"late.bmp", damaged}});
+        TextureCache textures;
+        SurfaceCache surfaces;
+        SurfaceCache *caches[2] = {&textures, &surfaces};
+        int index[2];
+        for (int c = 0; c < 2; ++c) {
+            index[c] = caches[c]->AddDeferred("late.bmp", 0);
+            EXPECT_EQ(caches[c]->GetSurface(index[c]), nullptr);
+        }
+        FreshPack({{"late.bmp", BmpBytes(2, 2, Gray)}});
+        for (int c = 0; c < 2; ++c) {
+            ASSERT_EQ(caches[c]->GetSurface(index[c]), nullptr) << "the failure is remembered";
+            if (std::strcmp(after, "ReleaseAll") == 0)
+                caches[c]->ReleaseAll();
+            else if (std::strcmp(after, "ReloadAll") == 0)
+                caches[c]->ReloadAll(direct_draw);
+            else
+                caches[c]->RestoreLost();
+            EXPECT_FALSE(HasSurface(*caches[c], index[c])) << c << ": not kept, so not loaded by the call";
+            EXPECT_NE(caches[c]->GetSurface(index[c]), nullptr) << c;
+        }
+    }
+}
+
 TEST_F(Caches, ReleaseAllThenRequestLoadsAgain)
 {
     SurfaceCache cache;
