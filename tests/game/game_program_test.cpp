@@ -128,6 +128,14 @@ protected:
         return ((rgb >> 16) & 0xFF) > 200 && ((rgb >> 8) & 0xFF) < 40 && (rgb & 0xFF) < 40;
     }
 
+    int Presents() const
+    {
+        int presents = 0;
+        for (const std::string &line : Report())
+            presents += line.rfind("present ", 0) == 0;
+        return presents;
+    }
+
     // How many lines of stderr hold `text`.
     int ErrorLinesWith(const std::string &text) const
     {
@@ -289,10 +297,7 @@ TEST_F(GameProgram, AFifoAsThePackIsNoPackAndTheGamePlays)
     ASSERT_EQ(Run("1008", "clock=40;key@4=27"), 0) << "ended within a minute: " << Errors();
     EXPECT_EQ(ErrorLinesWith("cannot read the resource pack " + dir_ + "/kelvara.pak: no such file"), 1)
         << Errors();
-    int presents = 0;
-    for (const std::string &line : Report())
-        presents += line.rfind("present ", 0) == 0;
-    EXPECT_GE(presents, 4);
+    EXPECT_GE(Presents(), 4);
 }
 
 // A full temporary directory takes the probe's new file but not its bytes.
@@ -331,10 +336,7 @@ TEST_F(GameProgram, AnAsteroidWithAHugeTextureCoordinateIsDrawn)
         ASSERT_GE(pack.AddFile((dir_ + "/asteroid01.3d1").c_str()), 0);
     }
     ASSERT_EQ(Run("1008", "clock=40;seed=7;key@150=27"), 0) << Errors();
-    int presents = 0;
-    for (const std::string &line : Report())
-        presents += line.rfind("present ", 0) == 0;
-    EXPECT_GE(presents, 150);
+    EXPECT_GE(Presents(), 150);
 }
 
 TEST_F(GameProgram, CloseEndsWithoutTouchingTheDisplay)

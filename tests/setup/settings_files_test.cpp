@@ -225,15 +225,21 @@ TEST_F(SettingsFiles, NameLengthsTheRecordCannotHoldKeepTheName)
     }
 }
 
-TEST_F(SettingsFiles, AMissingFileChangesNothingAndAnUnwritableOneIsNotWritten)
+// Neither file can be read from these paths: nothing changes.
+void ExpectNothingRead(const std::string &minigame, const std::string &saver)
 {
     MinigameSettings m = Untouched();
-    EXPECT_FALSE(ReadSettingsFile(MinigameFile().c_str(), m));
+    EXPECT_FALSE(ReadSettingsFile(minigame.c_str(), m));
     EXPECT_EQ(Fields(m), Fields(Untouched()));
     SaverSettings s;
     s.ship_count = 9;
-    EXPECT_FALSE(ReadSettingsFile(SaverFile().c_str(), s));
+    EXPECT_FALSE(ReadSettingsFile(saver.c_str(), s));
     EXPECT_EQ(s.ship_count, 9);
+}
+
+TEST_F(SettingsFiles, AMissingFileChangesNothingAndAnUnwritableOneIsNotWritten)
+{
+    ExpectNothingRead(MinigameFile(), SaverFile());
 
     EXPECT_FALSE(WriteSettingsFile((dir_ + "/no/such/dir/vx_mg_settings.dat").c_str(), AceRecord()));
     EXPECT_FALSE(WriteSettingsFile((dir_ + "/no/such/dir/vx_settings.dat").c_str(), SaverSettings()));
@@ -246,13 +252,7 @@ TEST_F(SettingsFiles, AFifoInAFilesPlaceIsNeitherReadNorWritten)
     ASSERT_EQ(mkfifo(MinigameFile().c_str(), 0644), 0);
     ASSERT_EQ(mkfifo(SaverFile().c_str(), 0644), 0);
     Watchdog watchdog(60);
-    MinigameSettings m = Untouched();
-    EXPECT_FALSE(ReadSettingsFile(MinigameFile().c_str(), m));
-    EXPECT_EQ(Fields(m), Fields(Untouched()));
-    SaverSettings s;
-    s.ship_count = 9;
-    EXPECT_FALSE(ReadSettingsFile(SaverFile().c_str(), s));
-    EXPECT_EQ(s.ship_count, 9);
+    ExpectNothingRead(MinigameFile(), SaverFile());
     EXPECT_FALSE(WriteSettingsFile(MinigameFile().c_str(), AceRecord()));
     EXPECT_FALSE(WriteSettingsFile(SaverFile().c_str(), SaverSettings()));
     struct stat st;

@@ -224,18 +224,23 @@ TEST(Raster, HugeTextureCoordinatesStayOnTheTexture)
     view.height = th;
     view.fmt = PixelFmt::XRGB8888;
 
-    // Texel column 3 and row 0 at their centres everywhere but at the third
-    // corner, whose coordinate on one axis is huge: every row below the
-    // first then lies far past an edge of the texture.
+    // Texel column 3 and row 0 at their centres everywhere but at one
+    // corner, whose coordinate on one axis is huge: every pixel but those of
+    // the first column (the corner across the row) or the first row (the
+    // corner below) then lies far past an edge of the texture. Across the
+    // row, the lanes of one group hold both small and huge coordinates.
     const float cu = 3.5f / tw, cv = 0.5f / th;
-    for (bool on_u : {false, true})
+    // The corner across the row first, on v: there one group's lanes differ most.
+    for (int shape = 0; shape < 4; ++shape)
         for (float huge : {-2702590.5f, 2702590.5f, -3.0e38f, 3.0e38f})
-            for (bool bilinear : {false, true})
+            for (bool bilinear : {true, false})
                 for (bool clamp : {true, false})
                     for (bool per_pixel : {false, true}) {
-                        SCOPED_TRACE(::testing::Message() << (on_u ? "u " : "v ") << huge << (bilinear ? " linear" : " point")
-                                                          << (clamp ? " clamp" : " wrap")
-                                                          << (per_pixel ? " per pixel" : " vector"));
+                        const bool across = shape < 2, on_u = (shape & 1) != 0;
+                        SCOPED_TRACE(::testing::Message()
+                                     << (across ? "across, " : "down, ") << (on_u ? "u " : "v ") << huge
+                                     << (bilinear ? " linear" : " point") << (clamp ? " clamp" : " wrap")
+                                     << (per_pixel ? " per pixel" : " vector"));
                         Buffers b(40, 40);
                         PixelState s;
                         s.z_enable = false;
@@ -248,12 +253,13 @@ TEST(Raster, HugeTextureCoordinatesStayOnTheTexture)
                             p->u = cu;
                             p->v = cv;
                         }
-                        (on_u ? p2.u : p2.v) = huge;
+                        RasterVertex &corner = across ? p1 : p2;
+                        (on_u ? corner.u : corner.v) = huge;
                         DrawTriangle(b.target, s, b.clip(), p0, p1, p2);
                         for (int y = 0; y < 38; ++y)
                             for (int x = 0; x + y < 38; ++x) {
                                 const uint32_t got = b.at(x, y);
-                                if (y == 0) {
+                                if ((across ? x : y) == 0) {
                                     ASSERT_EQ(got, texel(3, 0)) << x << "," << y;
                                 } else if (clamp) {
                                     const int edge = huge > 0 ? 15 : 0;
