@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "d3d/raster.h"
@@ -286,13 +287,44 @@ TEST(Raster, ALineToAFarPointIsDrawnWhereItCrosses)
         for (bool x_major : {true, false}) {
             SCOPED_TRACE(::testing::Message() << far << (x_major ? " across" : " down"));
             Buffers b(8, 8);
-            // From (3, 3) towards `far` along one axis, the far end first.
+            // Between (3, 3) and `far` along one axis: from the far end, the
+            // near end is left out; from the near end, the far one.
             const RasterVertex near_end = V(3, 3), far_end = x_major ? V(far, 3) : V(3, far);
             DrawLine(b.target, s, b.clip(), far_end, near_end);
             for (int i = 0; i < 8; ++i) {
                 const bool on = far > 0 ? i > 3 : i < 3;
-                EXPECT_EQ(x_major ? b.at(i, 3) : b.at(3, i), on ? 0xFFFFFFu : 0u) << i;
+                EXPECT_EQ(x_major ? b.at(i, 3) : b.at(3, i), on ? 0xFFFFFFu : 0u) << "towards the near end " << i;
+            }
+            Buffers c(8, 8);
+            DrawLine(c.target, s, c.clip(), near_end, far_end);
+            for (int i = 0; i < 8; ++i) {
+                const bool on = far > 0 ? i >= 3 : i <= 3;
+                EXPECT_EQ(x_major ? c.at(i, 3) : c.at(3, i), on ? 0xFFFFFFu : 0u) << "away from it " << i;
             }
         }
     }
+}
+
+// Depth is clamped to [0, 1] before it becomes an integer, NaN to 0, on the
+// vector path and on the per-pixel one alike: a triangle beyond the far
+// plane is drawn at it, one with no depth at the near plane.
+TEST(Raster, DepthOutsideZeroToOneIsClampedOnBothPaths)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        float z;
+        uint16_t stored;
+    } cases[] = {{1.5f, 0xFFFF}, {-0.5f, 0}, {nan, 0}};
+    for (const auto &c : cases)
+        for (bool per_pixel : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << "z " << c.z << (per_pixel ? " per pixel" : " vector"));
+            Buffers b(8, 8);
+            PixelState s;
+            s.specular = per_pixel;
+            const RasterVertex p0 = V(-1, -1, 1, 1, 1, 1, c.z), p1 = V(20, -1, 1, 1, 1, 1, c.z),
+                               p2 = V(-1, 20, 1, 1, 1, 1, c.z);
+            DrawTriangle(b.target, s, b.clip(), p0, p1, p2);
+            EXPECT_EQ(b.at(2, 2), 0xFFFFFFu);
+            EXPECT_EQ(b.depth[2 * 8 + 2], c.stored);
+        }
 }

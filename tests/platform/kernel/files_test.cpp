@@ -146,7 +146,11 @@ TEST_F(KernelFiles, AFifoOpensInNoWayAndALinkToAFileDoes)
     ASSERT_NE(fresh, nullptr);
     EXPECT_GE(fputs("new", fresh), 0);
     fclose(fresh);
-    EXPECT_EQ(ReadAll(Path("new.bin")), "new");
+    FILE *more = crt_fopen(Path("new.bin").c_str(), "ab");
+    ASSERT_NE(more, nullptr);
+    EXPECT_GE(fputs("er", more), 0);
+    fclose(more);
+    EXPECT_EQ(ReadAll(Path("new.bin")), "newer");
 }
 
 TEST_F(KernelFiles, ShareModeZeroLocksOthersOut)
