@@ -6,19 +6,9 @@
 
 #include "combat/settings.h"
 #include "engine/windows_path.h"
+#include "platform/kernel.h"
 
 namespace {
-
-// The run-time's fopen takes the path as it is; the platform's own paths use
-// slashes.
-FILE *OpenSettings(const std::string &path)
-{
-    std::string native = path;
-    for (char &c : native)
-        if (c == '\\')
-            c = '/';
-    return fopen(native.c_str(), "rb");
-}
 
 // Little-endian 32-bit integer, stored only when all four bytes are there.
 bool Read(FILE *file, int32_t &value)
@@ -92,7 +82,7 @@ void LoadGameSettings()
     keep_informed = 1;
     SetPlayerName("Player");
 
-    FILE *file = path.empty() ? nullptr : OpenSettings(path);
+    FILE *file = path.empty() ? nullptr : crt_fopen(path.c_str(), "rb");
     if (!file)
         return;
     // Each field lands as soon as it is read whole; the first short one ends

@@ -107,7 +107,7 @@ void FreeEntry(PackEntry *e)
 
 ResourcePack::ResourcePack(const char *pack_path, int32_t keep_open_flag)
     : keep_open(0), file(INVALID_HANDLE_VALUE), path(CopyString(pack_path ? pack_path : "")),
-      temp_dir(new char[MAX_PATH]()), data_size(0), writable(0), read_only(0), created(0), open_error(ERROR_SUCCESS)
+      temp_dir(new char[MAX_PATH]()), data_size(0), writable(0), read_only(0), open_error(ERROR_SUCCESS)
 {
     DWORD n = GetTempPathA(MAX_PATH, temp_dir);
     if (n == 0 || n >= MAX_PATH)
@@ -131,7 +131,6 @@ void ResourcePack::Open(int32_t temporary)
 {
     if (file == INVALID_HANDLE_VALUE) {
         file = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        created = file != INVALID_HANDLE_VALUE && GetLastError() != ERROR_ALREADY_EXISTS;
         read_only = 0;
         if (file == INVALID_HANDLE_VALUE) {
             // An installed pack is read-only to its players: reading is all
@@ -184,19 +183,19 @@ void ResourcePack::ReadDirectory()
     }
 
     Seek(file, 0);
+    // A count or data size cut short reads as 0 and is written so: a file
+    // shorter than the header, made by this open or not, becomes the empty
+    // header (a read-only one only reads as empty).
     uint32_t value = 0, d = 0;
-    if (!ReadU32(file, value) || !ReadU32(file, d)) {
-        // Only a pack this open made becomes the empty header; an existing
-        // file too short for one is left as it is, like any damaged pack.
-        if (created) {
-            Seek(file, 0);
-            WriteU32(file, 0);
-            WriteU32(file, 0);
-            writable = !read_only;
-        }
-        if (temporary)
-            Close(1);
-        return;
+    if (!ReadU32(file, value)) {
+        value = 0;
+        Seek(file, 0);
+        WriteU32(file, 0);
+    }
+    if (!ReadU32(file, d)) {
+        d = 0;
+        Seek(file, 4);
+        WriteU32(file, 0);
     }
     const int32_t n = static_cast<int32_t>(value);
     data_size = d;
@@ -502,6 +501,10 @@ bool ResourcePack::CanExtract() const
     char probe[MAX_PATH] = {};
     if (!temp_dir[0] || GetTempFileNameA(temp_dir, "ru", 0, probe) == 0)
         return false;
+    HANDLE out = CreateFileA(probe, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD written = 0;
+    const bool wrote = out != INVALID_HANDLE_VALUE && WriteFile(out, "probe", 5, &written, nullptr) && written == 5;
+    const bool closed = out != INVALID_HANDLE_VALUE && CloseHandle(out);
     DeleteFileA(probe);
-    return true;
+    return wrote && closed;
 }

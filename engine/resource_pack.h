@@ -69,7 +69,8 @@ public:
     // The error of the last open that failed both for writing and for
     // reading; ERROR_SUCCESS once an open worked.
     DWORD GetOpenError() const { return open_error; }
-    // The temporary directory takes new files, so entries can be extracted.
+    // The temporary directory takes a new file and bytes written to it, so
+    // entries can be extracted (a full disk makes the file but not the bytes).
     bool CanExtract() const;
     const char *GetPath() const { return path; }
     const char *GetTempDir() const { return temp_dir; }
@@ -89,7 +90,5 @@ private:
     int32_t writable;
     // The file could only be opened for reading.
     int32_t read_only;
-    // The last open made the file (it was missing).
-    int32_t created;
     DWORD open_error;
 };

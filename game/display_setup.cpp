@@ -27,12 +27,15 @@ namespace {
 
 // Fills the back buffer black, stretches "loading.jpg" over it when the
 // pack has it, and presents it once.
+bool loading_picture_shown = false;
+
 HRESULT ShowLoadingScreen()
 {
     FillBackBufferBlack();
     if (IDirectDrawSurface7 *loading = LoadSurface(direct_draw, "loading.jpg")) {
         back_buffer->Blt(nullptr, loading, nullptr, DDBLT_WAIT, nullptr);
         loading->Release();
+        loading_picture_shown = true;
     }
     if (!windowed)
         return primary_surface->Flip(nullptr, 0);
@@ -48,6 +51,8 @@ template <class T> void ReleaseAndClear(T *&object)
 }
 
 } // namespace
+
+bool LoadingPictureShown() { return loading_picture_shown; }
 
 bool ChooseDeviceAndMode(D3DEnum_DeviceInfo **device, DDSURFACEDESC2 **mode)
 {

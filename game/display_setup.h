@@ -8,6 +8,8 @@
 // buffer and shows the loading screen. 0, or the failing HRESULT after
 // FailSetup has shut everything down.
 HRESULT SetupDisplay(HWND window);
+// The loading screen has shown the pack's loading picture at least once.
+bool LoadingPictureShown();
 HRESULT FailSetup(HWND window, HRESULT hr, const char *text);
 
 // The z-buffer, the Direct3D device and its viewport, then the scene.

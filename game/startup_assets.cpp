@@ -192,6 +192,19 @@ void RegisterStartupAssets()
     texture_cache.ReleaseAll();
 }
 
+bool AnyStartupAssetLoaded()
+{
+    for (SurfaceCache *cache : {static_cast<SurfaceCache *>(&texture_cache), &hud_images})
+        for (int32_t i = 0; i < cache->GetCount(); ++i)
+            if (const SurfaceCacheEntry *e = cache->GetEntry(i); e && e->surface)
+                return true;
+    for (int32_t i = 0; i < model_list.GetCount(); ++i)
+        if (const auto *node = static_cast<const SceneNode *>(model_list.GetItem(i));
+            node && (node->mesh || node->children.GetCount() > 0))
+            return true;
+    return false;
+}
+
 void LoadStartupSamples()
 {
     fire_sound_first = sound_manager.LoadSample("fire_sound01", "fire_sound01.wav");

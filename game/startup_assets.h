@@ -17,5 +17,9 @@ void RegisterStartupAssets();
 // consecutively, and stores each animation's first texture index.
 void RegisterAnimFrames();
 
+// Whether any start-up picture or model came from the pack: a texture or
+// HUD picture with its surface, or a model template with a mesh or a part.
+bool AnyStartupAssetLoaded();
+
 // Loads the eight sound samples (only when sound is on and started).
 void LoadStartupSamples();

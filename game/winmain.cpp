@@ -36,34 +36,66 @@ const char *ErrorWords(DWORD error)
     }
 }
 
-void Complain(const std::string &text)
-{
-    std::fprintf(stderr, "vexmoor_mg: %s\n", text.c_str());
-    OutputDebugStringA((text + "\n").c_str());
-}
+// Debugger output goes to stderr here too, so the message is written once.
+void Complain(const std::string &text) { std::fprintf(stderr, "vexmoor_mg: %s\n", text.c_str()); }
 
-// Without its pack the match has no picture, model or sound; the player
-// is told why instead of being left with a black, silent game.
-void ReportUnusablePack(const ResourcePack &pack)
+// The pack's path as the player's file manager shows it.
+std::string PackName(const ResourcePack &pack)
 {
-    // Named as the player's file manager shows it.
     std::string name = pack.GetPath();
     for (char &c : name)
         if (c == '\\')
             c = '/';
+    return name;
+}
+
+// Without its pack the match has no picture, model or sound; the player
+// is told why instead of being left with a black, silent game. True when
+// something was said.
+bool ReportUnusablePack(const ResourcePack &pack)
+{
+    const std::string name = PackName(pack);
     const DWORD error = pack.GetOpenError();
     if (error != ERROR_SUCCESS) {
         Complain("cannot read the resource pack " + name + ": " + ErrorWords(error) + " (error " +
                  std::to_string(error) + "); the game runs without pictures, models and sounds");
-        return;
+        return true;
     }
-    if (pack.GetCount() == 0)
+    if (pack.GetCount() == 0) {
         Complain("the resource pack " + name + " holds nothing it can read (damaged or empty); the game runs "
                  "without pictures, models and sounds");
-    else if (!pack.CanExtract())
-        Complain("cannot make files in the temporary directory " + std::string(pack.GetTempDir()) +
-                 " to read the resource pack " + name + " through; the game runs without pictures, models "
-                 "and sounds");
+        return true;
+    }
+    if (!pack.CanExtract()) {
+        Complain("cannot write files in the temporary directory " + std::string(pack.GetTempDir()) +
+                 " (missing, not writable or full) to read the resource pack " + name +
+                 " through; the game runs without pictures, models and sounds");
+        return true;
+    }
+    return false;
+}
+
+// A pack with entries may still give nothing: names the game does not ask
+// for, or entries that no loader can read. Said once, after the start-up
+// loads, when not one picture or model came.
+void ReportNothingLoaded(const ResourcePack &pack)
+{
+    if (LoadingPictureShown() || AnyStartupAssetLoaded())
+        return;
+    int32_t asked = 0, held = 0;
+    for (SurfaceCache *cache : {static_cast<SurfaceCache *>(&texture_cache), &hud_images})
+        for (int32_t i = 0; i < cache->GetCount(); ++i)
+            if (const SurfaceCacheEntry *e = cache->GetEntry(i); e && e->name) {
+                ++asked;
+                held += pack.Find(e->name) >= 0;
+            }
+    const std::string why =
+        held == 0 ? "none of its " + std::to_string(pack.GetCount()) + " entries is one of the " +
+                        std::to_string(asked) + " pictures the game asks for by name"
+                  : "the " + std::to_string(held) + " pictures of the game it holds, and its models, cannot be read "
+                                                    "(damaged entries)";
+    Complain("the resource pack " + PackName(pack) + " gave the game no picture and no model: " + why +
+             "; the game runs without them");
 }
 
 } // namespace
@@ -115,7 +147,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR, int show_comma
     identity_matrix = D3DMATRIX{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
     resource_pack = new ResourcePack(WindowsFilePath("\\kelvara.pak").c_str(), 0);
-    ReportUnusablePack(*resource_pack);
+    const bool pack_reported = ReportUnusablePack(*resource_pack);
 
     app_state = 3;
     D3DEnum_BuildDeviceList();
@@ -142,6 +174,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR, int show_comma
     gui_root.RestoreAll(direct_draw);
     texture_cache.ReloadAll(direct_draw);
     hud_images.ReloadAll(direct_draw);
+    if (!pack_reported)
+        ReportNothingLoaded(*resource_pack);
 
     sound_ready = 0;
     if (sound_enabled && SUCCEEDED(InitSound(window))) {

@@ -3,24 +3,12 @@
 #include <cstdio>
 
 #include "engine/windows_path.h"
+#include "platform/kernel.h"
 
 const char kMinigameSettingsFile[] = "\\vx_mg_settings.dat";
 const char kSaverSettingsFile[] = "\\vx_settings.dat";
 
 namespace {
-
-// The run-time's fopen takes the path as it is; the platform's own paths use
-// slashes.
-FILE *OpenSettings(const char *path, const char *mode)
-{
-    if (!path)
-        return nullptr;
-    std::string native = path;
-    for (char &c : native)
-        if (c == '\\')
-            c = '/';
-    return fopen(native.c_str(), mode);
-}
 
 void Put(std::string &out, int32_t value)
 {
@@ -40,7 +28,7 @@ bool Get(FILE *file, int32_t &value)
 
 bool Write(const char *path, const std::string &bytes)
 {
-    FILE *file = OpenSettings(path, "wb");
+    FILE *file = crt_fopen(path, "wb");
     if (!file)
         return false;
     const bool written = fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
@@ -103,7 +91,7 @@ bool WriteSettingsFile(const char *path, const SaverSettings &settings)
 
 bool ReadSettingsFile(const char *path, MinigameSettings &s)
 {
-    FILE *file = OpenSettings(path, "rb");
+    FILE *file = crt_fopen(path, "rb");
     if (!file)
         return false;
     // Each field lands as soon as it is read whole; the first short one ends
@@ -119,7 +107,7 @@ bool ReadSettingsFile(const char *path, MinigameSettings &s)
 
 bool ReadSettingsFile(const char *path, SaverSettings &s)
 {
-    FILE *file = OpenSettings(path, "rb");
+    FILE *file = crt_fopen(path, "rb");
     if (!file)
         return false;
     const bool whole = Get(file, s.show_fps) && Get(file, s.sound_enabled) && Get(file, s.game_type) &&

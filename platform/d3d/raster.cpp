@@ -52,6 +52,10 @@ inline int FastFloor(float f)
     return (f < (float)i) ? i - 1 : i;
 }
 
+// A coordinate in texels within kTexelLimit; NaN goes to the low end, as
+// on the vector path.
+inline float LimitTexel(float v) { return v > -kTexelLimit ? (v < kTexelLimit ? v : kTexelLimit) : -kTexelLimit; }
+
 // Nearest integer, ties to even, as lrint in the default rounding mode but
 // without the library call; |v| stays far below 2^31 here.
 inline int32_t RoundToInt(float v)
@@ -155,14 +159,14 @@ struct Sampler {
     inline bool Sample(float u, float v, uint32_t &out) const
     {
         if (!bilinear) {
-            int x = AddrU(FastFloor(u * fw)), y = AddrV(FastFloor(v * fh));
+            int x = AddrU(FastFloor(LimitTexel(u * fw))), y = AddrV(FastFloor(LimitTexel(v * fh)));
             uint32_t raw = Raw(x, y);
             if (key && Keyed(raw))
                 return false;
             out = Decode(raw);
             return true;
         }
-        float su = u * fw - 0.5f, sv = v * fh - 0.5f;
+        float su = LimitTexel(u * fw - 0.5f), sv = LimitTexel(v * fh - 0.5f);
         int iu = FastFloor(su), iv = FastFloor(sv);
         int fu = (int)((su - (float)iu) * 256.0f), fv = (int)((sv - (float)iv) * 256.0f);
         int x0 = AddrU(iu), x1 = AddrU(iu + 1), y0 = AddrV(iv), y1 = AddrV(iv + 1);
@@ -384,7 +388,7 @@ inline void ShadePixel(const PixelCtx &c, int x, int y, const Frag &f)
     uint32_t zi = 0;
     uint8_t *zp = nullptr;
     if (c.ztest) {
-        float z = f.z < 0.0f ? 0.0f : (f.z > 1.0f ? 1.0f : f.z);
+        const float z = Clamp01(f.z);
         zp = c.depth_bits + (ptrdiff_t)y * c.depth_pitch + (ptrdiff_t)x * c.depth_bytes;
         if (c.depth_bytes == 2) {
             zi = (uint32_t)(z * c.zscale);
@@ -1033,15 +1037,21 @@ void DrawLine(const RasterTarget &t, const PixelState &s, const RasterClip &clip
         return;
     // Steps along the major axis from the first pixel centre; the last
     // pixel is left out so that joined lines do not draw it twice.
+    // An end far outside counts from just beyond the clip rectangle, which
+    // draws the same pixels and keeps every float a small integer before
+    // it becomes one.
     float a0 = xmajor ? v0.x : v0.y, a1 = xmajor ? v1.x : v1.y;
-    int i0 = (int)std::floor(a0 + 0.5f), i1 = (int)std::floor(a1 + 0.5f);
+    const float lo = (float)((xmajor ? clip.x0 : clip.y0) - 1), hi = (float)(xmajor ? clip.x1 : clip.y1);
+    const float mlo = (float)((xmajor ? clip.y0 : clip.x0) - 1), mhi = (float)(xmajor ? clip.y1 : clip.x1);
+    auto pixel = [](float a, float low, float high) { return (int)std::min(std::max(std::floor(a + 0.5f), low), high); };
+    int i0 = pixel(a0, lo, hi), i1 = pixel(a1, lo, hi);
     int step = i1 >= i0 ? 1 : -1;
     for (int i = i0; i != i1; i += step) {
         float tpar = ((float)i - a0) / len;
         if (tpar < 0.0f || tpar > 1.0f)
             continue;
         float minor = xmajor ? v0.y + dy * tpar : v0.x + dx * tpar;
-        int m = (int)std::floor(minor + 0.5f);
+        int m = pixel(minor, mlo, mhi);
         int x = xmajor ? i : m, y = xmajor ? m : i;
         if (x < clip.x0 || x >= clip.x1 || y < clip.y0 || y >= clip.y1 || !RowInBand(clip, y))
             continue;

@@ -12,6 +12,13 @@
 
 namespace vxd3d {
 
+// Texel coordinates are limited to +-kTexelLimit before they become
+// integers, so that a texel's index, its neighbour's and the difference of
+// two lanes' fit 32 bits whatever the vertices hold. The bound is a
+// multiple of every power-of-two side, so wrapping stays continuous, and
+// lies where a float no longer tells neighbouring texels apart.
+constexpr float kTexelLimit = 16777216.0f;
+
 // Attributes of a span, at its first pixel and as steps per pixel.
 enum { A_Z, A_RHW, A_R, A_G, A_B, A_A, A_SR, A_SG, A_SB, A_FOG, A_U, A_V, A_COUNT };
 

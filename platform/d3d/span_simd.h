@@ -49,6 +49,9 @@ struct Ops {
         return l;
     }
     static F Clamp01(F v) { return V::Min(V::Max(v, F{}), Splat(1.0f)); }
+    // Within +-kTexelLimit; a NaN lane takes the low end (the maximum
+    // answers its second operand then).
+    static F LimitTexel(F v) { return V::Min(V::Max(v, Splat(-kTexelLimit)), Splat(kTexelLimit)); }
     static I Trunc(F v) { return __builtin_convertvector(v, I); }
     static I Srl32(I v, int n) { return (I)((U)v >> n); }
     static I Srl16(I v, int n) { return (I)((US)v >> n); }
@@ -230,7 +233,7 @@ void Span(const SpanState &c, const SpanArgs &a)
             // alpha reads as opaque, also after filtering (255s mix to 255).
             I t_rb, t_ag;
             if (TEX == 2) {
-                const F su = u * fw - half, sv = v * fh - half;
+                const F su = O::LimitTexel(u * fw - half), sv = O::LimitTexel(v * fh - half);
                 const F flu = V::Floor(su), flv = V::Floor(sv);
                 const I fu = O::Trunc((su - flu) * c256);
                 const I fv = O::Trunc((sv - flv) * c256);
@@ -295,8 +298,8 @@ void Span(const SpanState &c, const SpanArgs &a)
                 t_rb = O::Mix(top_rb, bottom_rb, iv16, fv16);
                 t_ag = O::Mix(top_ag, bottom_ag, iv16, fv16);
             } else {
-                const I iu = O::Trunc(V::Floor(u * fw));
-                const I iv = O::Trunc(V::Floor(v * fh));
+                const I iu = O::Trunc(V::Floor(O::LimitTexel(u * fw)));
+                const I iv = O::Trunc(V::Floor(O::LimitTexel(v * fh)));
                 const I off = O::Addr(iv, c.tex_h, c.clamp_v) * tpitch + O::Addr(iu, c.tex_w, c.clamp_u);
                 const I t = V::Gather(tex, off);
                 t_rb = t & m16;

@@ -6,7 +6,9 @@
 #include FT_TRUETYPE_TABLES_H
 #include <fontconfig/fontconfig.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -131,6 +133,22 @@ bool MatchFile(const LOGFONTA &lf, std::string *file, int *index, int *weight, i
     return ok;
 }
 
+// Text in a font that cannot be opened is not drawn at all; the desktop
+// is missing its fonts then, which is said once for the whole program.
+void SayNoFont(const LOGFONTA &lf, const std::string &file)
+{
+    static std::once_flag once;
+    std::call_once(once, [&] {
+        const std::string face(lf.lfFaceName, strnlen(lf.lfFaceName, LF_FACESIZE));
+        if (file.empty())
+            std::fprintf(stderr, "%s: no font for \"%s\" (fontconfig finds no font); text is not drawn\n",
+                         program_invocation_short_name, face.c_str());
+        else
+            std::fprintf(stderr, "%s: cannot open the font file %s for \"%s\"; text is not drawn\n",
+                         program_invocation_short_name, file.c_str(), face.c_str());
+    });
+}
+
 FontFace *OpenFace(const LOGFONTA &lf)
 {
     FT_Library library = Library();
@@ -138,11 +156,15 @@ FontFace *OpenFace(const LOGFONTA &lf)
         return nullptr;
     std::string file;
     int index = 0, weight = 0, slant = 0;
-    if (!MatchFile(lf, &file, &index, &weight, &slant))
+    if (!MatchFile(lf, &file, &index, &weight, &slant)) {
+        SayNoFont(lf, std::string());
         return nullptr;
+    }
     FT_Face face = nullptr;
-    if (FT_New_Face(library, file.c_str(), index, &face) != 0)
+    if (FT_New_Face(library, file.c_str(), index, &face) != 0) {
+        SayNoFont(lf, file);
         return nullptr;
+    }
     FT_Select_Charmap(face, FT_ENCODING_UNICODE);
 
     // Windows metrics of the face decide the cell, as GDI measures it.

@@ -123,6 +123,12 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share_mode, LPSECURITY_ATTRI
         SetLastError(ERROR_ACCESS_DENIED);
         return INVALID_HANDLE_VALUE;
     }
+    // A FIFO, socket or device would block a read or never end: only
+    // regular files (or links to one) are files here, the rest are missing.
+    if (exists && !S_ISREG(st.st_mode)) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+    }
 
     int flags = 0;
     switch (disposition) {
@@ -154,7 +160,9 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share_mode, LPSECURITY_ATTRI
     flags |= (reads && writes) ? O_RDWR : writes ? O_WRONLY : O_RDONLY;
     if ((flags & O_TRUNC) && !writes)
         flags = (flags & ~(O_RDONLY | O_WRONLY | O_RDWR)) | O_RDWR;
-    int fd = open(path.c_str(), flags | O_CLOEXEC, 0644);
+    // Opened without waiting, in case the path became something else since
+    // the look above; checked again on what was opened.
+    int fd = open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0644);
     if (fd < 0) {
         vx::kernel::SetErrorFromErrno();
         return INVALID_HANDLE_VALUE;
@@ -164,6 +172,12 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share_mode, LPSECURITY_ATTRI
         close(fd);
         return INVALID_HANDLE_VALUE;
     }
+    if (!S_ISREG(st.st_mode)) {
+        close(fd);
+        SetLastError(S_ISDIR(st.st_mode) ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     auto *file = new FileHandle(fd, st.st_dev, st.st_ino, access, share_mode);
     SetLastError((exists && (disposition == OPEN_ALWAYS || disposition == CREATE_ALWAYS)) ? ERROR_ALREADY_EXISTS
                                                                                           : ERROR_SUCCESS);

@@ -226,6 +226,34 @@ TEST_F(MeshTest, SeamSplitNumbersNewVerticesByTheVertexSplit)
     }
 }
 
+// Vertex 2's first corner (0) comes before vertex 0's (1), though its
+// number is higher: the split of the first conflicting pair, again and
+// again, makes vertex 2's copy first. Worked out by hand: corners 0 and 4
+// (vertex 2, texture vertices 0 and 1) give vertex 4 for corner 4; then
+// corners 1 and 3 (vertex 0) give vertex 5 for corner 3.
+TEST_F(MeshTest, SeamSplitNumbersByFirstCornerNotByVertexNumber)
+{
+    const int32_t m = materials.Add(2);
+    Mesh mesh;
+    FillMesh(mesh, {D3DVECTOR(0, 0, 1), D3DVECTOR(1, 0, 1), D3DVECTOR(1, 1, 1), D3DVECTOR(0, 1, 1)},
+             {2, 0, 1, 0, 2, 3, 3, 1, 2}, {D3DVECTOR(0, 0, 1), D3DVECTOR(0, 0, 1), D3DVECTOR(0, 0, 1)}, {m, m, m});
+    mesh.tex_vertex_count = 2;
+    mesh.tex_vertices = new MeshTexCoord[2]{{0.25f, 0.5f}, {0.75f, 0.5f}};
+    mesh.tex_face_count = 3;
+    mesh.tex_faces = new int32_t[9]{0, 0, 0, 1, 1, 0, 0, 0, 0};
+    mesh.smooth = 1;
+    mesh.BuildSharedVertices();
+    ASSERT_EQ(mesh.vertex_count, 6);
+    const int32_t expected_faces[9] = {2, 0, 1, 5, 4, 3, 3, 1, 2};
+    for (int k = 0; k < 9; ++k)
+        EXPECT_EQ(mesh.face_vertices[k], expected_faces[k]) << "corner " << k;
+    EXPECT_EQ(mesh.positions[4], D3DVECTOR(1, 1, 1));
+    EXPECT_EQ(mesh.positions[5], D3DVECTOR(0, 0, 1));
+    const float u[6] = {0.25f, 0.25f, 0.25f, 0.25f, 0.75f, 0.75f};
+    for (int v = 0; v < 6; ++v)
+        EXPECT_EQ(mesh.vertex_uv[v].u, u[v]) << "vertex " << v;
+}
+
 TEST_F(MeshTest, SeamSplitNeedsTextureVertices)
 {
     const int32_t m = materials.Add(2);

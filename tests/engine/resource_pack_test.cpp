@@ -10,11 +10,15 @@
 #include <utility>
 #include <vector>
 
+#include <csignal>
 #include <dirent.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/kernel.h"
+#include "support/as_nobody.h"
+#include "support/watchdog.h"
 
 namespace {
 
@@ -145,27 +149,51 @@ TEST_F(ResourcePackTest, MissingPackBecomesTheEmptyHeader)
     EXPECT_EQ(ReadAll(pack_path_), std::string(8, '\0'));
 }
 
-// An existing file shorter than the header is the user's, not a missing
-// pack: it is left byte for byte and never written.
-TEST_F(ResourcePackTest, AFileShorterThanTheHeaderIsLeftAsItIs)
+// A file shorter than the header holds nothing that can be lost: a count
+// cut short is written as 0 at offset 0, a data size cut short as 0 at
+// offset 4. The pack is then empty and takes new entries.
+TEST_F(ResourcePackTest, AFileShorterThanTheHeaderBecomesTheEmptyHeader)
 {
     const std::string header = U32(2) + U32(5);
     for (size_t length = 0; length < 8; ++length) {
         for (int32_t keep_open : {0, 1}) {
             SCOPED_TRACE("length " + std::to_string(length) + " keep_open " + std::to_string(keep_open));
-            const std::string bytes = header.substr(0, length);
-            WriteAll(pack_path_, bytes);
+            WriteAll(pack_path_, header.substr(0, length));
+            // A whole count stays as it was; with no data it names nothing.
+            const std::string expected = (length >= 4 ? U32(2) : U32(0)) + U32(0);
             {
                 ResourcePack pack(pack_path_.c_str(), keep_open);
                 EXPECT_EQ(pack.GetCount(), 0);
                 EXPECT_EQ(pack.GetDataSize(), 0u);
-                EXPECT_FALSE(pack.IsWritable());
-                EXPECT_EQ(pack.AddFile(Source("new.bin", "N").c_str()), -1);
-                pack.ReadDirectory();
-                EXPECT_EQ(pack.GetCount(), 0);
+                EXPECT_EQ(pack.Find("new.bin"), -1);
+                EXPECT_TRUE(pack.IsWritable());
+                EXPECT_EQ(ReadAll(pack_path_), expected);
+                EXPECT_EQ(pack.AddFile(Source("new.bin", "N").c_str()), 0);
             }
-            EXPECT_EQ(ReadAll(pack_path_), bytes);
+            EXPECT_EQ(ReadAll(pack_path_), PackOf({{"new.bin", "N"}}));
         }
+    }
+}
+
+// Read-only, the same short file is left byte for byte and reads as empty.
+TEST_F(ResourcePackTest, AReadOnlyFileShorterThanTheHeaderIsLeftAsItIs)
+{
+    VX_RUN_AS_NOBODY_WHEN_ROOT();
+    const std::string header = U32(2) + U32(5);
+    for (size_t length = 0; length < 8; ++length) {
+        SCOPED_TRACE("length " + std::to_string(length));
+        std::remove(pack_path_.c_str());
+        WriteAll(pack_path_, header.substr(0, length));
+        ASSERT_EQ(chmod(pack_path_.c_str(), 0444), 0);
+        ASSERT_NE(access(pack_path_.c_str(), W_OK), 0) << "this user may write a file of mode 0444";
+        {
+            ResourcePack pack(pack_path_.c_str(), 0);
+            EXPECT_EQ(pack.GetCount(), 0);
+            EXPECT_EQ(pack.GetOpenError(), static_cast<DWORD>(ERROR_SUCCESS));
+            EXPECT_FALSE(pack.IsWritable());
+            EXPECT_EQ(pack.AddFile(Source("new.bin", "N").c_str()), -1);
+        }
+        EXPECT_EQ(ReadAll(pack_path_), header.substr(0, length));
     }
 }
 
@@ -452,11 +480,11 @@ TEST_F(ResourcePackTest, APackThatCannotBeOpenedReadsEmptyAndIsNeverWritten)
 // held open or not, and never written.
 TEST_F(ResourcePackTest, AReadOnlyPackIsReadByAUserWhoCannotWriteIt)
 {
+    VX_RUN_AS_NOBODY_WHEN_ROOT();
     WriteAll(pack_path_, PackOf(kThree));
     const std::string before = ReadAll(pack_path_);
     ASSERT_EQ(chmod(pack_path_.c_str(), 0444), 0);
-    if (access(pack_path_.c_str(), W_OK) == 0)
-        GTEST_SKIP() << "this user may write a file of mode 0444 (root?), so the read-only open is not reached";
+    ASSERT_NE(access(pack_path_.c_str(), W_OK), 0) << "this user may write a file of mode 0444";
     for (int32_t keep_open : {0, 1}) {
         SCOPED_TRACE(keep_open);
         ResourcePack pack(pack_path_.c_str(), keep_open);
@@ -482,6 +510,47 @@ TEST_F(ResourcePackTest, APackThatCannotBeReadSaysWhy)
     EXPECT_EQ(pack.GetCount(), 0);
     EXPECT_EQ(pack.GetOpenError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
     EXPECT_STREQ(pack.GetPath(), pack_path_.c_str());
+}
+
+// A FIFO (or any file that is not a regular one) in the pack's place is
+// refused as missing, without waiting for a writer that never comes, and
+// stays what it was.
+TEST_F(ResourcePackTest, AFifoInThePacksPlaceReadsAsMissingWithoutBlocking)
+{
+    ASSERT_EQ(mkfifo(pack_path_.c_str(), 0644), 0);
+    Watchdog watchdog(60);
+    for (int32_t keep_open : {0, 1}) {
+        SCOPED_TRACE(keep_open);
+        ResourcePack pack(pack_path_.c_str(), keep_open);
+        EXPECT_EQ(pack.GetCount(), 0);
+        EXPECT_EQ(pack.GetOpenError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+        EXPECT_FALSE(pack.IsWritable());
+        EXPECT_EQ(pack.AddFile(Source("new.bin", "N").c_str()), -1);
+    }
+    struct stat st;
+    ASSERT_EQ(stat(pack_path_.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// On a full disk a new file can be made but not written: the probe writes.
+// The file size limit stands in for the full disk (writes past it fail).
+TEST_F(ResourcePackTest, ATemporaryDirectoryThatTakesNoBytesCannotExtract)
+{
+    WriteAll(pack_path_, PackOf(kThree));
+    ResourcePack pack(pack_path_.c_str(), 0);
+    ASSERT_TRUE(pack.CanExtract());
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto old_handler = signal(SIGXFSZ, SIG_IGN);
+    rlimit none = old;
+    none.rlim_cur = 0;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &none), 0);
+    const bool can = pack.CanExtract();
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, old_handler);
+    EXPECT_FALSE(can);
+    EXPECT_TRUE(TempFiles().empty()) << "the probe is gone";
+    EXPECT_TRUE(pack.CanExtract());
 }
 
 // A temporary directory that is not there is not the end of extraction.

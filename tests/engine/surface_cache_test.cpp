@@ -119,19 +119,25 @@ TEST_F(Caches, NothingLoadsWithoutDirectDraw)
 }
 
 // A picture that cannot be loaded is not extracted and decoded again on
-// every request (every frame), only after a reload or a restore.
+// every request (every frame), only after a reload or a restore, or for an
+// entry not kept loaded, after a release: it then comes back on the next
+// request, since nothing else loads it.
 TEST_F(Caches, AFailedLoadIsTriedAgainOnlyAfterAReloadOrRestore)
 {
     const std::vector<uint8_t> damaged = {'B', 'M', 0x10, 0, 0, 0, 0xFF, 0xFF};
-    for (const char *after : {"ReloadAll", "RestoreLost"}) {
-        SCOPED_TRACE(after);
+    struct Case {
+        int32_t keep;
+        const char *after;
+    } cases[] = {{1, "ReloadAll"}, {1, "RestoreLost"}, {0, "ReleaseAll"}, {0, "ReloadAll"}, {0, "RestoreLost"}};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(::testing::Message() << "keep " << k.keep << ", " << k.after);
         FreshPack({{"late.bmp", damaged}});
         TextureCache textures;
         SurfaceCache surfaces;
         SurfaceCache *caches[2] = {&textures, &surfaces};
         int index[2];
         for (int c = 0; c < 2; ++c) {
-            index[c] = caches[c]->AddDeferred("late.bmp", 1);
+            index[c] = caches[c]->AddDeferred("late.bmp", k.keep);
             EXPECT_EQ(caches[c]->GetSurface(index[c]), nullptr);
         }
         // Had any request looked at the pack again, it would find the
@@ -141,10 +147,15 @@ TEST_F(Caches, AFailedLoadIsTriedAgainOnlyAfterAReloadOrRestore)
             for (int i = 1; i < 100; ++i)
                 ASSERT_EQ(caches[c]->GetSurface(index[c]), nullptr) << c << " request " << i;
         for (int c = 0; c < 2; ++c) {
-            if (std::strcmp(after, "ReloadAll") == 0)
+            if (std::strcmp(k.after, "ReleaseAll") == 0)
+                caches[c]->ReleaseAll();
+            else if (std::strcmp(k.after, "ReloadAll") == 0)
                 caches[c]->ReloadAll(direct_draw);
             else
                 caches[c]->RestoreLost();
+            if (k.keep == 0) {
+                EXPECT_FALSE(HasSurface(*caches[c], index[c])) << c << ": not kept, so not loaded by the call";
+            }
             EXPECT_NE(caches[c]->GetSurface(index[c]), nullptr) << c;
         }
     }

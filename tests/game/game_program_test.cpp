@@ -2,11 +2,16 @@
 // About dialog, frames on a driven clock, a lost display, Escape.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <filesystem>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <fstream>
 #include <spawn.h>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +19,7 @@
 
 #include "engine/resource_pack.h"
 #include "image/dib_image.h"
+#include "support/as_nobody.h"
 #include "support/xvfb_server.h"
 
 extern char **environ;
@@ -48,7 +54,8 @@ protected:
     // Runs the game with the dialog clicks and script given, headless or
     // on the X display given; its exit code, or -1 when it did not end
     // within a minute.
-    int Run(const std::string &clicks, const std::string &script, const std::string &display = "")
+    int Run(const std::string &clicks, const std::string &script, const std::string &display = "",
+            const std::vector<std::string> &more_env = {})
     {
         std::vector<std::string> env = {
             "VEXMOOR_WINDIR=" + dir_, "HOME=" + dir_, "TMPDIR=" + dir_,
@@ -63,6 +70,13 @@ protected:
         }
         if (const char *path = getenv("PATH"))
             env.push_back(std::string("PATH=") + path);
+        // Later settings win over the ones above.
+        for (const std::string &e : more_env) {
+            const std::string key = e.substr(0, e.find('=') + 1);
+            for (std::string &old : env)
+                if (old.rfind(key, 0) == 0)
+                    old = e;
+        }
         std::vector<char *> envp;
         for (std::string &e : env)
             envp.push_back(e.data());
@@ -114,8 +128,46 @@ protected:
         return ((rgb >> 16) & 0xFF) > 200 && ((rgb >> 8) & 0xFF) < 40 && (rgb & 0xFF) < 40;
     }
 
+    int Presents() const
+    {
+        int presents = 0;
+        for (const std::string &line : Report())
+            presents += line.rfind("present ", 0) == 0;
+        return presents;
+    }
+
+    // How many lines of stderr hold `text`.
+    int ErrorLinesWith(const std::string &text) const
+    {
+        int lines = 0;
+        std::istringstream in(Errors());
+        for (std::string line; std::getline(in, line);)
+            lines += line.find(text) != std::string::npos;
+        return lines;
+    }
+
     std::string dir_;
 };
+
+std::string U32(uint32_t v)
+{
+    std::string s(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        s[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    return s;
+}
+
+// A pack laid out by hand: count, data size, data, then the directory.
+std::string PackOf(const std::vector<std::pair<std::string, std::string>> &files)
+{
+    std::string data, dir;
+    for (const auto &[name, bytes] : files) {
+        dir += U32(static_cast<uint32_t>(name.size() + 1)) + name + std::string(1, '\0') +
+               U32(static_cast<uint32_t>(8 + data.size())) + U32(static_cast<uint32_t>(bytes.size()));
+        data += bytes;
+    }
+    return U32(static_cast<uint32_t>(files.size())) + U32(static_cast<uint32_t>(data.size())) + data + dir;
+}
 
 TEST_F(GameProgram, PlaysRecoversALostDisplayAndEndsOnEscape)
 {
@@ -174,11 +226,11 @@ TEST_F(GameProgram, PlaysInARealWindowOnAnXServer)
 // As installed, the pack is read-only to the player.
 TEST_F(GameProgram, AReadOnlyPackStillGivesThePictures)
 {
+    VX_RUN_AS_NOBODY_WHEN_ROOT();
     MakePackWithLoadingPicture();
     const std::string pack = dir_ + "/kelvara.pak";
     ASSERT_EQ(chmod(pack.c_str(), 0444), 0);
-    if (access(pack.c_str(), W_OK) == 0)
-        GTEST_SKIP() << "this user may write a file of mode 0444 (root?), so the read-only open is not reached";
+    ASSERT_NE(access(pack.c_str(), W_OK), 0) << "this user may write a file of mode 0444";
     ASSERT_EQ(Run("1008", "clock=40;key@4=27"), 0);
     std::vector<std::string> presents;
     for (const std::string &line : Report())
@@ -197,6 +249,94 @@ TEST_F(GameProgram, APackThatCannotBeReadIsNamedWithItsError)
     EXPECT_NE(errors.find("cannot read the resource pack " + dir_ + "/kelvara.pak: permission denied"),
               std::string::npos)
         << errors;
+    EXPECT_EQ(ErrorLinesWith("resource pack"), 1) << "said once: " << errors;
+}
+
+// A pack with entries that give the game nothing leaves it as bare as no
+// pack at all: that is said once, naming the pack and why.
+TEST_F(GameProgram, APackThatGivesNothingIsNamedOnceWithTheReason)
+{
+    const std::vector<std::string> names = {"loading.jpg", "earthmap.jpg", "sun00.jpg", "ship02.3d1",
+                                            "asteroid01.3d1"};
+    std::vector<std::pair<std::string, std::string>> one_byte, climbing;
+    for (const std::string &name : names) {
+        one_byte.push_back({name, "x"});
+        climbing.push_back({"../" + name, "x"});
+    }
+    // The loading picture's entry with one bit of its name flipped.
+    std::string flipped = PackOf({{"loading.jpg", "x"}});
+    flipped[flipped.size() - 8 - 12] ^= 0x40;
+    struct Case {
+        const char *what;
+        std::string pack;
+        const char *why;
+    } cases[] = {
+        {"every entry one byte", PackOf(one_byte), "cannot be read"},
+        {"every name climbing out", PackOf(climbing), "none of its 5 entries is one of the"},
+        {"a flipped index byte", flipped, "none of its 1 entries is one of the"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(dir_ + "/kelvara.pak", std::ios::binary | std::ios::trunc) << c.pack;
+        ASSERT_EQ(Run("1008", "clock=40;key@4=27"), 0);
+        const std::string errors = Errors();
+        EXPECT_NE(errors.find("the resource pack " + dir_ + "/kelvara.pak gave the game no picture and no model: "),
+                  std::string::npos)
+            << errors;
+        EXPECT_NE(errors.find(c.why), std::string::npos) << errors;
+        EXPECT_EQ(ErrorLinesWith("resource pack"), 1) << errors;
+    }
+}
+
+// A FIFO as the pack would block the first read forever: it is no pack,
+// and the game plays on without one.
+TEST_F(GameProgram, AFifoAsThePackIsNoPackAndTheGamePlays)
+{
+    ASSERT_EQ(mkfifo((dir_ + "/kelvara.pak").c_str(), 0644), 0);
+    ASSERT_EQ(mkfifo((dir_ + "/vx_mg_settings.dat").c_str(), 0644), 0);
+    ASSERT_EQ(Run("1008", "clock=40;key@4=27"), 0) << "ended within a minute: " << Errors();
+    EXPECT_EQ(ErrorLinesWith("cannot read the resource pack " + dir_ + "/kelvara.pak: no such file"), 1)
+        << Errors();
+    EXPECT_GE(Presents(), 4);
+}
+
+// A full temporary directory takes the probe's new file but not its bytes.
+// A small tmpfs filled up is a real full disk; it needs the right to mount.
+TEST_F(GameProgram, AFullTemporaryDirectoryIsNamedOnce)
+{
+    MakePackWithLoadingPicture();
+    const std::string full = dir_ + "/full";
+    ASSERT_EQ(mkdir(full.c_str(), 0755), 0);
+    if (mount("tmpfs", full.c_str(), "tmpfs", 0, "size=8k") != 0)
+        GTEST_SKIP() << "cannot mount a small tmpfs here: " << strerror(errno);
+    {
+        std::ofstream fill(full + "/fill", std::ios::binary);
+        const std::string block(4096, 'f');
+        for (int i = 0; i < 64 && fill; ++i)
+            fill.write(block.data(), static_cast<std::streamsize>(block.size())) << std::flush;
+    }
+    const std::string tmpdir = "TMPDIR=" + full;
+    const int status = Run("1008", "clock=40;key@4=27", "", {tmpdir});
+    umount2(full.c_str(), MNT_DETACH);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(ErrorLinesWith("cannot write files in the temporary directory " + full), 1) << Errors();
+    EXPECT_EQ(ErrorLinesWith("resource pack"), 1) << Errors();
+}
+
+// A damaged asteroid whose one texture coordinate is -2.7e6 (found outside,
+// it made the sanitized game stop on a signed overflow in the rasterizer
+// at frame 76 of this very session): the game draws it and plays on.
+TEST_F(GameProgram, AnAsteroidWithAHugeTextureCoordinateIsDrawn)
+{
+    std::filesystem::copy_file(VX_DEFAULT_PACK, dir_ + "/kelvara.pak");
+    std::filesystem::copy_file(std::string(VX_TEST_DATA_DIR) + "/asteroid01-huge-uv.3d1", dir_ + "/asteroid01.3d1");
+    {
+        ResourcePack pack((dir_ + "/kelvara.pak").c_str(), 0);
+        ASSERT_GE(pack.RemoveByName("asteroid01.3d1"), 0);
+        ASSERT_GE(pack.AddFile((dir_ + "/asteroid01.3d1").c_str()), 0);
+    }
+    ASSERT_EQ(Run("1008", "clock=40;seed=7;key@150=27"), 0) << Errors();
+    EXPECT_GE(Presents(), 150);
 }
 
 TEST_F(GameProgram, CloseEndsWithoutTouchingTheDisplay)

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -277,3 +278,31 @@ TEST_F(StartupAssets, DefaultPackHoldsEveryRegisteredName)
 }
 
 } // namespace
+
+// The start-up counts as having got something when one model came, though
+// no picture did (there is no display here to load pictures on); with no
+// pack entry at all it got nothing.
+TEST_F(StartupAssets, OneModelIsSomethingLoadedAndAnEmptyPackIsNothing)
+{
+    OpenPack(dir_ + "/empty.pak");
+    RegisterStartupAssets();
+    EXPECT_FALSE(AnyStartupAssetLoaded());
+    Reset();
+
+    std::string model;
+    {
+        // A copy: the pack is opened for writing.
+        ASSERT_EQ(std::system(("cp '" VX_DEFAULT_PACK "' '" + dir_ + "/all.pak'").c_str()), 0);
+        ResourcePack all((dir_ + "/all.pak").c_str(), 0);
+        const char *path = all.ExtractByName("ship02.3d1", 0);
+        ASSERT_NE(path, nullptr);
+        // Out of the temporary directory, where the pack deletes what it extracted.
+        ASSERT_EQ(mkdir((dir_ + "/in").c_str(), 0755), 0);
+        model = dir_ + "/in/ship02.3d1";
+        ASSERT_EQ(std::rename(path, model.c_str()), 0);
+    }
+    OpenPack(dir_ + "/one.pak");
+    ASSERT_EQ(resource_pack->AddFile(model.c_str()), 0);
+    RegisterStartupAssets();
+    EXPECT_TRUE(AnyStartupAssetLoaded());
+}

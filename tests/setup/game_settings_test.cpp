@@ -9,6 +9,9 @@
 #include "combat/settings.h"
 #include "settings_test_util.h"
 #include "setup/settings_files.h"
+#include "support/watchdog.h"
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -52,6 +55,16 @@ protected:
 
 TEST_F(GameSettings, AMissingFileLeavesTheDefaults)
 {
+    LoadGameSettings();
+    EXPECT_EQ(Take(), Defaults());
+}
+
+// A FIFO in the file's place would wait for a writer before the first
+// frame: it counts as no file.
+TEST_F(GameSettings, AFifoInTheFilesPlaceLeavesTheDefaultsWithoutBlocking)
+{
+    ASSERT_EQ(mkfifo(MinigameFile().c_str(), 0644), 0);
+    Watchdog watchdog(60);
     LoadGameSettings();
     EXPECT_EQ(Take(), Defaults());
 }

@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "settings_test_util.h"
+#include "support/watchdog.h"
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -222,18 +225,39 @@ TEST_F(SettingsFiles, NameLengthsTheRecordCannotHoldKeepTheName)
     }
 }
 
-TEST_F(SettingsFiles, AMissingFileChangesNothingAndAnUnwritableOneIsNotWritten)
+// Neither file can be read from these paths: nothing changes.
+void ExpectNothingRead(const std::string &minigame, const std::string &saver)
 {
     MinigameSettings m = Untouched();
-    EXPECT_FALSE(ReadSettingsFile(MinigameFile().c_str(), m));
+    EXPECT_FALSE(ReadSettingsFile(minigame.c_str(), m));
     EXPECT_EQ(Fields(m), Fields(Untouched()));
     SaverSettings s;
     s.ship_count = 9;
-    EXPECT_FALSE(ReadSettingsFile(SaverFile().c_str(), s));
+    EXPECT_FALSE(ReadSettingsFile(saver.c_str(), s));
     EXPECT_EQ(s.ship_count, 9);
+}
+
+TEST_F(SettingsFiles, AMissingFileChangesNothingAndAnUnwritableOneIsNotWritten)
+{
+    ExpectNothingRead(MinigameFile(), SaverFile());
 
     EXPECT_FALSE(WriteSettingsFile((dir_ + "/no/such/dir/vx_mg_settings.dat").c_str(), AceRecord()));
     EXPECT_FALSE(WriteSettingsFile((dir_ + "/no/such/dir/vx_settings.dat").c_str(), SaverSettings()));
+}
+
+// Neither reading nor writing waits on a FIFO in a file's place: it is no
+// file, and stays a FIFO.
+TEST_F(SettingsFiles, AFifoInAFilesPlaceIsNeitherReadNorWritten)
+{
+    ASSERT_EQ(mkfifo(MinigameFile().c_str(), 0644), 0);
+    ASSERT_EQ(mkfifo(SaverFile().c_str(), 0644), 0);
+    Watchdog watchdog(60);
+    ExpectNothingRead(MinigameFile(), SaverFile());
+    EXPECT_FALSE(WriteSettingsFile(MinigameFile().c_str(), AceRecord()));
+    EXPECT_FALSE(WriteSettingsFile(SaverFile().c_str(), SaverSettings()));
+    struct stat st;
+    ASSERT_EQ(stat(MinigameFile().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST_F(SettingsFiles, PathsNameTheFilesInTheWindowsDirectory)

@@ -3,6 +3,8 @@
 // Windows directory, debugger output, and the run-time's random numbers.
 #pragma once
 
+#include <cstdio>
+
 #include "platform/win32.h"
 
 // Files ---------------------------------------------------------------
@@ -124,3 +126,9 @@ DWORD SizeofResource(HMODULE module, HRSRC resource);
 #define CRT_RAND_MAX 32767
 int crt_rand();
 void crt_srand(unsigned int seed);
+
+// The run-time library's fopen as the program uses it for its own files:
+// backslashes in the path work as slashes, and only a regular file (or a
+// link to one) opens. Anything else (a FIFO, a device) fails at once as a
+// missing file (errno ENOENT) instead of blocking the first read or write.
+FILE *crt_fopen(const char *path, const char *mode);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "d3d/raster.h"
@@ -201,4 +202,129 @@ TEST(Raster, PixelFormatsDecodeWhatTheyEncode)
         EXPECT_EQ(EncodePixel(c.f, c.argb), c.raw);
         EXPECT_EQ(DecodePixel(c.f, c.raw), c.argb);
     }
+}
+
+// A texture coordinate far outside the texture (a damaged model had one of
+// -2.7e6) must not overflow the integer texel set-up, nor read outside the
+// texture: clamped, such pixels show the edge texel. Drawn on the vector
+// path and, with specular on, on the per-pixel one; CTest runs this again
+// with each narrower instruction set, and the sanitizer build fails on any
+// overflow.
+TEST(Raster, HugeTextureCoordinatesStayOnTheTexture)
+{
+    const int tw = 16, th = 16;
+    std::vector<uint32_t> texels((size_t)tw * th);
+    for (int y = 0; y < th; ++y)
+        for (int x = 0; x < tw; ++x)
+            texels[(size_t)y * tw + x] = 0xFF000000u | (uint32_t)(x * 16) << 16 | (uint32_t)(y * 16) << 8 | 0x40u;
+    auto texel = [&](int x, int y) { return texels[(size_t)y * tw + x] & 0x00FFFFFFu; };
+    TextureView view;
+    view.bits = (const uint8_t *)texels.data();
+    view.pitch = tw * 4;
+    view.width = tw;
+    view.height = th;
+    view.fmt = PixelFmt::XRGB8888;
+
+    // Texel column 3 and row 0 at their centres everywhere but at one
+    // corner, whose coordinate on one axis is huge: every pixel but those of
+    // the first column (the corner across the row) or the first row (the
+    // corner below) then lies far past an edge of the texture. Across the
+    // row, the lanes of one group hold both small and huge coordinates.
+    const float cu = 3.5f / tw, cv = 0.5f / th;
+    // The corner across the row first, on v: there one group's lanes differ most.
+    for (int shape = 0; shape < 4; ++shape)
+        for (float huge : {-2702590.5f, 2702590.5f, -3.0e38f, 3.0e38f})
+            for (bool bilinear : {true, false})
+                for (bool clamp : {true, false})
+                    for (bool per_pixel : {false, true}) {
+                        const bool across = shape < 2, on_u = (shape & 1) != 0;
+                        SCOPED_TRACE(::testing::Message()
+                                     << (across ? "across, " : "down, ") << (on_u ? "u " : "v ") << huge
+                                     << (bilinear ? " linear" : " point") << (clamp ? " clamp" : " wrap")
+                                     << (per_pixel ? " per pixel" : " vector"));
+                        Buffers b(40, 40);
+                        PixelState s;
+                        s.z_enable = false;
+                        s.specular = per_pixel;
+                        s.texture = &view;
+                        s.address_u = s.address_v = clamp ? 3 : 1;
+                        s.mag_filter = s.min_filter = bilinear ? 2 : 1;
+                        RasterVertex p0 = V(0, 0), p1 = V(40, 0), p2 = V(0, 40);
+                        for (RasterVertex *p : {&p0, &p1, &p2}) {
+                            p->u = cu;
+                            p->v = cv;
+                        }
+                        RasterVertex &corner = across ? p1 : p2;
+                        (on_u ? corner.u : corner.v) = huge;
+                        DrawTriangle(b.target, s, b.clip(), p0, p1, p2);
+                        for (int y = 0; y < 38; ++y)
+                            for (int x = 0; x + y < 38; ++x) {
+                                const uint32_t got = b.at(x, y);
+                                if ((across ? x : y) == 0) {
+                                    ASSERT_EQ(got, texel(3, 0)) << x << "," << y;
+                                } else if (clamp) {
+                                    const int edge = huge > 0 ? 15 : 0;
+                                    ASSERT_EQ(got, on_u ? texel(edge, 0) : texel(3, edge)) << x << "," << y;
+                                } else if (!bilinear) {
+                                    // Wrapped: some texel of the column or row the other axis keeps.
+                                    bool found = false;
+                                    for (int i = 0; i < 16; ++i)
+                                        found = found || got == (on_u ? texel(i, 0) : texel(3, i));
+                                    ASSERT_TRUE(found) << std::hex << got << " at " << std::dec << x << "," << y;
+                                }
+                            }
+                    }
+}
+
+// A line with one end far outside is drawn where it crosses the target,
+// from its near end on (which is left out, as every line's last pixel);
+// coordinates as large as a float holds must not wrap the pixel loop.
+TEST(Raster, ALineToAFarPointIsDrawnWhereItCrosses)
+{
+    PixelState s;
+    s.z_enable = false;
+    for (float far : {3.0e30f, -3.0e30f, 1.0e9f, -1.0e9f}) {
+        for (bool x_major : {true, false}) {
+            SCOPED_TRACE(::testing::Message() << far << (x_major ? " across" : " down"));
+            Buffers b(8, 8);
+            // Between (3, 3) and `far` along one axis: from the far end, the
+            // near end is left out; from the near end, the far one.
+            const RasterVertex near_end = V(3, 3), far_end = x_major ? V(far, 3) : V(3, far);
+            DrawLine(b.target, s, b.clip(), far_end, near_end);
+            for (int i = 0; i < 8; ++i) {
+                const bool on = far > 0 ? i > 3 : i < 3;
+                EXPECT_EQ(x_major ? b.at(i, 3) : b.at(3, i), on ? 0xFFFFFFu : 0u) << "towards the near end " << i;
+            }
+            Buffers c(8, 8);
+            DrawLine(c.target, s, c.clip(), near_end, far_end);
+            for (int i = 0; i < 8; ++i) {
+                const bool on = far > 0 ? i >= 3 : i <= 3;
+                EXPECT_EQ(x_major ? c.at(i, 3) : c.at(3, i), on ? 0xFFFFFFu : 0u) << "away from it " << i;
+            }
+        }
+    }
+}
+
+// Depth is clamped to [0, 1] before it becomes an integer, NaN to 0, on the
+// vector path and on the per-pixel one alike: a triangle beyond the far
+// plane is drawn at it, one with no depth at the near plane.
+TEST(Raster, DepthOutsideZeroToOneIsClampedOnBothPaths)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        float z;
+        uint16_t stored;
+    } cases[] = {{1.5f, 0xFFFF}, {-0.5f, 0}, {nan, 0}};
+    for (const auto &c : cases)
+        for (bool per_pixel : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << "z " << c.z << (per_pixel ? " per pixel" : " vector"));
+            Buffers b(8, 8);
+            PixelState s;
+            s.specular = per_pixel;
+            const RasterVertex p0 = V(-1, -1, 1, 1, 1, 1, c.z), p1 = V(20, -1, 1, 1, 1, 1, c.z),
+                               p2 = V(-1, 20, 1, 1, 1, 1, c.z);
+            DrawTriangle(b.target, s, b.clip(), p0, p1, p2);
+            EXPECT_EQ(b.at(2, 2), 0xFFFFFFu);
+            EXPECT_EQ(b.depth[2 * 8 + 2], c.stored);
+        }
 }

@@ -71,6 +71,7 @@ TEST(PresentRows, WholeMultiplesRepeatEachPixelBetweenBars)
         {40, 30, 100, 60, 2, 10, 0},  // wider: bars left and right
         {40, 30, 80, 70, 2, 0, 5},    // taller: bars above and below
         {20, 10, 60, 33, 3, 0, 1},    // three times, an odd row of bar
+        {20, 10, 65, 30, 3, 2, 0},    // an odd width of bar: the extra column on the right
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.frame_w << "x" << c.frame_h << " in " << c.window_w << "x"

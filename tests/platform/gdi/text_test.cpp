@@ -1,7 +1,15 @@
 // Fonts and text on a 32-bit memory DC.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 #include "platform/gdi.h"
 #include "tests/platform/gdi/gdi_helpers.h"
@@ -206,4 +214,56 @@ TEST(GdiText, DeletingASelectedFontWaitsUntilItIsDeselected)
     EXPECT_TRUE(GetTextExtentPoint32A(c.dc, "x", 1, &s)); // still usable while selected
     SelectObject(c.dc, old);
     EXPECT_EQ(GetObjectType(f), 0u);
+}
+
+// Where fontconfig finds no font, text draws nothing, and the program says
+// so once on stderr, however many fonts and strings ask. The font search
+// is made once per program, so the case runs in a child of its own with a
+// fontconfig configuration that names no font directory.
+TEST(GdiText, WithoutAnyFontTextIsNotDrawnAndThatIsSaidOnce)
+{
+    if (getenv("VX_TEST_NO_FONTS")) {
+        for (const char *face : {"Arial", "Courier New"}) {
+            Canvas32 c(120, 40);
+            c.Fill(0);
+            HFONT font = MakeFont(face, -12, FW_BOLD);
+            HGDIOBJ old = SelectObject(c.dc, font);
+            SetTextColor(c.dc, RGB(255, 255, 0));
+            for (int i = 0; i < 2; ++i)
+                TextOutA(c.dc, 10, 12, "Score 1234", 10);
+            EXPECT_EQ(Ink(c, 0).count, 0) << face;
+            SelectObject(c.dc, old);
+            DeleteObject(font);
+        }
+        return;
+    }
+    char dir[] = "/tmp/vx_nofont_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string config = std::string(dir) + "/fonts.conf", log = std::string(dir) + "/stderr.txt";
+    std::ofstream(config) << "<?xml version=\"1.0\"?>\n<fontconfig><cachedir>" << dir << "</cachedir></fontconfig>\n";
+    char self[4096] = {};
+    ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+    const std::string filter = "--gtest_filter=GdiText.WithoutAnyFontTextIsNotDrawnAndThatIsSaidOnce";
+    std::vector<std::string> env = {"VX_TEST_NO_FONTS=1", "FONTCONFIG_FILE=" + config, "HOME=" + std::string(dir)};
+    std::vector<char *> envp;
+    for (std::string &e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    char *argv[] = {self, const_cast<char *>(filter.c_str()), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid;
+    ASSERT_EQ(posix_spawn(&pid, self, &actions, nullptr, argv, envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    std::ifstream in(log);
+    const std::string errors((std::istreambuf_iterator<char>(in)), {});
+    std::system(("rm -rf '" + std::string(dir) + "'").c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << errors;
+    const size_t first = errors.find("text is not drawn");
+    ASSERT_NE(first, std::string::npos) << errors;
+    EXPECT_EQ(errors.find("text is not drawn", first + 1), std::string::npos) << "said more than once:\n" << errors;
+    EXPECT_NE(errors.find("fontconfig finds no font"), std::string::npos) << errors;
 }

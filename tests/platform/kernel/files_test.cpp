@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include "platform/kernel.h"
+#include "support/watchdog.h"
 
 namespace {
 
@@ -91,6 +93,64 @@ TEST_F(KernelFiles, DispositionsFollowThePlatform)
     ASSERT_NE(f, INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetFileSize(f, nullptr), 0u); // CREATE_ALWAYS truncates
     CloseHandle(f);
+}
+
+// A FIFO is no file: every way of opening it fails at once as a missing
+// file would (a blocking open or read would hang its caller), through a
+// link too, while a link to a regular file opens. The run-time's fopen of
+// the layer answers the same.
+TEST_F(KernelFiles, AFifoOpensInNoWayAndALinkToAFileDoes)
+{
+    ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0644), 0);
+    ASSERT_EQ(symlink(Path("fifo").c_str(), Path("to_fifo").c_str()), 0);
+    std::ofstream(Path("plain")) << "plain";
+    ASSERT_EQ(symlink(Path("plain").c_str(), Path("to_plain").c_str()), 0);
+    Watchdog watchdog(60);
+    for (const char *name : {"fifo", "to_fifo"}) {
+        for (DWORD disposition : {OPEN_EXISTING, OPEN_ALWAYS, CREATE_ALWAYS, TRUNCATE_EXISTING}) {
+            for (DWORD access : {GENERIC_READ, GENERIC_WRITE, GENERIC_READ | GENERIC_WRITE}) {
+                SCOPED_TRACE(::testing::Message() << name << " disposition " << disposition << " access " << access);
+                SetLastError(ERROR_SUCCESS);
+                HANDLE f = CreateFileA(Path(name).c_str(), access, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
+                                       nullptr);
+                EXPECT_EQ(f, INVALID_HANDLE_VALUE);
+                EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+                if (f != INVALID_HANDLE_VALUE)
+                    CloseHandle(f);
+            }
+        }
+        for (const char *mode : {"rb", "wb", "ab", "r+b"}) {
+            SCOPED_TRACE(mode);
+            errno = 0;
+            FILE *f = crt_fopen(Path(name).c_str(), mode);
+            EXPECT_EQ(f, nullptr);
+            EXPECT_EQ(errno, ENOENT);
+            if (f)
+                fclose(f);
+        }
+    }
+    struct stat st;
+    ASSERT_EQ(stat(Path("fifo").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+
+    HANDLE f = CreateFileA(Path("to_plain").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(f, INVALID_HANDLE_VALUE);
+    CloseHandle(f);
+    FILE *plain = crt_fopen((dir_ + "\\to_plain").c_str(), "rb");
+    ASSERT_NE(plain, nullptr);
+    char text[8] = {};
+    EXPECT_EQ(fread(text, 1, sizeof text, plain), 5u);
+    EXPECT_STREQ(text, "plain");
+    fclose(plain);
+    FILE *fresh = crt_fopen(Path("new.bin").c_str(), "wb");
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_GE(fputs("new", fresh), 0);
+    fclose(fresh);
+    FILE *more = crt_fopen(Path("new.bin").c_str(), "ab");
+    ASSERT_NE(more, nullptr);
+    EXPECT_GE(fputs("er", more), 0);
+    fclose(more);
+    EXPECT_EQ(ReadAll(Path("new.bin")), "newer");
 }
 
 TEST_F(KernelFiles, ShareModeZeroLocksOthersOut)
