@@ -29,7 +29,7 @@ namespace {
 enum class Path { kNone, kSurface, kRenderer };
 
 struct WindowPresenter {
-    bool decided = false;
+    bool decided = false, judged = false;
     Path path = Path::kNone;
     bool surface_failed = false, renderer_failed = false;
     std::string why;
@@ -192,7 +192,8 @@ bool ShowThroughRenderer(SDL_Window *sdl, WindowPresenter &p, const gdi::Canvas 
         }
         std::string what;
         UseRenderer(p, renderer, RendererOnGpu(renderer, &what));
-        p.why += ", " + what;
+        if (!p.judged)
+            p.why += ", " + what;
     }
     const int w = area.right - area.left, h = area.bottom - area.top;
     if (p.texture && (p.texture_w != w || p.texture_h != h)) {
@@ -243,37 +244,37 @@ void DropRenderer(WindowPresenter &p)
     p.renderer = nullptr;
 }
 
-// The first choice: asked for by VX_PRESENT, else the renderer where it
-// draws on a GPU, else the window's framebuffer where the video driver has
-// a native one (x11); elsewhere the window surface is itself SDL's
-// renderer, so that renderer is kept.
-void Decide(WindowPresenter &p)
+bool NativeFramebuffer()
 {
-    p.decided = true;
     const char *driver = SDL_GetCurrentVideoDriver();
-    const bool native_framebuffer = driver && std::strcmp(driver, "x11") == 0;
-    // Must be set before any window surface is first asked for; else SDL
-    // backs the window surface with a renderer of its own.
-    if (native_framebuffer)
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    return driver && std::strcmp(driver, "x11") == 0;
+}
+
+// The way VX_PRESENT asks for; false when it asks for none.
+bool Forced(WindowPresenter &p)
+{
     const char *forced = getenv("VX_PRESENT");
-    if (forced && std::strcmp(forced, "surface") == 0) {
-        p.path = Path::kSurface;
-        p.why = "VX_PRESENT=surface";
-        return;
-    }
-    if (forced && std::strcmp(forced, "renderer") == 0) {
-        p.path = Path::kRenderer;
-        p.why = "VX_PRESENT=renderer";
-        return;
-    }
-    // Asked of a hidden window of its own, so that the game's window is
-    // not made anew for OpenGL where it will not use it.
+    for (Path path : {Path::kSurface, Path::kRenderer})
+        if (forced && std::strcmp(forced, path == Path::kSurface ? "surface" : "renderer") == 0) {
+            p.path = path;
+            p.why = std::string("VX_PRESENT=") + forced;
+            return true;
+        }
+    return false;
+}
+
+// The choice when none is forced: the renderer where it draws on a GPU,
+// else the window's framebuffer where the video driver has a native one;
+// elsewhere the window surface is itself SDL's renderer, so that renderer
+// is kept. The renderer is made on a hidden window of its own, so that the
+// game's window is not made anew for OpenGL where it will not use it.
+void Judge(WindowPresenter &p)
+{
     std::string what;
     bool made = false, on_gpu = false;
     if (SDL_Window *probe = SDL_CreateWindow("", 0, 0, 16, 16, SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS)) {
         if (SDL_Renderer *renderer = MakeRenderer(probe)) {
-            made = true;
+            made = p.judged = true;
             on_gpu = RendererOnGpu(renderer, &what);
             SDL_DestroyRenderer(renderer);
         }
@@ -287,9 +288,9 @@ void Decide(WindowPresenter &p)
         p.path = Path::kSurface;
         p.renderer_failed = true;
         p.why = "no renderer (" + what + ")";
-    } else if (on_gpu || !native_framebuffer) {
+    } else if (on_gpu || !NativeFramebuffer()) {
         p.path = Path::kRenderer;
-        p.why = on_gpu ? "on a GPU" : "the window surface being no cheaper here";
+        p.why = on_gpu ? what : what + ", the window surface being no cheaper here";
     } else {
         p.path = Path::kSurface;
         p.why = "the renderer draws on the CPU (" + what + ")";
@@ -337,14 +338,41 @@ void ShowInWindow(HWND window, const gdi::Canvas &canvas, const RECT &area)
         return;
     WindowPresenter &p = Presenters()[SDL_GetWindowID(sdl)];
     const bool first = !p.decided;
-    if (first)
-        Decide(p);
-    if (p.path == Path::kNone)
+    bool shown = false;
+    if (first) {
+        p.decided = true;
+        // Must be set before any window surface is first asked for; else
+        // SDL backs the window surface with a renderer of its own.
+        if (NativeFramebuffer())
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        if (!Forced(p)) {
+            // The first frame (the loading picture) goes through the
+            // native framebuffer at once, and the renderer, slow to make,
+            // is judged while it is seen.
+            if (NativeFramebuffer()) {
+                shown = ShowThroughSurface(sdl, p, canvas, area);
+                p.surface_failed = !shown;
+            }
+            const std::string error = shown ? "" : SDL_GetError();
+            Judge(p);
+            if (p.path == Path::kSurface && p.surface_failed) {
+                p.path = p.renderer_failed ? Path::kNone : Path::kRenderer;
+                p.why = std::string(Name(Path::kSurface)) + " failed (" + error + ")";
+                p.judged = false; // the renderer it falls back to is named when made
+            }
+        }
+    }
+    if (p.path == Path::kNone) {
+        if (first)
+            fprintf(stderr, "present: nothing can be shown: %s\n", p.why.c_str());
+        path_in_use = "";
         return;
+    }
     const bool whole = area.left == 0 && area.top == 0 && area.right == canvas.width && area.bottom == canvas.height;
-    if (whole && Paced() && !(p.path == Path::kRenderer && p.vsync_paces))
+    if (!shown && whole && Paced() && !(p.path == Path::kRenderer && p.vsync_paces))
         WaitForRefresh(sdl, p);
-    bool shown = Show(sdl, p, canvas, area);
+    if (!shown)
+        shown = Show(sdl, p, canvas, area);
     if (!shown) {
         // Once: the other way, and SDL's software renderer last.
         const Path failed = p.path;
