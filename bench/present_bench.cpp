@@ -1,6 +1,7 @@
 // The rows a frame is shown through, without a display: a 32-bit frame of
 // each mode presented into a screen-sized 32-bit buffer (as the window's
-// framebuffer is), native and scaled, and the same into a 16-bit buffer.
+// framebuffer is), native and scaled, and the same into a 16-bit (5-6-5)
+// buffer, as on a 16-bit X display.
 // Prints the median and fastest present of each. Choose the cores with
 // taskset.
 //
@@ -48,13 +49,17 @@ void Measure(int w, int h, int screen_w, int screen_h, int bytes, int presents)
     target.pitch = ptrdiff_t(screen_w) * bytes;
     target.width = screen_w;
     target.height = screen_h;
+    vx::ddraw::PixelLayout rgb565;
+    rgb565.bytes = 2;
+    rgb565.loss[0] = rgb565.loss[2] = 3;
+    rgb565.loss[1] = 2;
+    rgb565.shift[0] = 11;
+    rgb565.shift[1] = 5;
+    rgb565.shift[2] = 0;
     if (bytes == 2) {
         target.bytes_per_pixel = 2;
-        target.pack = [](const uint32_t *row, uint8_t *out, int n, const void *) {
-            auto *o = reinterpret_cast<uint16_t *>(out);
-            for (int i = 0; i < n; ++i)
-                o[i] = uint16_t((row[i] >> 8 & 0xF800) | (row[i] >> 5 & 0x07E0) | (row[i] >> 3 & 0x1F));
-        };
+        target.pack = vx::ddraw::PackRow;
+        target.context = &rgb565;
     }
     const RECT all{0, 0, w, h};
     std::vector<double> times;

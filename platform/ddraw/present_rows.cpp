@@ -44,6 +44,36 @@ void ConvertRow(const gdi::Canvas &c, int x, int y, int width, uint32_t *out)
     }
 }
 
+__attribute__((target_clones("avx2", "default"))) void PackRow(const uint32_t *row, uint8_t *out, int n,
+                                                                const void *layout)
+{
+    const auto *f = static_cast<const PixelLayout *>(layout);
+    const int rl = f->loss[0], gl = f->loss[1], bl = f->loss[2];
+    const int rs = f->shift[0], gs = f->shift[1], bs = f->shift[2];
+    auto pack = [=](uint32_t p) {
+        return ((p >> 16 & 0xFF) >> rl) << rs | ((p >> 8 & 0xFF) >> gl) << gs | ((p & 0xFF) >> bl) << bs;
+    };
+    switch (f->bytes) {
+    case 2: {
+        auto *o = reinterpret_cast<uint16_t *>(out);
+        for (int i = 0; i < n; ++i)
+            o[i] = uint16_t(pack(row[i]));
+        break;
+    }
+    case 3:
+        for (int i = 0; i < n; ++i) {
+            const uint32_t p = pack(row[i]);
+            std::memcpy(out + 3 * i, &p, 3); // little-endian: the low three bytes
+        }
+        break;
+    default: {
+        auto *o = reinterpret_cast<uint32_t *>(out);
+        for (int i = 0; i < n; ++i)
+            o[i] = pack(row[i]);
+    }
+    }
+}
+
 namespace {
 
 uint8_t *RowOf(const RowTarget &t, int y) { return t.pixels + t.pitch * y; }

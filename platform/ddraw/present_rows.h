@@ -41,6 +41,17 @@ struct RowTarget {
     const void *context = nullptr;
 };
 
+// A buffer's own layout where it is not 0x00RRGGBB (a 16-bit display's):
+// bytes a pixel (2 to 4), and for red, green and blue how many low bits
+// are dropped and where the rest go.
+struct PixelLayout {
+    int bytes = 4;
+    int loss[3] = {0, 0, 0}, shift[3] = {16, 8, 0};
+};
+// Packs n 0x00RRGGBB pixels into that layout, each channel's top bits
+// (as SDL converts); a RowTarget's pack with the layout as its context.
+void PackRow(const uint32_t *row, uint8_t *out, int n, const void *layout);
+
 // What the scaler keeps between presents: its rows and, for the sizes it
 // last scaled between, where each output pixel reads.
 struct PresentScratch {

@@ -37,6 +37,7 @@ struct WindowPresenter {
     SDL_Surface *surface = nullptr;
     int frame_w = 0, frame_h = 0, out_w = 0, out_h = 0;
     PresentScratch scratch;
+    PixelLayout layout; // of a window buffer that is not 0x00RRGGBB
     SDL_Renderer *renderer = nullptr;
     SDL_Texture *texture = nullptr;
     bool vsync_paces = false; // the renderer's present waits for the refresh itself
@@ -65,38 +66,6 @@ int64_t NowNs()
 
 // A driven clock (a scripted run, the benchmark) is never held back.
 bool Paced() { return !vx::testing::TickCountIsDriven(); }
-
-// The pixels of a 0x00RRGGBB row in the layout of a window buffer that
-// holds another (a 16-bit display): each channel's top bits, as SDL
-// itself converts.
-__attribute__((target_clones("avx2", "default"))) void PackRow(const uint32_t *row, uint8_t *out, int n,
-                                                                const void *context)
-{
-    const auto *f = static_cast<const SDL_PixelFormat *>(context);
-    auto pack = [f](uint32_t p) {
-        return ((p >> 16 & 0xFF) >> f->Rloss) << f->Rshift | ((p >> 8 & 0xFF) >> f->Gloss) << f->Gshift |
-               ((p & 0xFF) >> f->Bloss) << f->Bshift;
-    };
-    switch (f->BytesPerPixel) {
-    case 2: {
-        auto *o = reinterpret_cast<uint16_t *>(out);
-        for (int i = 0; i < n; ++i)
-            o[i] = uint16_t(pack(row[i]));
-        break;
-    }
-    case 3:
-        for (int i = 0; i < n; ++i) {
-            const uint32_t p = pack(row[i]);
-            std::memcpy(out + 3 * i, &p, 3); // little-endian: the low three bytes
-        }
-        break;
-    default: {
-        auto *o = reinterpret_cast<uint32_t *>(out);
-        for (int i = 0; i < n; ++i)
-            o[i] = pack(row[i]);
-    }
-    }
-}
 
 bool ShowThroughSurface(SDL_Window *sdl, WindowPresenter &p, const gdi::Canvas &canvas, const RECT &area)
 {
@@ -133,9 +102,16 @@ bool ShowThroughSurface(SDL_Window *sdl, WindowPresenter &p, const gdi::Canvas &
     target.width = surface->w;
     target.height = surface->h;
     if (!direct) {
+        p.layout.bytes = f->BytesPerPixel;
+        p.layout.loss[0] = f->Rloss;
+        p.layout.loss[1] = f->Gloss;
+        p.layout.loss[2] = f->Bloss;
+        p.layout.shift[0] = f->Rshift;
+        p.layout.shift[1] = f->Gshift;
+        p.layout.shift[2] = f->Bshift;
         target.bytes_per_pixel = f->BytesPerPixel;
         target.pack = PackRow;
-        target.context = f;
+        target.context = &p.layout;
     }
     PresentRows(canvas, area, target, changed, &p.scratch);
     if (SDL_MUSTLOCK(surface))

@@ -224,12 +224,15 @@ TEST(PresentRows, RowsOfAnotherLayoutArePackedStraightIntoTheBuffer)
         t.width = c.window_w;
         t.height = c.window_h;
         t.bytes_per_pixel = 2;
-        t.pack = [](const uint32_t *row, uint8_t *out, int n, const void *) {
-            for (int i = 0; i < n; ++i) {
-                const uint16_t p = To565(row[i]);
-                std::memcpy(out + 2 * i, &p, 2);
-            }
-        };
+        vx::ddraw::PixelLayout layout;
+        layout.bytes = 2;
+        layout.loss[0] = layout.loss[2] = 3;
+        layout.loss[1] = 2;
+        layout.shift[0] = 11;
+        layout.shift[1] = 5;
+        layout.shift[2] = 0;
+        t.pack = vx::ddraw::PackRow;
+        t.context = &layout;
         vx::ddraw::PresentScratch scratch;
         const RECT all{0, 0, c.frame_w, c.frame_h};
         ASSERT_EQ(PresentRows(f.canvas, all, t, true, &scratch), c.method);
