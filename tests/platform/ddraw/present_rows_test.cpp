@@ -174,24 +174,37 @@ std::array<double, 3> Bilinear(const Frame &f, int place_w, int place_h, int x, 
 
 TEST(PresentRows, FilteredInteriorPixelsWeighTheirFourNeighbours)
 {
-    // 800 x 600 on 1280 x 1024: 1280 x 960 from row 32, a step of 0.625
-    // source pixels, so every row and column mixes two in a new proportion.
-    Frame f(800, 600);
-    Window w(1280, 1024);
-    ASSERT_EQ(Show(f, &w), ScaleMethod::kFiltered);
-    size_t checked = 0, wrong = 0;
-    for (int y = 1; y < 959; y += 7)
-        for (int x = 1; x < 1279; x += 3) {
-            const uint32_t got = w.At(x, 32 + y);
-            const std::array<double, 3> want = Bilinear(f, 1280, 960, x, y);
-            double worst = 0;
-            for (int i = 0; i < 3; ++i)
-                worst = std::max(worst, std::fabs(double(got >> (16 - 8 * i) & 0xFF) - want[size_t(i)]));
-            // Positions to 1/256 of a pixel and two roundings down stay within 3.
-            wrong += worst > 3.0;
-            ++checked;
-        }
-    EXPECT_EQ(wrong, 0u) << "of " << checked << " interior pixels";
+    struct Case {
+        int frame_w, frame_h, window_w, window_h;
+    };
+    const Case cases[] = {
+        // 1280 x 960 from row 32, a step of 0.625 source pixels, so that
+        // every row and column mixes two in a new proportion.
+        {800, 600, 1280, 1024},
+        // Made smaller (120 x 90 from row 3): steps of 1.67 pixels.
+        {200, 150, 120, 96},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.frame_w << "x" << c.frame_h << " in " << c.window_w << "x"
+                                        << c.window_h);
+        Frame f(c.frame_w, c.frame_h);
+        Window w(c.window_w, c.window_h);
+        ASSERT_EQ(Show(f, &w), ScaleMethod::kFiltered);
+        const vx::ddraw::Placement p = vx::ddraw::Place(c.frame_w, c.frame_h, c.window_w, c.window_h);
+        size_t checked = 0, wrong = 0;
+        for (int y = 1; y < p.height - 1; y += 7)
+            for (int x = 1; x < p.width - 1; x += 3) {
+                const uint32_t got = w.At(p.x + x, p.y + y);
+                const std::array<double, 3> want = Bilinear(f, p.width, p.height, x, y);
+                double worst = 0;
+                for (int i = 0; i < 3; ++i)
+                    worst = std::max(worst, std::fabs(double(got >> (16 - 8 * i) & 0xFF) - want[size_t(i)]));
+                // Positions to 1/256 of a pixel and two roundings down stay within 3.
+                wrong += worst > 3.0;
+                ++checked;
+            }
+        EXPECT_EQ(wrong, 0u) << "of " << checked << " interior pixels";
+    }
 }
 
 // What a 16-bit (5-6-5) buffer holds of a 0x00RRGGBB pixel: each
