@@ -40,7 +40,7 @@ struct WindowPresenter {
     PixelLayout layout; // of a window buffer that is not 0x00RRGGBB
     SDL_Renderer *renderer = nullptr;
     SDL_Texture *texture = nullptr;
-    bool vsync_paces = false; // the renderer's present waits for the refresh itself
+    bool vsync_paces = false; // the renderer's present waits for the refresh too
     int texture_w = 0, texture_h = 0;
     int64_t period_ns = 0, next_refresh_ns = 0;
 };
@@ -274,7 +274,10 @@ void Judge(WindowPresenter &p)
 }
 
 // Holds a whole frame back until the display's next refresh after the
-// last one shown, sleeping; a late frame is shown at once.
+// last one shown, sleeping; a late frame is shown at once. Where the
+// renderer's vsync waits too, the sleep ends an eighth of a refresh early,
+// so that it never makes a frame miss its refresh but still holds the
+// frames back where a driver leaves vsync off.
 void WaitForRefresh(SDL_Window *sdl, WindowPresenter &p)
 {
     if (!p.period_ns) {
@@ -287,7 +290,8 @@ void WaitForRefresh(SDL_Window *sdl, WindowPresenter &p)
     }
     const int64_t now = NowNs();
     if (p.next_refresh_ns > now) {
-        timespec until{time_t(p.next_refresh_ns / 1000000000), long(p.next_refresh_ns % 1000000000)};
+        const int64_t wake = p.next_refresh_ns - (p.vsync_paces ? p.period_ns / 8 : 0);
+        timespec until{time_t(wake / 1000000000), long(wake % 1000000000)};
         while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
         }
         ++paced_waits;
@@ -345,10 +349,14 @@ void ShowInWindow(HWND window, const gdi::Canvas &canvas, const RECT &area)
         return;
     }
     const bool whole = area.left == 0 && area.top == 0 && area.right == canvas.width && area.bottom == canvas.height;
-    if (!shown && whole && Paced() && !(p.path == Path::kRenderer && p.vsync_paces))
+    if (!shown && whole && Paced())
         WaitForRefresh(sdl, p);
-    if (!shown)
+    if (!shown) {
         shown = Show(sdl, p, canvas, area);
+        // Vsync has just shown it on a refresh: the next one counts from here.
+        if (shown && whole && p.vsync_paces && p.path == Path::kRenderer)
+            p.next_refresh_ns = NowNs() + p.period_ns;
+    }
     if (!shown) {
         // Once: the other way, and SDL's software renderer last.
         const Path failed = p.path;

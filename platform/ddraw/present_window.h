@@ -12,7 +12,7 @@ namespace vx::ddraw {
 // Converts `area` of the canvas once, in rows, into what the window shows
 // and shows it: scaled to the window with its aspect kept and black bars.
 // A whole frame (what Flip presents) first waits for the display's next
-// refresh, unless the renderer's own vsync waits or the clock is driven.
+// refresh by sleeping, unless the clock is driven.
 void ShowInWindow(HWND window, const gdi::Canvas &canvas, const RECT &area);
 
 // Whether a renderer SDL made draws on a GPU: accelerated by SDL's word

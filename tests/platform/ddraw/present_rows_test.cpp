@@ -183,6 +183,8 @@ TEST(PresentRows, FilteredInteriorPixelsWeighTheirFourNeighbours)
         {800, 600, 1280, 1024},
         // Made smaller (120 x 90 from row 3): steps of 1.67 pixels.
         {200, 150, 120, 96},
+        // Barely larger: eight output pixels reach nine source pixels.
+        {1000, 750, 1024, 768},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.frame_w << "x" << c.frame_h << " in " << c.window_w << "x"
