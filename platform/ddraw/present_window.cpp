@@ -141,8 +141,9 @@ void UseRenderer(WindowPresenter &p, SDL_Renderer *renderer, bool on_gpu)
     p.renderer = renderer;
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(renderer, &info);
-    // Vsync is trusted to pace only on a GPU; on the CPU the refresh is
-    // kept by sleeping, so that no two waits add up.
+    // On a GPU vsync stays on and the sleep before it ends early; on the
+    // CPU, where vsync may not wait at all, the sleep alone keeps the
+    // refresh.
     p.vsync_paces = on_gpu && (info.flags & SDL_RENDERER_PRESENTVSYNC);
     if (!on_gpu && (info.flags & SDL_RENDERER_PRESENTVSYNC))
         SDL_RenderSetVSync(renderer, 0);
