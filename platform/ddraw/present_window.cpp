@@ -1,28 +1,48 @@
-// The two ways to the screen (see present_path.cpp for the choice): the
-// window's framebuffer, which SDL backs with X11 shared memory once its
-// own texture framebuffer is switched off, or a streaming texture of the
-// accelerated renderer, synchronised to the display's refresh. Either way
-// the frame is converted once, straight into the memory that is shown.
+// The two ways to the screen: the window's framebuffer, which SDL backs
+// with X11 shared memory once its own texture framebuffer is switched off,
+// or a streaming texture of SDL's renderer. The way is chosen once per
+// window (by VX_PRESENT, else by what renderer SDL makes: see
+// present_path.cpp), and each falls back to the other when it fails, so
+// that a window never stays black. Either way the frame is converted once,
+// straight into the memory that is shown, and a Flip is shown no faster
+// than the display refreshes.
 #include <SDL.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <map>
+#include <string>
 #include <sys/mman.h>
-#include <vector>
 
 #include "ddraw/present_rows.h"
 #include "ddraw/present_window.h"
+#include "platform/testing/clock.h"
+#include "platform/testing/display.h"
 #include "user/window_system.h"
 
 namespace vx::ddraw {
 namespace {
 
+enum class Path { kNone, kSurface, kRenderer };
+
 struct WindowPresenter {
-    bool decided = false, texture_path = false;
+    bool decided = false, judged = false;
+    Path path = Path::kNone;
+    bool surface_failed = false, renderer_failed = false;
+    std::string why;
     // What the window buffer held last, to fill its bars only on a change.
     SDL_Surface *surface = nullptr;
     int frame_w = 0, frame_h = 0, out_w = 0, out_h = 0;
-    std::vector<uint32_t> scratch;
+    PresentScratch scratch;
+    PixelLayout layout; // of a window buffer that is not 0x00RRGGBB
+    SDL_Renderer *renderer = nullptr;
+    SDL_Texture *texture = nullptr;
+    bool vsync_paces = false; // the renderer's present waits for the refresh too
+    int texture_w = 0, texture_h = 0;
+    int64_t period_ns = 0, next_refresh_ns = 0;
 };
 
 std::map<Uint32, WindowPresenter> &Presenters()
@@ -31,11 +51,37 @@ std::map<Uint32, WindowPresenter> &Presenters()
     return presenters;
 }
 
+bool refuse_window_surface = false;
+const char *path_in_use = "";
+int paced_waits = 0;
+
+const char *Name(Path path) { return path == Path::kSurface ? "the window's framebuffer" : "SDL's renderer"; }
+
+int64_t NowNs()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// A driven clock (a scripted run, the benchmark) is never held back.
+bool Paced() { return !vx::testing::TickCountIsDriven(); }
+
 bool ShowThroughSurface(SDL_Window *sdl, WindowPresenter &p, const gdi::Canvas &canvas, const RECT &area)
 {
-    SDL_Surface *surface = SDL_GetWindowSurface(sdl);
-    if (!surface || surface->w <= 0 || surface->h <= 0)
+    if (refuse_window_surface) {
+        SDL_SetError("the window surface is refused by a test");
         return false;
+    }
+    SDL_Surface *surface = SDL_GetWindowSurface(sdl);
+    if (!surface || surface->w <= 0 || surface->h <= 0 || !surface->format)
+        return false;
+    const SDL_PixelFormat *f = surface->format;
+    const bool direct = f->format == SDL_PIXELFORMAT_RGB888 || f->format == SDL_PIXELFORMAT_ARGB8888;
+    if (!direct && (SDL_ISPIXELFORMAT_INDEXED(f->format) || f->BytesPerPixel < 2 || f->BytesPerPixel > 4)) {
+        SDL_SetError("a window buffer of %s", SDL_GetPixelFormatName(f->format));
+        return false;
+    }
     const int w = area.right - area.left, h = area.bottom - area.top;
     const bool changed =
         surface != p.surface || w != p.frame_w || h != p.frame_h || surface->w != p.out_w || surface->h != p.out_h;
@@ -50,18 +96,24 @@ bool ShowThroughSurface(SDL_Window *sdl, WindowPresenter &p, const gdi::Canvas &
         madvise(reinterpret_cast<void *>(start), end - start, MADV_POPULATE_WRITE); // older kernels refuse it
 #endif
     }
-    const Uint32 format = surface->format->format;
-    if (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) {
-        PresentRows(canvas, area, static_cast<uint32_t *>(surface->pixels), surface->pitch, surface->w, surface->h,
-                    changed, &p.scratch);
-    } else {
-        // A buffer of another layout (a 16-bit display): the frame goes
-        // through one 32-bit copy that SDL converts.
-        std::vector<uint32_t> frame(size_t(surface->w) * size_t(surface->h));
-        PresentRows(canvas, area, frame.data(), ptrdiff_t(surface->w) * 4, surface->w, surface->h, true, &p.scratch);
-        SDL_ConvertPixels(surface->w, surface->h, SDL_PIXELFORMAT_RGB888, frame.data(), surface->w * 4, format,
-                          surface->pixels, surface->pitch);
+    RowTarget target;
+    target.pixels = static_cast<uint8_t *>(surface->pixels);
+    target.pitch = surface->pitch;
+    target.width = surface->w;
+    target.height = surface->h;
+    if (!direct) {
+        p.layout.bytes = f->BytesPerPixel;
+        p.layout.loss[0] = f->Rloss;
+        p.layout.loss[1] = f->Gloss;
+        p.layout.loss[2] = f->Bloss;
+        p.layout.shift[0] = f->Rshift;
+        p.layout.shift[1] = f->Gshift;
+        p.layout.shift[2] = f->Bshift;
+        target.bytes_per_pixel = f->BytesPerPixel;
+        target.pack = PackRow;
+        target.context = &p.layout;
     }
+    PresentRows(canvas, area, target, changed, &p.scratch);
     if (SDL_MUSTLOCK(surface))
         SDL_UnlockSurface(surface);
     p.surface = surface;
@@ -72,46 +124,188 @@ bool ShowThroughSurface(SDL_Window *sdl, WindowPresenter &p, const gdi::Canvas &
     return SDL_UpdateWindowSurface(sdl) == 0;
 }
 
-const char kTextureKey[] = "vx_present_texture";
-
-bool ShowThroughTexture(SDL_Window *sdl, WindowPresenter &p, const gdi::Canvas &canvas, const RECT &area)
+// SDL's renderer, accelerated where it can be, synchronised to the refresh
+// on a paced run; its software renderer last.
+SDL_Renderer *MakeRenderer(SDL_Window *sdl)
 {
-    SDL_Renderer *renderer = SDL_GetRenderer(sdl);
-    if (!renderer)
-        renderer = SDL_CreateRenderer(sdl, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-    if (!renderer)
-        return false;
-    const int w = area.right - area.left, h = area.bottom - area.top;
-    auto *texture = static_cast<SDL_Texture *>(SDL_GetWindowData(sdl, kTextureKey));
-    int tw = 0, th = 0;
-    if (texture && (SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th) != 0 || tw != w || th != h)) {
-        SDL_DestroyTexture(texture);
-        texture = nullptr;
-    }
-    if (!texture) {
-        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-        texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, w, h);
-        SDL_SetWindowData(sdl, kTextureKey, texture);
-        if (!texture)
+    const Uint32 vsync = Paced() ? SDL_RENDERER_PRESENTVSYNC : 0;
+    for (Uint32 flags : {SDL_RENDERER_ACCELERATED | vsync, Uint32(SDL_RENDERER_ACCELERATED), vsync, Uint32(0),
+                         Uint32(SDL_RENDERER_SOFTWARE)})
+        if (SDL_Renderer *renderer = SDL_CreateRenderer(sdl, -1, flags))
+            return renderer;
+    return nullptr;
+}
+
+void UseRenderer(WindowPresenter &p, SDL_Renderer *renderer, bool on_gpu)
+{
+    p.renderer = renderer;
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(renderer, &info);
+    // On a GPU vsync stays on and the sleep before it ends early; on the
+    // CPU, where vsync may not wait at all, the sleep alone keeps the
+    // refresh.
+    p.vsync_paces = on_gpu && (info.flags & SDL_RENDERER_PRESENTVSYNC);
+    if (!on_gpu && (info.flags & SDL_RENDERER_PRESENTVSYNC))
+        SDL_RenderSetVSync(renderer, 0);
+}
+
+bool ShowThroughRenderer(SDL_Window *sdl, WindowPresenter &p, const gdi::Canvas &canvas, const RECT &area)
+{
+    if (!p.renderer) {
+        // An OpenGL renderer makes a window anew that was not made for
+        // OpenGL, where SDL last placed it: the place is put back.
+        int x, y, w, h;
+        SDL_GetWindowPosition(sdl, &x, &y);
+        SDL_GetWindowSize(sdl, &w, &h);
+        SDL_Renderer *renderer = MakeRenderer(sdl);
+        if (!renderer)
             return false;
+        int now_x, now_y, now_w, now_h;
+        SDL_GetWindowPosition(sdl, &now_x, &now_y);
+        SDL_GetWindowSize(sdl, &now_w, &now_h);
+        if (now_x != x || now_y != y || now_w != w || now_h != h) {
+            SDL_SetWindowPosition(sdl, x, y);
+            SDL_SetWindowSize(sdl, w, h);
+        }
+        std::string what;
+        UseRenderer(p, renderer, RendererOnGpu(renderer, &what));
+        if (!p.judged)
+            p.why += ", " + what;
+    }
+    const int w = area.right - area.left, h = area.bottom - area.top;
+    if (p.texture && (p.texture_w != w || p.texture_h != h)) {
+        SDL_DestroyTexture(p.texture);
+        p.texture = nullptr;
+    }
+    if (!p.texture) {
+        p.texture = SDL_CreateTexture(p.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, w, h);
+        if (!p.texture)
+            return false;
+        p.texture_w = w;
+        p.texture_h = h;
     }
     void *pixels;
     int pitch;
-    if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0)
+    if (SDL_LockTexture(p.texture, nullptr, &pixels, &pitch) != 0)
         return false;
-    PresentRows(canvas, area, static_cast<uint32_t *>(pixels), pitch, w, h, false, &p.scratch);
-    SDL_UnlockTexture(texture);
+    RowTarget target;
+    target.pixels = static_cast<uint8_t *>(pixels);
+    target.pitch = pitch;
+    target.width = w;
+    target.height = h;
+    PresentRows(canvas, area, target, false, &p.scratch);
+    SDL_UnlockTexture(p.texture);
     int ow = 0, oh = 0;
-    SDL_GetRendererOutputSize(renderer, &ow, &oh);
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    SDL_RenderClear(renderer);
+    SDL_GetRendererOutputSize(p.renderer, &ow, &oh);
+    SDL_SetRenderDrawColor(p.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(p.renderer);
     const Placement place = Place(w, h, ow, oh);
     if (place.width > 0) {
+        // Whole multiples repeat pixels exactly, as the framebuffer's rows do.
+        const bool whole = place.width % w == 0 && place.height % h == 0;
+        SDL_SetTextureScaleMode(p.texture, whole ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
         SDL_Rect dst{place.x, place.y, place.width, place.height};
-        SDL_RenderCopy(renderer, texture, nullptr, &dst);
+        SDL_RenderCopy(p.renderer, p.texture, nullptr, &dst);
     }
-    SDL_RenderPresent(renderer);
+    SDL_RenderPresent(p.renderer);
     return true;
+}
+
+void DropRenderer(WindowPresenter &p)
+{
+    if (p.texture)
+        SDL_DestroyTexture(p.texture);
+    if (p.renderer)
+        SDL_DestroyRenderer(p.renderer);
+    p.texture = nullptr;
+    p.renderer = nullptr;
+}
+
+bool NativeFramebuffer()
+{
+    const char *driver = SDL_GetCurrentVideoDriver();
+    return driver && std::strcmp(driver, "x11") == 0;
+}
+
+// The way VX_PRESENT asks for; false when it asks for none.
+bool Forced(WindowPresenter &p)
+{
+    const char *forced = getenv("VX_PRESENT");
+    for (Path path : {Path::kSurface, Path::kRenderer})
+        if (forced && std::strcmp(forced, path == Path::kSurface ? "surface" : "renderer") == 0) {
+            p.path = path;
+            p.why = std::string("VX_PRESENT=") + forced;
+            return true;
+        }
+    return false;
+}
+
+// The choice when none is forced: the renderer where it draws on a GPU,
+// else the window's framebuffer where the video driver has a native one;
+// elsewhere the window surface is itself SDL's renderer, so that renderer
+// is kept. The renderer is made on a hidden window of its own, so that the
+// game's window is not made anew for OpenGL where it will not use it.
+void Judge(WindowPresenter &p)
+{
+    std::string what;
+    bool made = false, on_gpu = false;
+    if (SDL_Window *probe = SDL_CreateWindow("", 0, 0, 16, 16, SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS)) {
+        if (SDL_Renderer *renderer = MakeRenderer(probe)) {
+            made = p.judged = true;
+            on_gpu = RendererOnGpu(renderer, &what);
+            SDL_DestroyRenderer(renderer);
+        }
+        if (!made)
+            what = SDL_GetError();
+        SDL_DestroyWindow(probe);
+    } else {
+        what = SDL_GetError();
+    }
+    if (!made) {
+        p.path = Path::kSurface;
+        p.renderer_failed = true;
+        p.why = "no renderer (" + what + ")";
+    } else if (on_gpu || !NativeFramebuffer()) {
+        p.path = Path::kRenderer;
+        p.why = on_gpu ? what : what + ", the window surface being no cheaper here";
+    } else {
+        p.path = Path::kSurface;
+        p.why = "the renderer draws on the CPU (" + what + ")";
+    }
+}
+
+// Holds a whole frame back until the display's next refresh after the
+// last one shown, sleeping; a late frame is shown at once. Where the
+// renderer's vsync waits too, the sleep ends an eighth of a refresh early,
+// so that it never makes a frame miss its refresh but still holds the
+// frames back where a driver leaves vsync off.
+void WaitForRefresh(SDL_Window *sdl, WindowPresenter &p)
+{
+    if (!p.period_ns) {
+        SDL_DisplayMode mode{};
+        const int display = SDL_GetWindowDisplayIndex(sdl);
+        const int hz = display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0
+                           ? mode.refresh_rate
+                           : 60;
+        p.period_ns = 1000000000 / hz;
+    }
+    const int64_t now = NowNs();
+    if (p.next_refresh_ns > now) {
+        const int64_t wake = p.next_refresh_ns - (p.vsync_paces ? p.period_ns / 8 : 0);
+        timespec until{time_t(wake / 1000000000), long(wake % 1000000000)};
+        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+        }
+        ++paced_waits;
+        p.next_refresh_ns += p.period_ns;
+    } else {
+        p.next_refresh_ns = now + p.period_ns;
+    }
+}
+
+bool Show(SDL_Window *sdl, WindowPresenter &p, const gdi::Canvas &canvas, const RECT &area)
+{
+    return p.path == Path::kSurface ? ShowThroughSurface(sdl, p, canvas, area)
+                                    : ShowThroughRenderer(sdl, p, canvas, area);
 }
 
 } // namespace
@@ -124,18 +318,78 @@ void ShowInWindow(HWND window, const gdi::Canvas &canvas, const RECT &area)
     if (!sdl)
         return;
     WindowPresenter &p = Presenters()[SDL_GetWindowID(sdl)];
-    if (!p.decided) {
+    const bool first = !p.decided;
+    bool shown = false;
+    if (first) {
         p.decided = true;
-        p.texture_path = RendererIsAccelerated(sdl);
         // Must be set before any window surface is first asked for; else
         // SDL backs the window surface with a renderer of its own.
-        if (!p.texture_path)
+        if (NativeFramebuffer())
             SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        if (!Forced(p)) {
+            // The first frame (the loading picture) goes through the
+            // native framebuffer at once, and the renderer, slow to make,
+            // is judged while it is seen.
+            if (NativeFramebuffer()) {
+                shown = ShowThroughSurface(sdl, p, canvas, area);
+                p.surface_failed = !shown;
+            }
+            const std::string error = shown ? "" : SDL_GetError();
+            Judge(p);
+            if (p.path == Path::kSurface && p.surface_failed) {
+                p.path = p.renderer_failed ? Path::kNone : Path::kRenderer;
+                p.why = std::string(Name(Path::kSurface)) + " failed (" + error + ")";
+                p.judged = false; // the renderer it falls back to is named when made
+            }
+        }
     }
-    if (p.texture_path)
-        ShowThroughTexture(sdl, p, canvas, area);
-    else
-        ShowThroughSurface(sdl, p, canvas, area);
+    if (p.path == Path::kNone) {
+        if (first)
+            fprintf(stderr, "present: nothing can be shown: %s\n", p.why.c_str());
+        path_in_use = "";
+        return;
+    }
+    const bool whole = area.left == 0 && area.top == 0 && area.right == canvas.width && area.bottom == canvas.height;
+    if (!shown && whole && Paced())
+        WaitForRefresh(sdl, p);
+    if (!shown) {
+        shown = Show(sdl, p, canvas, area);
+        // Vsync has just shown it on a refresh: the next one counts from here.
+        if (shown && whole && p.vsync_paces && p.path == Path::kRenderer)
+            p.next_refresh_ns = NowNs() + p.period_ns;
+    }
+    if (!shown) {
+        // Once: the other way, and SDL's software renderer last.
+        const Path failed = p.path;
+        (failed == Path::kSurface ? p.surface_failed : p.renderer_failed) = true;
+        const std::string error = SDL_GetError();
+        if (failed == Path::kRenderer)
+            DropRenderer(p);
+        p.path = Path::kNone;
+        if (!(failed == Path::kSurface ? p.renderer_failed : p.surface_failed)) {
+            p.path = failed == Path::kSurface ? Path::kRenderer : Path::kSurface;
+            p.why = std::string(Name(failed)) + " failed (" + error + ")";
+            shown = Show(sdl, p, canvas, area);
+        }
+        if (!shown) {
+            fprintf(stderr, "present: nothing can be shown: %s failed (%s)\n", Name(failed), SDL_GetError());
+            p.path = Path::kNone;
+            path_in_use = "";
+            return;
+        }
+    } else if (!first) {
+        return;
+    }
+    path_in_use = p.path == Path::kSurface ? "surface" : "renderer";
+    fprintf(stderr, "present: through %s: %s\n", Name(p.path), p.why.c_str());
 }
 
 } // namespace vx::ddraw
+
+namespace vx::testing {
+
+const char *PresentPath() { return vx::ddraw::path_in_use; }
+void RefuseWindowSurface(bool refuse) { vx::ddraw::refuse_window_surface = refuse; }
+int PacedPresentWaits() { return vx::ddraw::paced_waits; }
+
+} // namespace vx::testing

@@ -45,4 +45,6 @@ void AdvanceTickCount(DWORD ms)
 
 void UseRealTickCount() { driven.store(false); }
 
+bool TickCountIsDriven() { return driven.load(); }
+
 } // namespace vx::testing

@@ -14,7 +14,7 @@
 
 class SdlOnXvfb {
 public:
-    SdlOnXvfb(int width, int height) : server_(width, height)
+    SdlOnXvfb(int width, int height, int depth = 24) : server_(width, height, depth)
     {
         if (server_.Display().empty())
             return;
@@ -36,12 +36,12 @@ private:
 };
 
 // A test fixture over `Base` whose suite runs on its own X server of
-// width x height; each test skips where that server could not start and
+// width x height (at `depth` bits); each test skips where that server could not start and
 // fails where SDL did not take it.
-template <class Base, int width, int height>
+template <class Base, int width, int height, int depth = 24>
 class OnXvfb : public Base {
 protected:
-    static void SetUpTestSuite() { x_ = new SdlOnXvfb(width, height); }
+    static void SetUpTestSuite() { x_ = new SdlOnXvfb(width, height, depth); }
     static void TearDownTestSuite()
     {
         delete x_;

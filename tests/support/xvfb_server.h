@@ -17,7 +17,7 @@ extern char **environ;
 
 class XvfbServer {
 public:
-    explicit XvfbServer(int width = 1024, int height = 768)
+    explicit XvfbServer(int width = 1024, int height = 768, int depth = 24)
     {
         int ready[2];
         if (pipe(ready) != 0) {
@@ -26,7 +26,7 @@ public:
         }
         // Xvfb writes its display number to the descriptor once it accepts clients.
         std::string fd = std::to_string(ready[1]);
-        std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+        std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth);
         const char *argv[] = {"Xvfb",   "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
                               "-nolisten", "tcp",     "-noreset", nullptr};
         posix_spawn_file_actions_t actions;

@@ -3,7 +3,12 @@
 // window is a whole multiple of the frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "ddraw/present_rows.h"
@@ -42,12 +47,21 @@ struct Window {
     uint32_t At(int x, int y) const { return pixels[size_t(y) * width + x]; }
 };
 
+vx::ddraw::RowTarget TargetOf(Window *w)
+{
+    vx::ddraw::RowTarget t;
+    t.pixels = reinterpret_cast<uint8_t *>(w->pixels.data());
+    t.pitch = ptrdiff_t(w->width) * 4;
+    t.width = w->width;
+    t.height = w->height;
+    return t;
+}
+
 ScaleMethod Show(const Frame &f, Window *w, bool bars = true)
 {
-    std::vector<uint32_t> scratch;
+    vx::ddraw::PresentScratch scratch;
     const RECT all{0, 0, f.width, f.height};
-    return PresentRows(f.canvas, all, w->pixels.data(), ptrdiff_t(w->width) * 4, w->width, w->height, bars,
-                       &scratch);
+    return PresentRows(f.canvas, all, TargetOf(w), bars, &scratch);
 }
 
 TEST(PresentRows, SameSizeCopiesEveryPixelUnchanged)
@@ -134,6 +148,120 @@ TEST(PresentRows, BarsAreLeftAloneWhenTheBufferKeepsThem)
     EXPECT_EQ(w.At(0, 0), 0xDEADBEEFu);
     EXPECT_EQ(w.At(99, 59), 0xDEADBEEFu);
     EXPECT_EQ(w.At(10, 0), f.At(0, 0));
+}
+
+// Bilinear filtering worked out in real numbers: each output pixel centre
+// mapped back onto the frame, the four pixels around it weighed by
+// distance.
+std::array<double, 3> Bilinear(const Frame &f, int place_w, int place_h, int x, int y)
+{
+    auto source = [](int i, int src, int dst) {
+        const double s = (i + 0.5) * src / dst - 0.5;
+        return s < 0 ? 0.0 : s > src - 1 ? double(src - 1) : s;
+    };
+    const double sx = source(x, f.width, place_w), sy = source(y, f.height, place_h);
+    const int x0 = int(sx), y0 = int(sy);
+    const int x1 = x0 + 1 < f.width ? x0 + 1 : x0, y1 = y0 + 1 < f.height ? y0 + 1 : y0;
+    const double fx = sx - x0, fy = sy - y0;
+    std::array<double, 3> out{};
+    for (int i = 0; i < 3; ++i) {
+        const int shift = 16 - 8 * i;
+        auto c = [&](int px, int py) { return double(f.At(px, py) >> shift & 0xFF); };
+        out[size_t(i)] =
+            (1 - fy) * ((1 - fx) * c(x0, y0) + fx * c(x1, y0)) + fy * ((1 - fx) * c(x0, y1) + fx * c(x1, y1));
+    }
+    return out;
+}
+
+TEST(PresentRows, FilteredInteriorPixelsWeighTheirFourNeighbours)
+{
+    struct Case {
+        int frame_w, frame_h, window_w, window_h;
+    };
+    const Case cases[] = {
+        // 1280 x 960 from row 32, a step of 0.625 source pixels, so that
+        // every row and column mixes two in a new proportion.
+        {800, 600, 1280, 1024},
+        // Made smaller (120 x 90 from row 3): steps of 1.67 pixels.
+        {200, 150, 120, 96},
+        // Barely larger: eight output pixels reach nine source pixels.
+        {1000, 750, 1024, 768},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.frame_w << "x" << c.frame_h << " in " << c.window_w << "x"
+                                        << c.window_h);
+        Frame f(c.frame_w, c.frame_h);
+        Window w(c.window_w, c.window_h);
+        ASSERT_EQ(Show(f, &w), ScaleMethod::kFiltered);
+        const vx::ddraw::Placement p = vx::ddraw::Place(c.frame_w, c.frame_h, c.window_w, c.window_h);
+        size_t checked = 0, wrong = 0;
+        for (int y = 1; y < p.height - 1; y += 7)
+            for (int x = 1; x < p.width - 1; x += 3) {
+                const uint32_t got = w.At(p.x + x, p.y + y);
+                const std::array<double, 3> want = Bilinear(f, p.width, p.height, x, y);
+                double worst = 0;
+                for (int i = 0; i < 3; ++i)
+                    worst = std::max(worst, std::fabs(double(got >> (16 - 8 * i) & 0xFF) - want[size_t(i)]));
+                // Positions to 1/256 of a pixel and two roundings down stay within 3.
+                wrong += worst > 3.0;
+                ++checked;
+            }
+        EXPECT_EQ(wrong, 0u) << "of " << checked << " interior pixels";
+    }
+}
+
+// What a 16-bit (5-6-5) buffer holds of a 0x00RRGGBB pixel: each
+// channel's top bits.
+uint16_t To565(uint32_t p) { return uint16_t((p >> 19 & 31) << 11 | (p >> 10 & 63) << 5 | (p >> 3 & 31)); }
+
+TEST(PresentRows, RowsOfAnotherLayoutArePackedStraightIntoTheBuffer)
+{
+    struct Case {
+        int frame_w, frame_h, window_w, window_h;
+        ScaleMethod method;
+    };
+    const Case cases[] = {
+        {40, 30, 40, 30, ScaleMethod::kCopy},
+        {40, 30, 100, 60, ScaleMethod::kInteger},
+        {40, 30, 77, 51, ScaleMethod::kFiltered},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.frame_w << "x" << c.frame_h << " in " << c.window_w << "x"
+                                        << c.window_h);
+        Frame f(c.frame_w, c.frame_h);
+        Window wide(c.window_w, c.window_h);
+        ASSERT_EQ(Show(f, &wide), c.method);
+        // The same frame into a 16-bit buffer whose rows are padded.
+        const int pitch = c.window_w * 2 + 6;
+        std::vector<uint8_t> narrow(size_t(pitch) * c.window_h, 0xAB);
+        vx::ddraw::RowTarget t;
+        t.pixels = narrow.data();
+        t.pitch = pitch;
+        t.width = c.window_w;
+        t.height = c.window_h;
+        t.bytes_per_pixel = 2;
+        vx::ddraw::PixelLayout layout;
+        layout.bytes = 2;
+        layout.loss[0] = layout.loss[2] = 3;
+        layout.loss[1] = 2;
+        layout.shift[0] = 11;
+        layout.shift[1] = 5;
+        layout.shift[2] = 0;
+        t.pack = vx::ddraw::PackRow;
+        t.context = &layout;
+        vx::ddraw::PresentScratch scratch;
+        const RECT all{0, 0, c.frame_w, c.frame_h};
+        ASSERT_EQ(PresentRows(f.canvas, all, t, true, &scratch), c.method);
+        for (int y = 0; y < c.window_h; ++y) {
+            for (int x = 0; x < c.window_w; ++x) {
+                uint16_t got;
+                std::memcpy(&got, &narrow[size_t(y) * pitch + 2 * x], 2);
+                ASSERT_EQ(got, To565(wide.At(x, y))) << "at " << x << ", " << y;
+            }
+            for (int k = c.window_w * 2; k < pitch; ++k)
+                ASSERT_EQ(narrow[size_t(y) * pitch + k], 0xAB) << "the row's padding is left alone";
+        }
+    }
 }
 
 TEST(PresentRows, SixteenBitFramesWidenEachChannelByReplication)

@@ -1,7 +1,9 @@
 // Frames flipped in exclusive full screen on a private X server, checked on
-// the screen's own pixels: the window's framebuffer shows the frame
-// scaled by a whole number where the screen allows it, between black bars,
-// and the player's path keeps no copy of it.
+// the screen's own pixels: the frame scaled by a whole number where the
+// screen allows it, between black bars, and the player's path keeps no
+// copy of it. The same tests run once for each way to the screen (built
+// with VX_TEST_PRESENT, VX_TEST_RENDER_DRIVER, VX_TEST_X_DEPTH or
+// VX_TEST_REFUSE_SURFACE; see CMakeLists.txt).
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -10,18 +12,50 @@
 #include <X11/Xutil.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 #include <thread>
 
+#include "platform/testing/clock.h"
 #include "platform/user/window_system.h"
 #include "support/sdl_on_xvfb.h"
 #include "tests/platform/ddraw/ddraw_fixture.h"
+
+#ifndef VX_TEST_X_DEPTH
+#define VX_TEST_X_DEPTH 24
+#endif
 
 namespace {
 
 constexpr int kScreenWidth = 1280, kScreenHeight = 1024;
 
-class WindowPresent : public OnXvfb<ddraw_test::Display, kScreenWidth, kScreenHeight> {
+// The way asked for, "" for the automatic choice.
+const char *Forced()
+{
+#ifdef VX_TEST_PRESENT
+    return VX_TEST_PRESENT;
+#else
+    return "";
+#endif
+}
+
+class WindowPresent : public OnXvfb<ddraw_test::Display, kScreenWidth, kScreenHeight, VX_TEST_X_DEPTH> {
 protected:
+    static void SetUpTestSuite()
+    {
+        // Before SDL's video starts and before the first present decides.
+        if (*Forced())
+            setenv("VX_PRESENT", Forced(), 1);
+#ifdef VX_TEST_RENDER_DRIVER
+        setenv("SDL_RENDER_DRIVER", VX_TEST_RENDER_DRIVER, 1);
+#endif
+#ifdef VX_TEST_REFUSE_SURFACE
+        vx::testing::RefuseWindowSurface(true);
+#endif
+        OnXvfb::SetUpTestSuite();
+    }
+
     bool RealDisplay() override { return vx::user::HasRealDisplay(); }
 
     // Each pixel of the back buffer its own colour.
@@ -39,8 +73,21 @@ protected:
         back->Unlock(nullptr);
     }
 
-    // The whole screen as the X server holds it, 0xRRGGBB, once the
-    // window has covered it.
+    // 0xRRGGBB as the screen holds it: each channel's top bits at its
+    // place in the screen's pixel (24 bits: unchanged).
+    uint32_t OnScreen(uint32_t rgb) const
+    {
+        uint32_t out = 0;
+        const unsigned long masks[3] = {red_mask_, green_mask_, blue_mask_};
+        for (int c = 0; c < 3; ++c) {
+            const uint32_t value = rgb >> (16 - 8 * c) & 0xFF;
+            const int bits = __builtin_popcountl(masks[c]), shift = __builtin_ctzl(masks[c]);
+            out |= (value >> (8 - bits)) << shift;
+        }
+        return out;
+    }
+
+    // The whole screen as the X server holds it, in its own pixel layout.
     std::vector<uint32_t> Screen()
     {
         SDL_SysWMinfo info;
@@ -54,6 +101,9 @@ protected:
             XGetImage(display, DefaultRootWindow(display), 0, 0, kScreenWidth, kScreenHeight, AllPlanes, ZPixmap);
         if (!image)
             return pixels;
+        red_mask_ = image->red_mask;
+        green_mask_ = image->green_mask;
+        blue_mask_ = image->blue_mask;
         pixels.resize(size_t(kScreenWidth) * kScreenHeight);
         for (int y = 0; y < kScreenHeight; ++y)
             for (int x = 0; x < kScreenWidth; ++x)
@@ -62,16 +112,21 @@ protected:
         return pixels;
     }
 
+    bool Flip()
+    {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&msg);
+        return primary->Flip(nullptr, 0) == DD_OK;
+    }
+
     // Flips until the server shows the window over the whole screen (it
     // places the window at its own pace), then returns the screen.
     std::vector<uint32_t> FlipAndRead()
     {
         std::vector<uint32_t> screen;
         for (int i = 0; i < 50; ++i) {
-            MSG msg;
-            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
-                DispatchMessageA(&msg);
-            EXPECT_EQ(primary->Flip(nullptr, 0), DD_OK);
+            EXPECT_TRUE(Flip());
             screen = Screen();
             if (!screen.empty() && screen[0] == 0 && screen.back() == 0 &&
                 screen[size_t(kScreenHeight / 2) * kScreenWidth + kScreenWidth / 2] != 0)
@@ -81,6 +136,7 @@ protected:
         return screen;
     }
 
+    unsigned long red_mask_ = 0xFF0000, green_mask_ = 0xFF00, blue_mask_ = 0xFF;
 };
 
 TEST_P(WindowPresent, TwiceTheModeShowsEveryPixelAsTwoByTwoBetweenBars)
@@ -97,7 +153,7 @@ TEST_P(WindowPresent, TwiceTheModeShowsEveryPixelAsTwoByTwoBetweenBars)
             if (y < 32 || y >= 992)
                 wrong_bar += got != 0;
             else
-                wrong += got != Pattern(x / 2, (y - 32) / 2);
+                wrong += got != OnScreen(Pattern(x / 2, (y - 32) / 2));
         }
     EXPECT_EQ(wrong, 0u) << "of the frame's pixels";
     EXPECT_EQ(wrong_bar, 0u) << "of the bars' pixels";
@@ -119,7 +175,57 @@ TEST_P(WindowPresent, OtherRatiosFillTheirPlaceAndKeepTheBarsBlack)
         EXPECT_EQ(screen[size_t(y) * kScreenWidth + 640], 0u) << "bar row " << y;
     for (int y : {32, 500, 991})
         for (int x : {0, 640, 1279})
-            EXPECT_EQ(screen[size_t(y) * kScreenWidth + x], 0x336699u) << "at " << x << ", " << y;
+            EXPECT_EQ(screen[size_t(y) * kScreenWidth + x], OnScreen(0x336699u)) << "at " << x << ", " << y;
+}
+
+TEST_P(WindowPresent, ShowsThroughTheWayAskedForOrFallenBackTo)
+{
+    Open(GetParam(), 640, 480);
+    ASSERT_TRUE(Flip());
+#ifdef VX_TEST_REFUSE_SURFACE
+    // Whichever way came first, a window without a framebuffer ends on the renderer.
+    EXPECT_STREQ(vx::testing::PresentPath(), "renderer");
+#else
+    if (*Forced())
+        EXPECT_STREQ(vx::testing::PresentPath(), Forced());
+    else
+        EXPECT_STREQ(vx::testing::PresentPath(), "surface") << "Xvfb's OpenGL draws on the CPU (llvmpipe)";
+#endif
+}
+
+// The display's refresh, or 60 Hz where SDL knows none.
+int RefreshRate()
+{
+    SDL_DisplayMode mode{};
+    if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0)
+        return mode.refresh_rate;
+    return 60;
+}
+
+TEST_P(WindowPresent, FlipsComeNoFasterThanTheDisplayRefreshes)
+{
+    Open(GetParam(), 640, 480);
+    ASSERT_TRUE(Flip());
+    const int flips = 12, waits = vx::testing::PacedPresentWaits();
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < flips; ++i)
+        ASSERT_TRUE(Flip());
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // The first of them may follow the last refresh at once; each further
+    // one waits a whole refresh.
+    EXPECT_GE(elapsed, (flips - 1) / double(RefreshRate())) << "at " << RefreshRate() << " Hz";
+    EXPECT_GT(vx::testing::PacedPresentWaits(), waits) << "the waits slept";
+}
+
+TEST_P(WindowPresent, ADrivenClockIsNeverHeldBack)
+{
+    Open(GetParam(), 640, 480);
+    vx::testing::SetTickCount(1000);
+    const int waits = vx::testing::PacedPresentWaits();
+    for (int i = 0; i < 12; ++i)
+        ASSERT_TRUE(Flip());
+    EXPECT_EQ(vx::testing::PacedPresentWaits(), waits);
+    vx::testing::UseRealTickCount();
 }
 
 // The 32-bit mode: its pixels reach the screen unchanged.

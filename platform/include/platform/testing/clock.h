@@ -11,5 +11,7 @@ void SetTickCount(DWORD ms);
 void AdvanceTickCount(DWORD ms);
 // Back to the real clock.
 void UseRealTickCount();
+// Whether GetTickCount is driven by hand (a scripted run, a benchmark).
+bool TickCountIsDriven();
 
 } // namespace vx::testing

@@ -60,6 +60,16 @@ public:
     PresentedFrameSeam &operator=(const PresentedFrameSeam &) = delete;
 };
 
+// How frames reach a real display's window: "surface" (the window's
+// framebuffer) or "renderer" (SDL's renderer), as chosen or fallen back
+// to; empty before the first present there or when nothing can be shown.
+const char *PresentPath();
+// While refused, the window's framebuffer cannot be had, as on a video
+// driver that offers none.
+void RefuseWindowSurface(bool refuse);
+// How many presents so far waited for the display's next refresh.
+int PacedPresentWaits();
+
 // The desktop size: the display's, or the one a test set (0 x 0 clears it).
 SIZE DesktopSize();
 void SetDesktopSize(int width, int height);
