@@ -4,6 +4,7 @@
 #include "d3d/raster.h"
 
 #include "d3d/floor_div.h"
+#include "d3d/room_memory.h"
 #include "d3d/span.h"
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <cstddef>
 #include <cstring>
 #include <mutex>
+#include <type_traits>
 #include <utility>
 
 #if defined(__x86_64__)
@@ -800,14 +802,19 @@ void RasterTriangle(const PixelCtx &ctx, const TriSetup &T, const RasterClip &cl
 
 }  // namespace
 
+struct FreeSlots {
+    size_t capacity = 0;
+    void operator()(TriSetup *slots) const { GiveRoom(slots, capacity * sizeof(TriSetup)); }
+};
+
 struct TriangleListImpl {
     PixelCtx ctx;
     // One slot per input triangle, so that ranges of the set-up may run on
     // several threads and the drawing order stays the input order.
-    std::unique_ptr<TriSetup[]> tris;
+    std::unique_ptr<TriSetup[], FreeSlots> tris;
     size_t capacity = 0;
-    std::vector<std::pair<int, int>> rows;  // each slot's first and last row; empty slots first > last
-    std::vector<float> area;               // each slot's share of pixels()
+    RoomVector<std::pair<int, int>> rows;  // each slot's first and last row; empty slots first > last
+    RoomVector<float> area;               // each slot's share of pixels()
     const RasterVertex *v = nullptr;
     const PixelState *s = nullptr;
     RasterClip clip;
@@ -819,7 +826,16 @@ struct TriangleListImpl {
     // Bins of bin_rows rows from bin_base on: bin b holds the slots
     // bin_items[bin_start[b] .. bin_start[b + 1]).
     int bin_rows = 0, bin_base = 0;
-    std::vector<uint32_t> bin_start, bin_items;
+    RoomVector<uint32_t> bin_start, bin_items;
+
+    // Slots for `n` triangles, left as they come: each is set up before it is read.
+    void MakeSlots(size_t n)
+    {
+        static_assert(std::is_trivially_default_constructible<TriSetup>::value, "slots are not constructed");
+        tris = std::unique_ptr<TriSetup[], FreeSlots>(n ? (TriSetup *)TakeRoom(n * sizeof(TriSetup)) : nullptr,
+                                                      FreeSlots{n});
+        capacity = n;
+    }
 };
 
 TriangleList::TriangleList() : impl_(new TriangleListImpl) {}
@@ -848,10 +864,8 @@ bool TriangleList::Begin(const RasterTarget &t, const PixelState &s, const Raste
     if (!I.ok)
         return false;
     I.count = count / 3;
-    if (I.count > I.capacity) {
-        I.tris.reset(new TriSetup[I.count]);
-        I.capacity = I.count;
-    }
+    if (I.count > I.capacity)
+        I.MakeSlots(I.count);
     I.rows.resize(I.count);
     I.area.resize(I.count);
     I.v = v;
@@ -865,8 +879,7 @@ void TriangleList::KeepRoomFor(size_t triangles)
     TriangleListImpl &I = *impl_;
     if (I.capacity <= 2 * triangles)
         return;
-    I.tris.reset(triangles ? new TriSetup[triangles] : nullptr);
-    I.capacity = triangles;
+    I.MakeSlots(triangles);
     I.count = I.live = 0;
     I.rows = {};
     I.area = {};
