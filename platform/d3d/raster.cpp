@@ -881,10 +881,11 @@ void TriangleList::KeepRoomFor(size_t triangles)
         return;
     I.MakeSlots(triangles);
     I.count = I.live = 0;
-    I.rows = {};
-    I.area = {};
-    I.bin_start = {};
-    I.bin_items = {};
+    // Swapped with empty ones: assigning {} would keep the capacity.
+    decltype(I.rows)().swap(I.rows);
+    decltype(I.area)().swap(I.area);
+    decltype(I.bin_start)().swap(I.bin_start);
+    decltype(I.bin_items)().swap(I.bin_items);
     I.bin_rows = 0;
 }
 
