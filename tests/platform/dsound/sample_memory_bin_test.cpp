@@ -68,6 +68,9 @@ TEST(SampleMemoryBin, KeepsNothingLargerThanItsBound)
     EXPECT_EQ(bin.Keep(MemoryOf(1000, 7)), (std::vector<ALuint>{7}));
     EXPECT_TRUE(bin.Keep(MemoryOf(1000, 0)).empty()); // no copy: 1000 bytes fit
     EXPECT_EQ(bin.bytes(), 1000u);
+    SampleMemoryBin exact(2000);  // a store and its copy of just the bound fit
+    EXPECT_TRUE(exact.Keep(MemoryOf(1000, 8)).empty());
+    EXPECT_EQ(exact.bytes(), 2000u);
 }
 
 } // namespace
