@@ -864,8 +864,11 @@ bool TriangleList::Begin(const RasterTarget &t, const PixelState &s, const Raste
     if (!I.ok)
         return false;
     I.count = count / 3;
+    // Grown with room to spare, as a vector grows: slots of exactly each
+    // larger draw would be mapped and faulted in anew frame after frame
+    // while a scene grows.
     if (I.count > I.capacity)
-        I.MakeSlots(I.count);
+        I.MakeSlots(std::max(I.count, I.capacity + I.capacity / 2));
     I.rows.resize(I.count);
     I.area.resize(I.count);
     I.v = v;

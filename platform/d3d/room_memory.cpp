@@ -28,6 +28,12 @@ void *TakeRoom(size_t bytes)
     void *block = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (block == MAP_FAILED)
         throw std::bad_alloc();
+    // A block comes for a vector that grows (its old contents are copied
+    // into the first half) or for what recent frames used: that half is
+    // made resident in one call rather than a page fault at a time.
+#ifdef MADV_POPULATE_WRITE
+    madvise(block, WholePages(bytes / 2), MADV_POPULATE_WRITE);  // older kernels refuse it
+#endif
     mapped += size;
     return block;
 }
