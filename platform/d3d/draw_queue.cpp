@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <functional>
 
 #include "d3d/band_pool.h"
@@ -26,6 +27,16 @@ void KeepRoomFor(Vector &v, size_t most)
     Vector smaller;
     smaller.reserve(most);
     v.swap(smaller);
+}
+
+template <typename T>
+void AppendCopy(RoomVector<T> &v, const T *from, size_t n)
+{
+    if (n == 0)
+        return;
+    const size_t at = v.size();
+    v.resize(at + n);
+    std::memcpy(v.data() + at, from, n * sizeof(T));
 }
 
 // Orders draws by size, largest first; equal sizes keep their call order,
@@ -100,12 +111,14 @@ void DrawQueue::AddDraw(const RasterTarget &t, const PixelState &s, const Raster
     c.vertex_count = vertex_count;
     c.count = count;
     const size_t bytes = (size_t)FvfStride(fvf) * vertex_count;
+    // Copied whole: a vector with its own allocator inserts a range one
+    // element at a time.
     c.vertex_bytes = vertex_data_.size();
-    vertex_data_.insert(vertex_data_.end(), (const uint8_t *)vertices, (const uint8_t *)vertices + bytes);
+    AppendCopy(vertex_data_, (const uint8_t *)vertices, bytes);
     c.indexed = indices != nullptr;
     if (c.indexed) {
         c.first_index = indices_.size();
-        indices_.insert(indices_.end(), indices, indices + count);
+        AppendCopy(indices_, indices, count);
     }
     c.row0 = clip.y0;
     c.row1 = clip.y1 - 1;  // narrowed once the draw is on screen
