@@ -5,8 +5,8 @@
 // game's full-screen window covers it. Choose the cores with taskset: the
 // game and the X server inherit them.
 //
-// vx_bench_game [--presents N] [--size WxH] [--x11] [--runs R] [--png PATH]
-//               [--program PATH]
+// vx_bench_game [--presents N] [--size WxH] [--x11] [--runs R] [--seed S]
+//               [--png PATH] [--program PATH]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -32,6 +32,7 @@ struct Options {
     int width = 800, height = 600;
     bool x11 = false;
     int runs = 3;
+    long seed = -1;  // the match's seed; none: the clock's
     std::string png;
     std::string program = VX_GAME_PROGRAM;
 };
@@ -43,6 +44,8 @@ struct Present {
 struct Result {
     bool ok = false;
     double fps_median = 0, fps_p10 = 0;
+    // Bad frames: the 99th percentile, the slowest, and isolated stalls.
+    double p99_ms = 0, slowest_ms = 0, stalls = 0, slowest_per_median = 0;
     double frame_ms = 0, draw_ms = 0, present_ms = 0, other_ms = 0;
     double to_dialog_end = 0, play_to_loading = 0, to_first_frame = 0;
     double peak_mb = 0;
@@ -61,6 +64,29 @@ double Percentile(std::vector<double> v, double p)
     std::sort(v.begin(), v.end());
     size_t i = size_t(p * double(v.size() - 1) + 0.5);
     return v[std::min(i, v.size() - 1)];
+}
+
+// Frames over three times the median of their 20 neighbours (the nearest
+// 20 at the ends) and more than 5 ms over it: a stall the player feels,
+// not a slow stretch of the match.
+int IsolatedStalls(const std::vector<double> &frames)
+{
+    constexpr size_t kNeighbours = 20;
+    if (frames.size() <= kNeighbours)
+        return 0;
+    int stalls = 0;
+    std::vector<double> around;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        size_t from = i >= kNeighbours / 2 ? i - kNeighbours / 2 : 0;
+        from = std::min(from, frames.size() - 1 - kNeighbours);
+        around.clear();
+        for (size_t j = from; j <= from + kNeighbours; ++j)
+            if (j != i)
+                around.push_back(frames[j]);
+        const double median = Percentile(around, 0.5);
+        stalls += frames[i] > 3.0 * median && frames[i] > median + 5.0;
+    }
+    return stalls;
 }
 
 bool CopyFile(const std::string &from, const std::string &to)
@@ -83,7 +109,8 @@ Result RunOnce(const Options &o, const std::string &display)
         return r;
     }
     const std::string size = std::to_string(o.width) + "x" + std::to_string(o.height);
-    std::string script = "clock=40;desktop=" + size + ";timing=" + dir + "/timing.txt;key@" +
+    std::string script = (o.seed >= 0 ? "seed=" + std::to_string(o.seed) + ";" : std::string()) +
+                         "clock=40;desktop=" + size + ";timing=" + dir + "/timing.txt;key@" +
                          std::to_string(o.presents + 1) + "=27";
     if (!o.png.empty())
         script += ";png@" + std::to_string(o.presents) + "=" + o.png;
@@ -163,6 +190,10 @@ Result RunOnce(const Options &o, const std::string &display)
     r.other_ms = r.frame_ms - r.draw_ms - r.present_ms;
     r.fps_median = 1000.0 / Percentile(frames, 0.5);
     r.fps_p10 = 1000.0 / Percentile(frames, 0.9);
+    r.p99_ms = Percentile(frames, 0.99);
+    r.slowest_ms = *std::max_element(frames.begin(), frames.end());
+    r.slowest_per_median = r.slowest_ms / Percentile(frames, 0.5);
+    r.stalls = IsolatedStalls(frames);
     r.to_dialog_end = double(play - spawned_at) / 1e6;
     r.play_to_loading = double(presents[0].end - play) / 1e6;
     r.to_first_frame = double(presents[1].end - spawned_at) / 1e6;
@@ -173,9 +204,11 @@ Result RunOnce(const Options &o, const std::string &display)
 void Print(const char *label, const Result &r)
 {
     const double f = r.frame_ms > 0 ? 100.0 / r.frame_ms : 0;
-    printf("%-7s %7.1f %7.1f   %6.2f  %5.2f %3.0f%%  %5.2f %3.0f%%  %5.2f %3.0f%%   %5.2f  %5.2f  %5.2f   %6.1f\n", label,
-           r.fps_median, r.fps_p10, r.frame_ms, r.draw_ms, r.draw_ms * f, r.present_ms, r.present_ms * f, r.other_ms,
-           r.other_ms * f, r.to_dialog_end, r.play_to_loading, r.to_first_frame, r.peak_mb);
+    printf("%-7s %7.1f %7.1f  %6.2f %6.2f %5.1fx %4.0f   %6.2f  %5.2f %3.0f%%  %5.2f %3.0f%%  %5.2f %3.0f%%   %5.2f  "
+           "%5.2f  %5.2f   %6.1f\n",
+           label, r.fps_median, r.fps_p10, r.p99_ms, r.slowest_ms, r.slowest_per_median, r.stalls, r.frame_ms,
+           r.draw_ms, r.draw_ms * f, r.present_ms, r.present_ms * f, r.other_ms, r.other_ms * f, r.to_dialog_end,
+           r.play_to_loading, r.to_first_frame, r.peak_mb);
 }
 
 } // namespace
@@ -194,12 +227,17 @@ int main(int argc, char **argv)
             o.x11 = true;
         } else if (a == "--runs" && next) {
             o.runs = std::max(1, atoi(argv[++i]));
+        } else if (a == "--seed" && next) {
+            o.seed = std::max(0L, atol(argv[++i]));
         } else if (a == "--png" && next) {
             o.png = argv[++i];
         } else if (a == "--program" && next) {
             o.program = argv[++i];
         } else {
-            fprintf(stderr, "usage: %s [--presents N] [--size WxH] [--x11] [--runs R] [--png PATH] [--program PATH]\n", argv[0]);
+            fprintf(stderr,
+                    "usage: %s [--presents N] [--size WxH] [--x11] [--runs R] [--seed S] [--png PATH] "
+                    "[--program PATH]\n",
+                    argv[0]);
             return 2;
         }
     }
@@ -219,7 +257,7 @@ int main(int argc, char **argv)
             return 1;
         }
     }
-    printf("run      fps med fps p10   frame  draw ms/%%     present     other       "
+    printf("run      fps med fps p10 p99 ms max ms max/med stalls  frame  draw ms/%%     present     other       "
            "dialog play>load start>1st  peak MB\n");
     std::vector<Result> results;
     for (int run = 0; run < o.runs; ++run) {
@@ -236,7 +274,8 @@ int main(int argc, char **argv)
         return Percentile(v, 0.5);
     };
     Result m;
-    for (double Result::*field : {&Result::fps_median, &Result::fps_p10, &Result::frame_ms, &Result::draw_ms,
+    for (double Result::*field : {&Result::fps_median, &Result::fps_p10, &Result::p99_ms, &Result::slowest_ms,
+                                  &Result::slowest_per_median, &Result::stalls, &Result::frame_ms, &Result::draw_ms,
                                   &Result::present_ms, &Result::other_ms, &Result::to_dialog_end,
                                   &Result::play_to_loading, &Result::to_first_frame, &Result::peak_mb})
         m.*field = median(field);

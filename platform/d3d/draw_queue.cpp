@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <functional>
-#include <malloc.h>
 
 #include "d3d/band_pool.h"
 
@@ -19,22 +19,37 @@ constexpr int kTeamRows = 32;
 // Gives back what `v` holds beyond twice `most`. Kept at the largest they
 // ever held, the buffers of a long match would creep up without end, a
 // rare large draw at a time.
-template <typename T>
-void KeepRoomFor(std::vector<T> &v, size_t most)
+template <typename Vector>
+void KeepRoomFor(Vector &v, size_t most)
 {
     if (v.capacity() <= 2 * most)
         return;
-    std::vector<T> smaller;
+    Vector smaller;
     smaller.reserve(most);
     v.swap(smaller);
 }
 
-// Orders draws by size, largest first; equal sizes keep their call order.
-template <typename Command, typename Size>
-void RankLargestFirst(std::vector<Command *> &draws, Size size)
+template <typename T>
+void AppendCopy(RoomVector<T> &v, const T *from, size_t n)
 {
-    std::stable_sort(draws.begin(), draws.end(),
-                     [&](const Command *a, const Command *b) { return size(*a) > size(*b); });
+    if (n == 0)
+        return;
+    const size_t at = v.size();
+    v.resize(at + n);
+    std::memcpy(v.data() + at, from, n * sizeof(T));
+}
+
+// Orders draws by size, largest first; equal sizes keep their call order,
+// which is the order of the commands in memory. In place: no frame
+// allocates for it, as a stable sort would.
+template <typename Draws, typename Size>
+void RankLargestFirst(Draws &draws, Size size)
+{
+    using Command = typename Draws::value_type;
+    std::sort(draws.begin(), draws.end(), [&](const Command a, const Command b) {
+        const auto sa = size(*a), sb = size(*b);
+        return sa != sb ? sa > sb : a < b;
+    });
 }
 
 }  // namespace
@@ -96,21 +111,23 @@ void DrawQueue::AddDraw(const RasterTarget &t, const PixelState &s, const Raster
     c.vertex_count = vertex_count;
     c.count = count;
     const size_t bytes = (size_t)FvfStride(fvf) * vertex_count;
+    // Copied whole: a vector with its own allocator inserts a range one
+    // element at a time.
     c.vertex_bytes = vertex_data_.size();
-    vertex_data_.insert(vertex_data_.end(), (const uint8_t *)vertices, (const uint8_t *)vertices + bytes);
+    AppendCopy(vertex_data_, (const uint8_t *)vertices, bytes);
     c.indexed = indices != nullptr;
     if (c.indexed) {
         c.first_index = indices_.size();
-        indices_.insert(indices_.end(), indices, indices + count);
+        AppendCopy(indices_, indices, count);
     }
     c.row0 = clip.y0;
     c.row1 = clip.y1 - 1;  // narrowed once the draw is on screen
     commands_.push_back(std::move(c));
 }
 
-void DrawQueue::Transform(Command &c, std::vector<ClipVertex> &scratch)
+void DrawQueue::Transform(Command &c, ClipVertices &scratch)
 {
-    std::vector<RasterVertex> &out = screens_[c.screen];
+    ScreenVertices &out = screens_[c.screen];
     out.clear();
     ProcessDraw(c.geom, c.type, c.fvf, vertex_data_.data() + c.vertex_bytes, c.vertex_count,
                 c.indexed ? indices_.data() + c.first_index : nullptr, c.count, scratch, out);
@@ -154,7 +171,7 @@ void DrawQueue::DrawBand(const Command &c, const RasterClip &rows) const
     case Kind::Triangles: lists_[(size_t)c.list]->Draw(rows); break;
     case Kind::Points: DrawPoints(c.target, c.state, rows, screens_[c.screen].data(), screens_[c.screen].size()); break;
     case Kind::Lines: {
-        const std::vector<RasterVertex> &v = screens_[c.screen];
+        const ScreenVertices &v = screens_[c.screen];
         for (size_t i = 0; i + 1 < v.size(); i += 2)
             DrawLine(c.target, c.state, rows, v[i], v[i + 1]);
         break;
@@ -173,7 +190,7 @@ void DrawQueue::Finish(BandPool *pool)
     // vertex buffers are handed out largest draw first, so that each keeps
     // about the room of its rank in a frame instead of creeping toward the
     // largest draw that ever stood at its place in the scene.
-    std::vector<Command *> &ranked = ranked_;
+    RoomVector<Command *> &ranked = ranked_;
     ranked.clear();
     for (Command &c : commands_)
         if (c.kind != Kind::Clear)
@@ -186,20 +203,22 @@ void DrawQueue::Finish(BandPool *pool)
         screens_.resize(draws);
     if (scratch_.size() < (size_t)members)
         scratch_.resize((size_t)members);
+    // The jobs go to the team by reference: a std::function holding one of
+    // these lambdas would allocate every frame.
     std::atomic<size_t> next_command{0};
-    const std::function<void(int, int)> transform = [&](int member, int) {
+    const auto transform = [&](int member, int) {
         for (size_t k = next_command.fetch_add(1); k < commands_.size(); k = next_command.fetch_add(1))
             if (commands_[k].kind != Kind::Clear)
                 Transform(commands_[k], scratch_[(size_t)member]);
     };
     if (team && draws > 1)
-        pool->Run(transform);
+        pool->Run(std::ref(transform));
     else
         transform(0, 1);
 
     // Set-up: every triangle list begun, then chunks of triangles taken by
     // whoever comes free. Each triangle is set up on its own.
-    std::vector<Chunk> &chunks = chunks_;
+    RoomVector<Chunk> &chunks = chunks_;
     chunks.clear();
     ranked.clear();
     for (Command &c : commands_) {
@@ -215,7 +234,7 @@ void DrawQueue::Finish(BandPool *pool)
         if (lists == lists_.size())
             lists_.push_back(std::make_unique<TriangleList>());
         TriangleList &l = *lists_[lists];
-        const std::vector<RasterVertex> &v = screens_[c.screen];
+        const ScreenVertices &v = screens_[c.screen];
         if (!l.Begin(c.target, c.state, c.clip, v.data(), v.size()) || l.triangles() == 0) {
             c.row1 = c.row0 - 1;
             continue;
@@ -225,12 +244,12 @@ void DrawQueue::Finish(BandPool *pool)
             chunks.push_back({&l, i, i + kSetupChunk});
     }
     std::atomic<size_t> next_chunk{0};
-    const std::function<void(int, int)> setup = [&](int, int) {
+    const auto setup = [&](int, int) {
         for (size_t k = next_chunk.fetch_add(1); k < chunks.size(); k = next_chunk.fetch_add(1))
             chunks[k].list->SetupRange(chunks[k].first, chunks[k].last);
     };
     if (team && chunks.size() > 1)
-        pool->Run(setup);
+        pool->Run(std::ref(setup));
     else
         setup(0, 1);
 
@@ -266,11 +285,11 @@ void DrawQueue::Finish(BandPool *pool)
         // back never holds the others up.
         const int bands = (rows_end + kTeamRows - 1) / kTeamRows;
         std::atomic<int> next_band{0};
-        const std::function<void(int, int)> draw = [&](int, int) {
+        const auto draw = [&](int, int) {
             for (int b = next_band.fetch_add(1); b < bands; b = next_band.fetch_add(1))
                 draw_rows(b * kTeamRows, (b + 1) * kTeamRows);
         };
-        pool->Run(draw);
+        pool->Run(std::ref(draw));
     }
 
     NoteRoomUsed(draws, lists);
@@ -328,7 +347,7 @@ void DrawQueue::GiveBackRoom()
     KeepRoomFor(rects_, u.rects);
     KeepRoomFor(ranked_, u.ranked);
     KeepRoomFor(chunks_, u.chunks);
-    for (std::vector<ClipVertex> &scratch : scratch_)
+    for (ClipVertices &scratch : scratch_)
         KeepRoomFor(scratch, u.scratch);
     // Ranks no frame of the window reached go altogether.
     screens_.resize(std::min(screens_.size(), u.screens.size()));
@@ -339,10 +358,6 @@ void DrawQueue::GiveBackRoom()
         lists_[i]->KeepRoomFor(u.lists[i]);
     room_used_ = RoomUsed();
     window_frames_ = 0;
-    // The heap keeps the pages of freed blocks; the resident size would
-    // keep the largest frame ever drawn. Handing them back costs a page
-    // fault each when a frame needs them again.
-    malloc_trim(0);
 }
 
 }  // namespace vxd3d

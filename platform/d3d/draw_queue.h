@@ -13,6 +13,7 @@
 
 #include "d3d/geometry.h"
 #include "d3d/raster.h"
+#include "d3d/room_memory.h"
 
 namespace vxd3d {
 
@@ -47,7 +48,8 @@ public:
 
     // Buffers are kept from one drawing to the next; every kRoomWindow
     // drawings, each gives back what it held beyond twice the most those
-    // drawings used. RoomHeld is the bytes kept.
+    // drawings used, and buffers none of them used go. RoomHeld is the
+    // bytes kept.
     static constexpr int kRoomWindow = 512;
     size_t RoomHeld() const;
 
@@ -80,23 +82,25 @@ private:
         TriangleList *list;
         size_t first, last;
     };
-    void Transform(Command &c, std::vector<ClipVertex> &scratch);
+    void Transform(Command &c, ClipVertices &scratch);
     void DrawBand(const Command &c, const RasterClip &rows) const;
     // Notes what this drawing's buffers held; at the end of a window of
     // drawings, gives back the room none of them needed.
     void NoteRoomUsed(size_t draws, size_t lists);
     void GiveBackRoom();
 
-    std::vector<Command> commands_;
-    std::vector<uint8_t> vertex_data_;
-    std::vector<WORD> indices_;
-    std::vector<Rect> rects_;
-    std::vector<std::vector<RasterVertex>> screens_;        // one per draw, kept for their capacity
-    std::vector<std::vector<ClipVertex>> scratch_;          // one per team member
+    // Large buffers live in mappings of their own (room_memory.h), so that
+    // what GiveBackRoom lets go of leaves the process at once.
+    RoomVector<Command> commands_;
+    RoomVector<uint8_t> vertex_data_;
+    RoomVector<WORD> indices_;
+    RoomVector<Rect> rects_;
+    std::vector<ScreenVertices> screens_;  // one per draw, kept for their capacity
+    std::vector<ClipVertices> scratch_;    // one per team member
     std::vector<std::unique_ptr<TriangleList>> lists_;
     // A frame's working lists, kept so that no frame allocates them anew.
-    std::vector<Command *> ranked_;
-    std::vector<Chunk> chunks_;
+    RoomVector<Command *> ranked_;
+    RoomVector<Chunk> chunks_;
     // The most each kept buffer held in this window, and its drawings so far.
     struct RoomUsed {
         size_t commands = 0, vertex_bytes = 0, indices = 0, rects = 0, ranked = 0, chunks = 0;

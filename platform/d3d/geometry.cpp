@@ -212,7 +212,7 @@ unsigned FvfStride(DWORD fvf)
     return s;
 }
 
-bool ProcessVertices(const GeomState &g, DWORD fvf, const void *vertices, DWORD count, std::vector<ClipVertex> &out)
+bool ProcessVertices(const GeomState &g, DWORD fvf, const void *vertices, DWORD count, ClipVertices &out)
 {
     unsigned stride = FvfStride(fvf);
     if (stride == 0 || !vertices)
@@ -423,7 +423,7 @@ bool ProcessVertices(const GeomState &g, DWORD fvf, const void *vertices, DWORD 
 }
 
 void EmitTriangle(const GeomState &g, const ClipVertex &a, const ClipVertex &b, const ClipVertex &c,
-                  std::vector<RasterVertex> &out)
+                  ScreenVertices &out)
 {
     // Flat shading gives every vertex the first one's colours; otherwise
     // the vertices are used as they are, without a copy.
@@ -510,7 +510,7 @@ void EmitTriangle(const GeomState &g, const ClipVertex &a, const ClipVertex &b, 
     }
 }
 
-void EmitLine(const GeomState &g, const ClipVertex &a, const ClipVertex &b, std::vector<RasterVertex> &out)
+void EmitLine(const GeomState &g, const ClipVertex &a, const ClipVertex &b, ScreenVertices &out)
 {
     if (a.pretransformed) {
         out.push_back(ToScreen(g, a));
@@ -534,7 +534,7 @@ void EmitLine(const GeomState &g, const ClipVertex &a, const ClipVertex &b, std:
     out.push_back(ToScreen(g, v));
 }
 
-void EmitPoint(const GeomState &g, const ClipVertex &a, std::vector<RasterVertex> &out)
+void EmitPoint(const GeomState &g, const ClipVertex &a, ScreenVertices &out)
 {
     if (!a.pretransformed && (a.z < 0.0f || a.z > a.w || !(a.w > 0.0f)))
         return;
@@ -542,7 +542,7 @@ void EmitPoint(const GeomState &g, const ClipVertex &a, std::vector<RasterVertex
 }
 
 bool ProcessDraw(const GeomState &g, D3DPRIMITIVETYPE type, DWORD fvf, const void *vertices, DWORD vertex_count,
-                 const WORD *indices, DWORD count, std::vector<ClipVertex> &scratch, std::vector<RasterVertex> &out)
+                 const WORD *indices, DWORD count, ClipVertices &scratch, ScreenVertices &out)
 {
     if (!ProcessVertices(g, fvf, vertices, vertex_count, scratch))
         return false;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "d3d/raster.h"
+#include "d3d/room_memory.h"
 #include "platform/d3dtypes.h"
 
 namespace vxd3d {
@@ -45,21 +46,25 @@ struct GeomState {
     bool flat = false;
 };
 
+// Vertex buffers the draw queue keeps from frame to frame.
+using ClipVertices = RoomVector<ClipVertex>;
+using ScreenVertices = RoomVector<RasterVertex>;
+
 // Bytes per vertex of a flexible vertex format, 0 when we cannot read it.
 unsigned FvfStride(DWORD fvf);
 
 // Transform and light `count` vertices into `out` (resized to count).
 // False for a vertex format we cannot read.
 bool ProcessVertices(const GeomState &g, DWORD fvf, const void *vertices, DWORD count,
-                     std::vector<ClipVertex> &out);
+                     ClipVertices &out);
 
 // Clips, culls and maps one triangle (vertices in draw order, the first
 // provoking) and appends what survives as screen triangles, three
 // vertices each.
 void EmitTriangle(const GeomState &g, const ClipVertex &a, const ClipVertex &b, const ClipVertex &c,
-                  std::vector<RasterVertex> &out);
-void EmitLine(const GeomState &g, const ClipVertex &a, const ClipVertex &b, std::vector<RasterVertex> &out);
-void EmitPoint(const GeomState &g, const ClipVertex &a, std::vector<RasterVertex> &out);
+                  ScreenVertices &out);
+void EmitLine(const GeomState &g, const ClipVertex &a, const ClipVertex &b, ScreenVertices &out);
+void EmitPoint(const GeomState &g, const ClipVertex &a, ScreenVertices &out);
 
 // One draw call's primitives: `count` vertices, or indices into them when
 // indices is not null, of primitive `type`, transformed and lit into
@@ -67,7 +72,7 @@ void EmitPoint(const GeomState &g, const ClipVertex &a, std::vector<RasterVertex
 // vertices per triangle, two per line, one per point). False for a vertex
 // format we cannot read.
 bool ProcessDraw(const GeomState &g, D3DPRIMITIVETYPE type, DWORD fvf, const void *vertices, DWORD vertex_count,
-                 const WORD *indices, DWORD count, std::vector<ClipVertex> &scratch, std::vector<RasterVertex> &out);
+                 const WORD *indices, DWORD count, ClipVertices &scratch, ScreenVertices &out);
 
 // Clip status of spheres given under world x view x projection: union bits
 // (D3DCLIP_*) for every plane the sphere reaches past, intersection bits

@@ -4,6 +4,7 @@
 #include "d3d/raster.h"
 
 #include "d3d/floor_div.h"
+#include "d3d/room_memory.h"
 #include "d3d/span.h"
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <cstddef>
 #include <cstring>
 #include <mutex>
+#include <type_traits>
 #include <utility>
 
 #if defined(__x86_64__)
@@ -804,14 +806,19 @@ void RasterTriangle(const PixelCtx &ctx, const TriSetup &T, const RasterClip &cl
 
 }  // namespace
 
+struct FreeSlots {
+    size_t capacity = 0;
+    void operator()(TriSetup *slots) const { GiveRoom(slots, capacity * sizeof(TriSetup)); }
+};
+
 struct TriangleListImpl {
     PixelCtx ctx;
     // One slot per input triangle, so that ranges of the set-up may run on
     // several threads and the drawing order stays the input order.
-    std::unique_ptr<TriSetup[]> tris;
+    std::unique_ptr<TriSetup[], FreeSlots> tris;
     size_t capacity = 0;
-    std::vector<std::pair<int, int>> rows;  // each slot's first and last row; empty slots first > last
-    std::vector<float> area;               // each slot's share of pixels()
+    RoomVector<std::pair<int, int>> rows;  // each slot's first and last row; empty slots first > last
+    RoomVector<float> area;               // each slot's share of pixels()
     const RasterVertex *v = nullptr;
     const PixelState *s = nullptr;
     RasterClip clip;
@@ -823,7 +830,16 @@ struct TriangleListImpl {
     // Bins of bin_rows rows from bin_base on: bin b holds the slots
     // bin_items[bin_start[b] .. bin_start[b + 1]).
     int bin_rows = 0, bin_base = 0;
-    std::vector<uint32_t> bin_start, bin_items;
+    RoomVector<uint32_t> bin_start, bin_items;
+
+    // Slots for `n` triangles, left as they come: each is set up before it is read.
+    void MakeSlots(size_t n)
+    {
+        static_assert(std::is_trivially_default_constructible<TriSetup>::value, "slots are not constructed");
+        tris = std::unique_ptr<TriSetup[], FreeSlots>(n ? (TriSetup *)TakeRoom(n * sizeof(TriSetup)) : nullptr,
+                                                      FreeSlots{n});
+        capacity = n;
+    }
 };
 
 TriangleList::TriangleList() : impl_(new TriangleListImpl) {}
@@ -852,10 +868,11 @@ bool TriangleList::Begin(const RasterTarget &t, const PixelState &s, const Raste
     if (!I.ok)
         return false;
     I.count = count / 3;
-    if (I.count > I.capacity) {
-        I.tris.reset(new TriSetup[I.count]);
-        I.capacity = I.count;
-    }
+    // Grown with room to spare, as a vector grows: slots of exactly each
+    // larger draw would be mapped and faulted in anew frame after frame
+    // while a scene grows.
+    if (I.count > I.capacity)
+        I.MakeSlots(std::max(I.count, I.capacity + I.capacity / 2));
     I.rows.resize(I.count);
     I.area.resize(I.count);
     I.v = v;
@@ -869,13 +886,13 @@ void TriangleList::KeepRoomFor(size_t triangles)
     TriangleListImpl &I = *impl_;
     if (I.capacity <= 2 * triangles)
         return;
-    I.tris.reset(triangles ? new TriSetup[triangles] : nullptr);
-    I.capacity = triangles;
+    I.MakeSlots(triangles);
     I.count = I.live = 0;
-    I.rows = {};
-    I.area = {};
-    I.bin_start = {};
-    I.bin_items = {};
+    // Swapped with empty ones: assigning {} would keep the capacity.
+    decltype(I.rows)().swap(I.rows);
+    decltype(I.area)().swap(I.area);
+    decltype(I.bin_start)().swap(I.bin_start);
+    decltype(I.bin_items)().swap(I.bin_items);
     I.bin_rows = 0;
 }
 

@@ -58,7 +58,9 @@ void CopyPixels(const gdi::Canvas &dst, const RECT &dst_rect, const gdi::Canvas 
     std::vector<int> columns(static_cast<size_t>(dw));
     for (int x = 0; x < dw; ++x)
         columns[size_t(x)] = src_rect.left + int((int64_t(2 * x + 1) * sw) / (2 * int64_t(dw)));
-    gdi::LayoutConverter convert(src, dst);
+    gdi::LayoutConverter convert;
+    if (!same)
+        convert = gdi::LayoutConverter(src, dst);
     const bool read_under = src_key.on || dst_key.on || rop != SRCCOPY;
     std::vector<uint32_t> row(static_cast<size_t>(dw)), under(read_under ? static_cast<size_t>(dw) : 0);
     for (int y = 0; y < dh; ++y) {

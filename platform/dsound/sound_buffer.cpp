@@ -14,26 +14,6 @@ bool IsFinite(float v) { return std::isfinite(v); }
 
 float GainOf(LONG hundredths_db) { return std::pow(10.0f, hundredths_db / 2000.0f); }
 
-// The size of every frame's largest sample in 8-bit (unsigned) or 16-bit
-// data, full scale 1; then the largest from each block to the end.
-std::vector<float> PeaksFrom(const SampleStore &store)
-{
-    const bool eight = store.format == AL_FORMAT_MONO8 || store.format == AL_FORMAT_STEREO8;
-    const size_t frames = store.bytes.size() / store.block_align;
-    const size_t samples = frames * store.channels;
-    std::vector<float> peaks((frames + SampleStore::kPeakBlock - 1) / SampleStore::kPeakBlock, 0.0f);
-    const uint8_t *b = store.bytes.data();
-    for (size_t i = 0; i < samples; ++i) {
-        const float size = eight ? std::abs(b[i] - 128) / 128.0f
-                                 : std::abs((int)(int16_t)(b[2 * i] | (b[2 * i + 1] << 8))) / 32768.0f;
-        float &block = peaks[i / store.channels / SampleStore::kPeakBlock];
-        block = std::max(block, size);
-    }
-    for (size_t i = peaks.size(); i-- > 1;)
-        peaks[i - 1] = std::max(peaks[i - 1], peaks[i]);
-    return peaks;
-}
-
 } // namespace
 
 SampleStore::~SampleStore()
@@ -59,7 +39,6 @@ SoundBuffer::SoundBuffer(std::shared_ptr<SoundDevice> device, DWORD flags, std::
     : device_(std::move(device)), flags_(flags), primary_(false), store_(std::move(store))
 {
     store_->users.push_back(this);
-    device_->RegisterSecondary(this);
     CreateSource();
     if (flags_ & DSBCAPS_CTRL3D)
         device_->Register3D(this);
@@ -70,7 +49,6 @@ SoundBuffer::~SoundBuffer()
     if (primary_)
         return;
     device_->MakeCurrent();
-    device_->UnregisterSecondary(this);
     if (flags_ & DSBCAPS_CTRL3D)
         device_->Unregister3D(this);
     if (source_) {
@@ -292,7 +270,6 @@ void SoundBuffer::Upload()
     // moves to the new copy.
     ALuint old = store.al_buffer;
     store.al_buffer = fresh;
-    store.peak_from = PeaksFrom(store);
     for (SoundBuffer *user : store.users)
         user->AttachStoreBuffer();
     // No source has the old copy any more: the next refill goes there.
@@ -333,8 +310,6 @@ HRESULT SoundBuffer::Play(DWORD, DWORD, DWORD flags)
     if (!store_->al_buffer)
         return DS_OK;
     const DWORD start = PlayPosition();
-    // The mix makes room for this sound before it starts.
-    device_->ApplyOutputGain(this);
     alGetError();
     alSourceRewind(source_);
     alSourcei(source_, AL_BYTE_OFFSET, (ALint)start);
@@ -378,13 +353,10 @@ HRESULT SoundBuffer::SetVolume(LONG volume)
         return DSERR_INVALIDPARAM;
     if (primary_) {
         device_->primary_volume = volume;
-        device_->ApplyOutputGain();
+        device_->ApplyVolume();
         return DS_OK;
     }
     volume_ = volume;
-    // Louder, the mix makes room first; softer, the order does not matter.
-    if (IsPlaying())
-        device_->ApplyOutputGain();
     ApplyGain();
     return DS_OK;
 }
@@ -412,38 +384,6 @@ HRESULT SoundBuffer::SetFrequency(DWORD frequency)
 }
 
 HRESULT SoundBuffer::Restore() { return DS_OK; }
-
-float SoundBuffer::PeakLevel()
-{
-    const std::vector<float> &peaks = store_->peak_from;
-    if (peaks.empty() || !source_)
-        return 0.0f;
-    size_t block = 0;
-    if (!looping_) {
-        // The loud start of a sound that plays on lies behind it.
-        ALint frame = (ALint)(position_ / store_->block_align);
-        if (AlState() == AL_PLAYING)
-            alGetSourcei(source_, AL_SAMPLE_OFFSET, &frame);
-        block = frame > 0 ? (size_t)frame / SampleStore::kPeakBlock : 0;
-        if (block >= peaks.size())
-            return 0.0f;
-    }
-    float level = peaks[block] * GainOf(volume_);
-    const Buffer3DSettings &s = settings_3d_;
-    if ((flags_ & DSBCAPS_CTRL3D) && s.mode != DS3DMODE_DISABLE) {
-        // OpenAL's clamped inverse distance, as Apply3D sets it up.
-        D3DVECTOR d = s.position;
-        if (s.mode != DS3DMODE_HEADRELATIVE)
-            d = D3DVECTOR(d.x - device_->listener.position.x, d.y - device_->listener.position.y,
-                          d.z - device_->listener.position.z);
-        const float distance = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-        const float clamped = std::max(s.min_distance, std::min(distance, s.max_distance));
-        const float rolloff = device_->listener.rolloff_factor;
-        if (s.min_distance > 0.0f && rolloff > 0.0f && clamped > s.min_distance)
-            level *= s.min_distance / (s.min_distance + rolloff * (clamped - s.min_distance));
-    }
-    return level;
-}
 
 void SoundBuffer::ApplyGain()
 {

@@ -26,10 +26,6 @@ struct SampleStore {
     // An OpenAL buffer attached to no source, for the next upload: an
     // ended sound's, or the copy the last upload replaced.
     ALuint spare_al_buffer = 0;
-    // The largest sample's size from the start of each block of
-    // kPeakBlock frames to the end, full scale 1.
-    std::vector<float> peak_from;
-    static constexpr size_t kPeakBlock = 512;
     std::vector<SoundBuffer *> users;
     ~SampleStore();
 };
@@ -68,9 +64,6 @@ public:
 
     bool IsPrimary() const { return primary_; }
     bool IsPlaying() { return AlState() == AL_PLAYING; }
-    // The largest sample still to come (any, when it loops), as it
-    // leaves the buffer after its volume and distance; full scale 1.
-    float PeakLevel();
     bool HasSource() const { return source_ != 0; }
     DWORD Flags() const { return flags_; }
     // A new buffer over the same store, with this one's settings, stopped

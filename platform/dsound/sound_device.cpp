@@ -36,8 +36,7 @@ std::shared_ptr<SoundDevice> SoundDevice::Open()
         return nullptr;
     // OpenAL Soft's limiter holds a mix's peaks at full scale instead of
     // clipping them; asked for, as its default differs between versions
-    // and output types. The listener's gain keeps the mix below full
-    // scale in the first place (ApplyOutputGain).
+    // and output types.
     const ALCint limited[] = {ALC_OUTPUT_LIMITER_SOFT, ALC_TRUE, 0};
     const bool has_limiter = alcIsExtensionPresent(device, "ALC_SOFT_output_limiter") == ALC_TRUE;
     ALCcontext *context = alcCreateContext(device, has_limiter ? limited : nullptr);
@@ -51,7 +50,7 @@ std::shared_ptr<SoundDevice> SoundDevice::Open()
     // inverse-distance rolloff beyond it, nothing more past the maximum.
     alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
     sound->ApplyListener();
-    sound->ApplyOutputGain();
+    sound->ApplyVolume();
     return sound;
 }
 
@@ -133,13 +132,11 @@ void SoundDevice::CommitDeferredSettings()
 {
     listener = listener_pending;
     ApplyListener();
-    // The game commits every frame: room taken by sounds that ended comes back.
-    ApplyOutputGain();
     for (SoundBuffer *buffer : buffers_3d_)
         buffer->Commit3D();
 }
 
-void SoundDevice::ApplyOutputGain(SoundBuffer *starting)
+void SoundDevice::ApplyVolume()
 {
     MakeCurrent();
     float gain = std::pow(10.0f, primary_volume / 2000.0f);
@@ -148,25 +145,10 @@ void SoundDevice::ApplyOutputGain(SoundBuffer *starting)
     float left = (process_volume & 0xFFFF) / 65535.0f;
     float right = ((process_volume >> 16) & 0xFFFF) / 65535.0f;
     gain *= (left + right) / 2.0f;
-    // The loudest the sounds could add up to: their largest samples still
-    // to come, in phase, after distance but with nothing taken off for pan.
-    float level = 0.0f;
-    for (SoundBuffer *buffer : secondary_)
-        if (buffer == starting || buffer->IsPlaying())
-            level += buffer->PeakLevel();
-    if (level * gain > kMixCeiling)
-        gain = kMixCeiling / level;
     if (gain != listener_gain_) {
         listener_gain_ = gain;
         alListenerf(AL_GAIN, gain);
     }
-}
-
-void SoundDevice::RegisterSecondary(SoundBuffer *buffer) { secondary_.push_back(buffer); }
-
-void SoundDevice::UnregisterSecondary(SoundBuffer *buffer)
-{
-    secondary_.erase(std::remove(secondary_.begin(), secondary_.end(), buffer), secondary_.end());
 }
 
 void SoundDevice::Register3D(SoundBuffer *buffer) { buffers_3d_.push_back(buffer); }
@@ -182,7 +164,7 @@ void SoundDevice::SetProcessVolume(DWORD volume)
 {
     process_volume = volume;
     for (SoundDevice *device : OpenDevices())
-        device->ApplyOutputGain();
+        device->ApplyVolume();
 }
 
 bool SoundDevice::AnyOpen() { return !OpenDevices().empty(); }

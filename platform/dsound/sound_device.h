@@ -63,12 +63,10 @@ public:
 
     // The primary buffer's volume, in hundredths of a decibel.
     LONG primary_volume = 0;
-    // The listener's gain: the primary and process volumes, lowered while
-    // the sounds playing (and `starting`, about to) could add up past
-    // kMixCeiling, so that the mix never reaches full scale. Sounds keep
-    // their loudness against each other.
-    void ApplyOutputGain(SoundBuffer *starting = nullptr);
-    static constexpr float kMixCeiling = 0.9f;
+    // The listener's gain: the primary and process volumes, nothing else.
+    // A sound's level never depends on what else plays; OpenAL Soft's
+    // limiter keeps the mix from clipping.
+    void ApplyVolume();
 
     // Ended sounds' stores and OpenAL buffers, for the next sounds of
     // their sizes (SampleMemoryBin).
@@ -76,8 +74,6 @@ public:
     void KeepSampleMemory(SampleMemoryBin::Memory memory);
     static constexpr size_t kKeptSampleBytes = 1 << 20;
 
-    void RegisterSecondary(SoundBuffer *buffer);
-    void UnregisterSecondary(SoundBuffer *buffer);
     void Register3D(SoundBuffer *buffer);
     void Unregister3D(SoundBuffer *buffer);
 
@@ -94,7 +90,6 @@ private:
 
     ALCdevice *device_;
     ALCcontext *context_;
-    std::vector<SoundBuffer *> secondary_;
     std::vector<SoundBuffer *> buffers_3d_;
     SampleMemoryBin sample_memory_{kKeptSampleBytes};
     float listener_gain_ = -1.0f; // as OpenAL has it; -1 before the first

@@ -12,8 +12,7 @@ namespace {
 // Converts source pixel values into destination pixel values.
 class Converter {
 public:
-    Converter(const Canvas &src, COLORREF src_bk, const DcObject &dest)
-        : src_(src), dst_(dest.canvas), layouts_(src, dest.canvas)
+    Converter(const Canvas &src, COLORREF src_bk, const DcObject &dest) : dst_(dest.canvas)
     {
         bool src_mono_ddb = src.bpp == 1 && src.palette_size == 0;
         bool dst_mono_ddb = dst_.bpp == 1 && dst_.palette_size == 0;
@@ -41,6 +40,7 @@ public:
                 table_[i] = ColorToRaw(dst_, RawToColor(src, uint32_t(i)));
         } else {
             mode_ = Mode::Color;
+            layouts_ = LayoutConverter(src, dst_);
         }
     }
 
@@ -76,9 +76,8 @@ public:
 
 private:
     enum class Mode { Same, Table, ToMono, Color };
-    const Canvas &src_;
     const Canvas &dst_;
-    LayoutConverter layouts_;
+    LayoutConverter layouts_;  // only between direct-colour layouts
     Mode mode_ = Mode::Color;
     uint32_t table_[256] = {};
     uint32_t key_ = 0;

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 namespace vx::gdi {
 
@@ -312,16 +315,47 @@ uint32_t ColorToRaw(const Canvas &canvas, COLORREF color)
            Place(canvas.blue, GetBValue(color));
 }
 
-LayoutConverter::LayoutConverter(const Canvas &src, const Canvas &dst) : src_(src), dst_(dst)
+namespace {
+
+// The tables of every pair of layouts met so far. A process meets a
+// handful; past kKeptLayoutPairs (masks from outside files) a pair
+// converts pixel by pixel instead.
+constexpr size_t kKeptLayoutPairs = 32;
+
+const LayoutConverter::Tables *TablesFor(const Canvas &src, const Canvas &dst)
+{
+    using Tables = LayoutConverter::Tables;
+    static std::mutex lock;
+    static std::vector<std::unique_ptr<Tables>> kept;
+    const uint32_t dst_masks[3] = {dst.red.mask, dst.green.mask, dst.blue.mask};
+    std::lock_guard<std::mutex> hold(lock);
+    for (const std::unique_ptr<Tables> &t : kept)
+        if (t->src_red.mask == src.red.mask && t->src_green.mask == src.green.mask &&
+            t->src_blue.mask == src.blue.mask && std::equal(dst_masks, dst_masks + 3, t->dst_masks))
+            return t.get();
+    if (kept.size() == kKeptLayoutPairs)
+        return nullptr;
+    std::unique_ptr<Tables> t(new Tables);
+    t->src_red = src.red;
+    t->src_green = src.green;
+    t->src_blue = src.blue;
+    std::copy(dst_masks, dst_masks + 3, t->dst_masks);
+    for (uint32_t v = 0; v < 256; ++v) {
+        t->red[v] = Place(dst.red, ExpandChannel(v, src.red.bits));
+        t->green[v] = Place(dst.green, ExpandChannel(v, src.green.bits));
+        t->blue[v] = Place(dst.blue, ExpandChannel(v, src.blue.bits));
+    }
+    kept.push_back(std::move(t));
+    return kept.back().get();
+}
+
+} // namespace
+
+LayoutConverter::LayoutConverter(const Canvas &src, const Canvas &dst) : src_(&src), dst_(&dst)
 {
     if (src.indexed() || dst.indexed() || src.red.bits > 8 || src.green.bits > 8 || src.blue.bits > 8)
         return;
-    tables_ = true;
-    for (uint32_t v = 0; v < 256; ++v) {
-        red_[v] = Place(dst.red, ExpandChannel(v, src.red.bits));
-        green_[v] = Place(dst.green, ExpandChannel(v, src.green.bits));
-        blue_[v] = Place(dst.blue, ExpandChannel(v, src.blue.bits));
-    }
+    tables_ = TablesFor(src, dst);
 }
 
 uint32_t ApplyRop3(DWORD rop, uint32_t p, uint32_t s, uint32_t d)

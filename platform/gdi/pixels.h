@@ -57,23 +57,33 @@ int NearestPaletteIndex(const RGBQUAD *palette, int count, COLORREF color);
 
 // ColorToRaw(dst, RawToColor(src, raw)) between two layouts, through one
 // table per source channel where both have channel masks of at most 8
-// bits a channel (the usual 5-5-5, 5-6-5 and 8-8-8 ones).
+// bits a channel (the usual 5-5-5, 5-6-5 and 8-8-8 ones). The tables of a
+// pair of layouts are made at its first use and kept for every later blit
+// between them. The canvases must outlive the converter.
 class LayoutConverter {
 public:
+    LayoutConverter() = default;  // converts nothing until assigned
     LayoutConverter(const Canvas &src, const Canvas &dst);
     uint32_t operator()(uint32_t raw) const
     {
         if (!tables_)
-            return ColorToRaw(dst_, RawToColor(src_, raw));
-        return red_[(raw & src_.red.mask) >> src_.red.shift] | green_[(raw & src_.green.mask) >> src_.green.shift] |
-               blue_[(raw & src_.blue.mask) >> src_.blue.shift];
+            return ColorToRaw(*dst_, RawToColor(*src_, raw));
+        const Tables &t = *tables_;
+        return t.red[(raw & t.src_red.mask) >> t.src_red.shift] |
+               t.green[(raw & t.src_green.mask) >> t.src_green.shift] |
+               t.blue[(raw & t.src_blue.mask) >> t.src_blue.shift];
     }
 
+    struct Tables {
+        Channel src_red, src_green, src_blue;
+        uint32_t dst_masks[3] = {};
+        uint32_t red[256] = {}, green[256] = {}, blue[256] = {};
+    };
+
 private:
-    const Canvas &src_;
-    const Canvas &dst_;
-    bool tables_ = false;
-    uint32_t red_[256] = {}, green_[256] = {}, blue_[256] = {};
+    const Canvas *src_ = nullptr;
+    const Canvas *dst_ = nullptr;
+    const Tables *tables_ = nullptr;
 };
 
 // One 8-bit channel value from a field of `bits` bits, by bit replication

@@ -1,13 +1,25 @@
 // The draw queue's kept buffers: room that steady frames need stays, room
-// only a rare large frame needed goes back within two windows.
+// only a rare large frame needed goes back within two windows, straight to
+// the system and without a trim of the whole heap.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <vector>
 
 #include "d3d/draw_queue.h"
+#include "d3d/room_memory.h"
 
 using namespace vxd3d;
+
+// Stands in for the C library's: a heap-wide trim holds the frame that
+// calls it up for milliseconds, so the queue must never need one.
+static int trims = 0;
+extern "C" int malloc_trim(size_t)
+{
+    ++trims;
+    return 0;
+}
 
 namespace {
 
@@ -31,18 +43,23 @@ protected:
     }
 
     // One drawing of `triangles` small triangles in a single call.
-    void DrawFrame(size_t triangles)
+    void DrawFrame(size_t triangles) { DrawFrame(queue, {triangles}); }
+
+    // One drawing of a call per entry, of that many small triangles.
+    void DrawFrame(DrawQueue &q, const std::vector<size_t> &calls)
     {
-        std::vector<ScreenVertex> v;
-        for (size_t i = 0; i < triangles; ++i) {
-            const float x = (float)(i % 60), y = (float)(i / 60 % 60);
-            v.push_back({x, y, 0.5f, 1.0f, 0xFFFFFFFF});
-            v.push_back({x + 3, y, 0.5f, 1.0f, 0xFFFFFFFF});
-            v.push_back({x, y + 3, 0.5f, 1.0f, 0xFFFFFFFF});
-        }
-        queue.AddDraw(target, state, clip, geom, D3DPT_TRIANGLELIST, D3DFVF_XYZRHW | D3DFVF_DIFFUSE, v.data(),
+        for (size_t triangles : calls) {
+            std::vector<ScreenVertex> v;
+            for (size_t i = 0; i < triangles; ++i) {
+                const float x = (float)(i % 60), y = (float)(i / 60 % 60);
+                v.push_back({x, y, 0.5f, 1.0f, 0xFFFFFFFF});
+                v.push_back({x + 3, y, 0.5f, 1.0f, 0xFFFFFFFF});
+                v.push_back({x, y + 3, 0.5f, 1.0f, 0xFFFFFFFF});
+            }
+            q.AddDraw(target, state, clip, geom, D3DPT_TRIANGLELIST, D3DFVF_XYZRHW | D3DFVF_DIFFUSE, v.data(),
                       (DWORD)v.size(), nullptr, (DWORD)v.size());
-        queue.Finish(nullptr);
+        }
+        q.Finish(nullptr);
     }
 
     std::vector<uint32_t> color;
@@ -80,6 +97,48 @@ TEST_F(DrawQueueRoom, SteadyFramesKeepTheirRoom)
         DrawFrame(500);
         ASSERT_EQ(queue.RoomHeld(), held) << "after " << i << " more frames";
     }
+}
+
+// The room of a large frame leaves the process when the queue gives it
+// back (its buffers had mappings of their own), and no trim was needed.
+TEST_F(DrawQueueRoom, GivenBackRoomLeavesWithoutATrim)
+{
+    trims = 0;
+    DrawFrame(10);
+    const size_t mapped_small = MappedRoom();
+    DrawFrame(3000);
+    const size_t mapped_large = MappedRoom();
+    ASSERT_GT(mapped_large, mapped_small + queue.RoomHeld() / 2);
+    for (int i = 0; i < 2 * DrawQueue::kRoomWindow; ++i)
+        DrawFrame(10);
+    EXPECT_LE(MappedRoom(), mapped_small);
+    EXPECT_EQ(trims, 0);
+}
+
+// The kept buffers go to the draws largest first, so each holds about
+// the room of its rank: frames that draw some of the same draws need no
+// more room than the frames that draw them all.
+TEST_F(DrawQueueRoom, FewerDrawsOfTheSameFrameNeedNoMoreRoom)
+{
+    const std::vector<size_t> all = {20, 20, 2000}, some = {2000};
+    DrawQueue steady;
+    for (int i = 0; i < 8; ++i)
+        DrawFrame(steady, all);
+    for (int i = 0; i < 8; ++i)
+        DrawFrame(queue, i % 2 ? some : all);
+    EXPECT_LE(queue.RoomHeld(), steady.RoomHeld());
+}
+
+// Draws that no drawing of a window reached give up their room.
+TEST_F(DrawQueueRoom, RanksNoLongerDrawnGoBack)
+{
+    DrawQueue steady;
+    for (int i = 0; i < 2 * DrawQueue::kRoomWindow; ++i)
+        DrawFrame(steady, {100});
+    DrawFrame(queue, std::vector<size_t>(40, 100));
+    for (int i = 0; i < 2 * DrawQueue::kRoomWindow; ++i)
+        DrawFrame(queue, {100});
+    EXPECT_LT(queue.RoomHeld(), steady.RoomHeld() * 3 / 2) << "steady " << steady.RoomHeld();
 }
 
 }  // namespace

@@ -48,12 +48,29 @@ TEST(SampleMemoryBin, GivesUpTheOldestBeyondItsBound)
     EXPECT_EQ(bin.bytes(), 0u);
 }
 
+TEST(SampleMemoryBin, OneLargeBlockPushesOutAsManyOldOnesAsItNeeds)
+{
+    // Four stores of 1000 bytes, the first and third with an OpenAL copy:
+    // 6000 bytes. One of 2500 bytes and its copy needs three of them gone.
+    SampleMemoryBin bin(6000);
+    for (ALuint name = 1; name <= 4; ++name)
+        EXPECT_TRUE(bin.Keep(MemoryOf(1000, name % 2 ? name : 0)).empty());
+    EXPECT_EQ(bin.Keep(MemoryOf(2500, 9)), (std::vector<ALuint>{1, 3}));
+    EXPECT_EQ(bin.bytes(), 6000u);
+    EXPECT_EQ(bin.Take(1000).al_buffer, 0u);   // the fourth, without a copy
+    EXPECT_TRUE(bin.Take(1000).bytes.empty());
+    EXPECT_EQ(bin.Take(2500).al_buffer, 9u);
+}
+
 TEST(SampleMemoryBin, KeepsNothingLargerThanItsBound)
 {
     SampleMemoryBin bin(1500);
     EXPECT_EQ(bin.Keep(MemoryOf(1000, 7)), (std::vector<ALuint>{7}));
     EXPECT_TRUE(bin.Keep(MemoryOf(1000, 0)).empty()); // no copy: 1000 bytes fit
     EXPECT_EQ(bin.bytes(), 1000u);
+    SampleMemoryBin exact(2000);  // a store and its copy of just the bound fit
+    EXPECT_TRUE(exact.Keep(MemoryOf(1000, 8)).empty());
+    EXPECT_EQ(exact.bytes(), 2000u);
 }
 
 } // namespace

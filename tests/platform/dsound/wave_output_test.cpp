@@ -2,6 +2,7 @@
 // panning from 3D positions and the listener's orientation, the distance
 // model, volume, deferred settings and resuming after Stop.
 #include "platform/dsound.h"
+#include "platform/mmsystem.h"
 #include "sound_samples.h"
 #include "wave_capture.h"
 
@@ -112,6 +113,21 @@ TEST(SoundVolume, MinusSixDecibelsIsHalfTheAmplitude)
     ASSERT_GT(full, 1000);
     EXPECT_NEAR(CentrePeakAt(-600) / (double)full, 0.5, 0.01);
     EXPECT_LT(CentrePeakAt(-10000), full / 50);
+}
+
+// The wave-out volume scales the whole output, both channels' mean.
+TEST(SoundVolume, TheProcessVolumeScalesEverySound)
+{
+    const int full = CentrePeakAt(0);
+    ASSERT_GT(full, 1000);
+    WAVEFORMATEX f = PcmFormat(2, 16, kRate);
+    HWAVEOUT device = nullptr;
+    ASSERT_EQ(waveOutOpen(&device, WAVE_MAPPER, &f, 0, 0, WAVE_ALLOWSYNC), MMSYSERR_NOERROR);
+    ASSERT_EQ(waveOutSetVolume(device, 0x40004000u), MMSYSERR_NOERROR);
+    const int quarter = CentrePeakAt(0);
+    waveOutSetVolume(device, 0xFFFFFFFFu);
+    waveOutClose(device);
+    EXPECT_NEAR(quarter / (double)full, 0x4000 / 65535.0, 0.01);
 }
 
 TEST(SoundDeferred, PositionsWaitForTheCommit)

@@ -1,0 +1,37 @@
+// Memory for the buffers the rasterizer keeps from frame to frame. Blocks
+// of kOwnMappingBytes or more get a mapping of their own, so that a buffer
+// given back hands its pages straight to the system: in the heap they would
+// stay resident until a heap-wide trim, which holds a frame up for
+// milliseconds. Smaller blocks come from the heap as usual.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+namespace vxd3d {
+
+constexpr size_t kOwnMappingBytes = 16 << 10;
+
+void *TakeRoom(size_t bytes);
+void GiveRoom(void *block, size_t bytes);
+// Bytes now held in mappings of their own.
+size_t MappedRoom();
+
+template <typename T>
+struct RoomAllocator {
+    using value_type = T;
+    RoomAllocator() = default;
+    template <typename U>
+    RoomAllocator(const RoomAllocator<U> &) {}
+    T *allocate(size_t n) { return static_cast<T *>(TakeRoom(n * sizeof(T))); }
+    void deallocate(T *p, size_t n) { GiveRoom(p, n * sizeof(T)); }
+    template <typename U>
+    bool operator==(const RoomAllocator<U> &) const { return true; }
+    template <typename U>
+    bool operator!=(const RoomAllocator<U> &) const { return false; }
+};
+
+template <typename T>
+using RoomVector = std::vector<T, RoomAllocator<T>>;
+
+}  // namespace vxd3d
