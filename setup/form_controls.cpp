@@ -1,5 +1,6 @@
 #include "setup/form_controls.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontDatabase>
@@ -83,6 +84,9 @@ void TComboBox::showPopup()
     // Only a pick from the list that moves the selection is a change; the
     // keys and the wheel report only picks that move it.
     changed_ = false;
+    // The list as wide as its longest line, whatever the style: the box is
+    // too narrow for a device's whole name.
+    view()->setMinimumWidth(view()->sizeHintForColumn(0) + 2 * view()->frameWidth());
     QComboBox::showPopup();
 }
 

@@ -1,4 +1,5 @@
 // IDirectSound over one OpenAL output, and DirectSoundCreate.
+#include "dsound/quiet_open.h"
 #include "dsound/sound_buffer.h"
 #include "dsound/sound_device.h"
 
@@ -143,9 +144,15 @@ HRESULT DirectSoundCreate(LPGUID device, LPDIRECTSOUND *direct_sound, LPUNKNOWN 
         return DSERR_INVALIDPARAM;
     if (device)
         return DSERR_NODRIVER; // only the default output exists
-    auto sound = vx::dsound::SoundDevice::Open();
-    if (!sound)
+    std::shared_ptr<vx::dsound::SoundDevice> sound;
+    {
+        vx::dsound::QuietOutputOpen quiet;
+        sound = vx::dsound::SoundDevice::Open();
+    }
+    if (!sound) {
+        vx::dsound::ReportNoOutput();
         return DSERR_NODRIVER;
+    }
     *direct_sound = new vx::dsound::DirectSound(std::move(sound));
     return DS_OK;
 }

@@ -2,6 +2,7 @@
 // mapper only to read or set the process's output volume.
 #include "platform/mmsystem.h"
 
+#include "dsound/quiet_open.h"
 #include "dsound/sound_device.h"
 
 #include <AL/alc.h>
@@ -44,9 +45,15 @@ bool OutputAvailable()
 {
     if (vx::dsound::SoundDevice::AnyOpen())
         return true;
-    ALCdevice *device = alcOpenDevice(nullptr);
-    if (!device)
+    ALCdevice *device;
+    {
+        vx::dsound::QuietOutputOpen quiet;
+        device = alcOpenDevice(nullptr);
+    }
+    if (!device) {
+        vx::dsound::ReportNoOutput();
         return false;
+    }
     alcCloseDevice(device);
     return true;
 }

@@ -1,6 +1,5 @@
 #include "user/dialog_qt.h"
 
-#include "kernel/paths.h"
 #include "platform/testing/dialogs.h"
 
 #include <QApplication>
@@ -11,8 +10,6 @@
 #include <cstring>
 #include <deque>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace vx::user {
 
@@ -53,24 +50,19 @@ bool DisplayReachable()
     return set("QT_QPA_PLATFORM") || set("DISPLAY") || set("WAYLAND_DISPLAY");
 }
 
-// Qt wants a runtime directory of the user's own, mode 0700, and warns at
-// every start when XDG_RUNTIME_DIR names none. Where the variable is
-// unset, the dialogs get one in the temporary directory; one set by the
-// session is left as it is, so that Qt still reports a fault in it, as it
-// does for a directory here that another user owns.
-void ProvideRuntimeDirectory()
+// Qt warns at every start where XDG_RUNTIME_DIR is unset, then takes a
+// directory of its own. That one line is dropped, and the variable stays
+// unset: the sound server's client and the programs the game starts see
+// the session as it is. Every other message goes on to the handler that
+// was there before, and Qt still reports a fault in the directory itself.
+QtMessageHandler next_message_handler = nullptr;
+
+void QuietUnsetRuntimeDirectory(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    const char *set = std::getenv("XDG_RUNTIME_DIR");
-    if (set && *set)
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")))
         return;
-    const std::string dir = vx::kernel::TempDirectory() + "vexmoor-runtime-" + std::to_string(getuid());
-    mkdir(dir.c_str(), 0700);
-    struct stat st;
-    if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid())
-        return;
-    if ((st.st_mode & 07777) != 0700 && chmod(dir.c_str(), 0700) != 0)
-        return;
-    setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+    if (next_message_handler)
+        next_message_handler(type, context, message);
 }
 
 } // namespace
@@ -92,7 +84,7 @@ bool EnsureDialogApplication()
     // Qt takes the user's locale for the C library as it starts; the
     // program's own formatting and parsing ("%.2f", atof) keep theirs.
     const std::string locale = std::setlocale(LC_ALL, nullptr);
-    ProvideRuntimeDirectory();
+    next_message_handler = qInstallMessageHandler(QuietUnsetRuntimeDirectory);
     // Lives as long as the process: dialogs may come at any time.
     new QApplication(argc, argv);
     std::setlocale(LC_ALL, locale.c_str());

@@ -1,6 +1,7 @@
 // The message queue: posted messages, the keyboard and window events SDL
 // reports, and the quit message.
 #include <SDL.h>
+#include <algorithm>
 #include <deque>
 #include <mutex>
 
@@ -112,6 +113,30 @@ bool QueueHasMessages()
 }
 
 } // namespace
+
+void QueueActivationMessages(HWND window, bool active, HWND other)
+{
+    const WPARAM other_handle = reinterpret_cast<WPARAM>(other);
+    if (active) {
+        if (!other)
+            Enqueue(window, WM_ACTIVATEAPP, TRUE, 0);
+        Enqueue(window, WM_ACTIVATE, WA_ACTIVE, static_cast<LPARAM>(other_handle));
+        Enqueue(window, WM_SETFOCUS, other_handle, 0);
+    } else {
+        Enqueue(window, WM_ACTIVATE, WA_INACTIVE, static_cast<LPARAM>(other_handle));
+        if (!other)
+            Enqueue(window, WM_ACTIVATEAPP, FALSE, 0);
+        Enqueue(window, WM_KILLFOCUS, other_handle, 0);
+    }
+    Wake();
+}
+
+void DiscardMessagesOf(HWND window)
+{
+    std::lock_guard<std::mutex> lock(queue_mutex);
+    queue.erase(std::remove_if(queue.begin(), queue.end(), [&](const MSG &msg) { return msg.hwnd == window; }),
+                queue.end());
+}
 
 void PumpEvents()
 {

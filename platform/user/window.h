@@ -42,4 +42,12 @@ void UpdateWindowRectFromSdl(HWND window);
 // Turns waiting SDL events into messages of the queue.
 void PumpEvents();
 
+// Queues what the system sends a window whose activity changed, so that a
+// thread waiting for messages wakes: WM_ACTIVATEAPP when the activity
+// comes from or goes to another program (`other` null), WM_ACTIVATE, then
+// WM_SETFOCUS or WM_KILLFOCUS.
+void QueueActivationMessages(HWND window, bool active, HWND other);
+// Drops what waits for a window that is being destroyed.
+void DiscardMessagesOf(HWND window);
+
 } // namespace vx::user

@@ -40,9 +40,11 @@ std::vector<Observer> &Observers()
 
 HWND foreground = nullptr;
 
-void Notify(HWND window, bool active)
+// `other` is the window that takes the activity over or gives it up, null
+// when it goes to or comes from another program.
+void Notify(HWND window, bool active, HWND other)
 {
-    SendMessageA(window, WM_ACTIVATE, active ? WA_ACTIVE : WA_INACTIVE, 0);
+    QueueActivationMessages(window, active, other);
     // Copied: an observer may add or remove observers.
     std::vector<Observer> observers = Observers();
     for (const Observer &o : observers)
@@ -94,9 +96,9 @@ void SetForeground(HWND window)
     HWND previous = foreground;
     foreground = window;
     if (previous && LookupWindow(previous))
-        Notify(previous, false);
+        Notify(previous, false, window);
     if (window && !window->minimized)
-        Notify(window, true);
+        Notify(window, true, previous);
 }
 
 void SetMinimized(HWND window, bool minimized)
@@ -106,7 +108,7 @@ void SetMinimized(HWND window, bool minimized)
         return;
     w->minimized = minimized;
     if (foreground == window)
-        Notify(window, !minimized);
+        Notify(window, !minimized, nullptr);
 }
 
 void AddActivationObserver(ActivationObserver observer, void *context) { Observers().push_back({observer, context}); }
@@ -248,6 +250,7 @@ BOOL DestroyWindow(HWND window)
     // destroy it again.
     auto &live = LiveWindows();
     live.erase(std::find(live.begin(), live.end(), w));
+    DiscardMessagesOf(w);
     procedure(w, WM_DESTROY, 0, 0);
     if (w->sdl)
         SDL_DestroyWindow(w->sdl);

@@ -22,6 +22,9 @@
 #include "support/as_nobody.h"
 #include "support/xvfb_server.h"
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
 extern char **environ;
 
 namespace {
@@ -56,6 +59,13 @@ protected:
     // within a minute.
     int Run(const std::string &clicks, const std::string &script, const std::string &display = "",
             const std::vector<std::string> &more_env = {})
+    {
+        const pid_t pid = Start(clicks, script, display);
+        return pid < 0 ? -2 : Wait(pid);
+    }
+
+    // Starts the game as Run does; its process, or -1.
+    pid_t Start(const std::string &clicks, const std::string &script, const std::string &display = "")
     {
         std::vector<std::string> env = {
             "VEXMOOR_WINDIR=" + dir_, "HOME=" + dir_, "TMPDIR=" + dir_,
@@ -92,8 +102,12 @@ protected:
         pid_t pid;
         int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
         posix_spawn_file_actions_destroy(&actions);
-        if (spawned != 0)
-            return -2;
+        return spawned == 0 ? pid : -1;
+    }
+
+    // The game's exit code, or -1 when it did not end within a minute.
+    static int Wait(pid_t pid)
+    {
         for (int waited = 0; waited < 600; ++waited) {
             int status;
             if (waitpid(pid, &status, WNOHANG) == pid)
@@ -118,6 +132,15 @@ protected:
         for (std::string line; std::getline(in, line);)
             lines.push_back(line);
         return lines;
+    }
+
+    // How many frames the game has presented so far.
+    int Presents() const
+    {
+        int count = 0;
+        for (const std::string &line : Report())
+            count += line.rfind("present ", 0) == 0 ? 1 : 0;
+        return count;
     }
 
     // Whether a present's mean colour (RRGGBB) is the red loading picture.
@@ -221,6 +244,89 @@ TEST_F(GameProgram, PlaysInARealWindowOnAnXServer)
     ASSERT_TRUE(frame.Load(picture.c_str(), FORMAT_PNG)) << "the 20th frame was written";
     EXPECT_EQ(frame.GetWidth(), 800);
     EXPECT_EQ(frame.GetHeight(), 600);
+}
+
+// The top-level X window of that title, or None.
+Window FindTopWindow(Display *x, const char *title)
+{
+    Window root_back, parent, *children = nullptr;
+    unsigned count = 0;
+    Window found = None;
+    if (!XQueryTree(x, DefaultRootWindow(x), &root_back, &parent, &children, &count))
+        return None;
+    for (unsigned i = 0; i < count && found == None; ++i) {
+        char *name = nullptr;
+        if (XFetchName(x, children[i], &name) && name) {
+            if (std::string(name) == title)
+                found = children[i];
+            XFree(name);
+        }
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+// The window may not be viewable yet when focus is asked for: such a
+// refusal is retried, not fatal.
+int IgnoreXError(Display *, XErrorEvent *) { return 0; }
+
+void FocusOn(Display *x, Window window)
+{
+    XSetInputFocus(x, window, RevertToNone, CurrentTime);
+    XSync(x, False);
+}
+
+// Focus moved to another window pauses the game; the focus coming back,
+// with no key or mouse move, brings the frames back.
+TEST_F(GameProgram, FramesComeBackWithTheFocusAlone)
+{
+    XvfbServer server(640, 480);
+    if (server.Display().empty())
+        GTEST_SKIP() << "no X server for this test: " << server.Why();
+    MakePackWithLoadingPicture();
+    const pid_t game = Start("1008", "clock=40", server.Display());
+    ASSERT_GT(game, 0);
+    Display *x = XOpenDisplay(server.Display().c_str());
+    ASSERT_NE(x, nullptr);
+    XSetErrorHandler(IgnoreXError);
+    auto wait_until = [](int seconds, auto done) {
+        for (int i = 0; i < seconds * 20 && !done(); ++i)
+            usleep(50000);
+        return done();
+    };
+
+    Window window = None;
+    EXPECT_TRUE(wait_until(30, [&] { return Presents() >= 10 && (window = FindTopWindow(x, "Vexmoor Minigame")); }))
+        << "the game plays in its window";
+    // Elsewhere another program's window takes the focus.
+    const Window other = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 32, 32, 0, 0, 0);
+    XMapRaised(x, other);
+    XSync(x, False);
+    if (window != None) {
+        FocusOn(x, window);
+        FocusOn(x, other);
+    }
+    // Paused: a whole second without a frame.
+    int paused_at = Presents();
+    bool paused = false;
+    for (int i = 0; i < 30 && !paused; ++i) {
+        const int before = paused_at;
+        usleep(1000000);
+        paused_at = Presents();
+        paused = paused_at == before;
+    }
+    EXPECT_TRUE(paused) << "the frames stop while another window has the focus";
+
+    if (window != None)
+        FocusOn(x, window);
+    EXPECT_TRUE(wait_until(10, [&] { return Presents() > paused_at; }))
+        << "no frame since the focus came back after present " << paused_at;
+
+    XDestroyWindow(x, other);
+    XCloseDisplay(x);
+    kill(game, SIGTERM);
+    Wait(game);
 }
 
 // As installed, the pack is read-only to the player.

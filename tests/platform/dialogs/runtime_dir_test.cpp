@@ -1,6 +1,7 @@
-// Qt's runtime directory where the session names none: the layer gives
-// its dialogs a private one, mode 0700, so that Qt starts without its
-// warning. A process makes its application once: a program of its own.
+// Qt's runtime directory where the session names none: Qt's warning about
+// it is dropped, and the environment that the sound server's client and
+// the programs the game starts read stays as it was. A process makes its
+// application once: a program of its own.
 #include "user/dialog_qt.h"
 
 #include <gtest/gtest.h>
@@ -10,9 +11,11 @@
 #include <QStringList>
 
 #include <cstdlib>
+#include <set>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
+
+extern char **environ;
 
 namespace {
 
@@ -20,7 +23,15 @@ QStringList messages;
 
 void Keep(QtMsgType, const QMessageLogContext &, const QString &message) { messages << message; }
 
-TEST(DialogRuntimeDirectory, APrivateOneWhereTheSessionNamesNone)
+std::set<std::string> Environment()
+{
+    std::set<std::string> all;
+    for (char **e = environ; *e; ++e)
+        all.insert(*e);
+    return all;
+}
+
+TEST(DialogRuntimeDirectory, QtIsQuietAndTheEnvironmentStaysAsItWas)
 {
     char pattern[] = "/tmp/vx_runtime_XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -28,22 +39,20 @@ TEST(DialogRuntimeDirectory, APrivateOneWhereTheSessionNamesNone)
     setenv("TMPDIR", tmp.c_str(), 1);
     unsetenv("XDG_RUNTIME_DIR");
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    // Made earlier with other rights: mended to Qt's 0700.
-    const std::string expected = tmp + "/vexmoor-runtime-" + std::to_string(getuid());
-    ASSERT_EQ(mkdir(expected.c_str(), 0755), 0);
+    const std::set<std::string> before = Environment();
 
     qInstallMessageHandler(Keep);
     ASSERT_TRUE(vx::user::EnsureDialogApplication());
-    EXPECT_EQ(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation).toStdString(), expected);
+    // Asking for the directory is what makes Qt warn.
+    EXPECT_FALSE(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation).isEmpty());
+    qWarning("a warning of another kind");
     qInstallMessageHandler(nullptr);
-    for (const QString &m : messages)
-        EXPECT_FALSE(m.contains("XDG_RUNTIME_DIR") || m.contains("runtime directory")) << m.toStdString();
 
-    struct stat st;
-    ASSERT_EQ(stat(expected.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0700u);
-    EXPECT_EQ(st.st_uid, getuid());
-    EXPECT_EQ(std::string(std::getenv("XDG_RUNTIME_DIR")), expected);
+    for (const QString &m : messages)
+        EXPECT_FALSE(m.contains("XDG_RUNTIME_DIR")) << m.toStdString();
+    EXPECT_TRUE(messages.contains("a warning of another kind")) << "other messages still go to the handler";
+    EXPECT_EQ(std::getenv("XDG_RUNTIME_DIR"), nullptr);
+    EXPECT_EQ(Environment(), before);
     std::system(("rm -rf '" + tmp + "'").c_str());
 }
 

@@ -1,23 +1,34 @@
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <ostream>
+#include <thread>
 #include <vector>
 
 #include "platform/kernel.h"
 #include "platform/testing/input.h"
 #include "platform/user.h"
+#include "platform/user/window_system.h"
 
 namespace {
 
 struct Seen {
     UINT message;
     WPARAM wparam;
+    bool operator==(const Seen &o) const { return message == o.message && wparam == o.wparam; }
 };
+void PrintTo(const Seen &s, std::ostream *out) { *out << "message " << s.message << " wParam " << s.wparam; }
 std::vector<Seen> seen;
 
 LRESULT CALLBACK RecordingProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
 {
     if (message == WM_KEYDOWN || message == WM_KEYUP || message == WM_CHAR || message == WM_USER ||
-        message == WM_CLOSE || message == WM_DESTROY)
+        message == WM_CLOSE || message == WM_DESTROY || message == WM_ACTIVATE || message == WM_ACTIVATEAPP ||
+        message == WM_SETFOCUS || message == WM_KILLFOCUS)
         seen.push_back({message, wparam});
     if (message == WM_DESTROY) {
         PostQuitMessage(7);
@@ -42,6 +53,7 @@ protected:
                                   nullptr);
         ASSERT_NE(window_, nullptr);
         ShowWindow(window_, SW_SHOWNORMAL);
+        Drain();
         seen.clear();
     }
     void TearDown() override
@@ -135,6 +147,90 @@ TEST_F(MessageQueue, FilterByRangeAndWindow)
     EXPECT_FALSE(PeekMessageA(&msg, window_, WM_USER, WM_USER, PM_REMOVE));
     ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
     EXPECT_EQ(msg.message, static_cast<UINT>(WM_USER + 5));
+}
+
+// What SDL reports when the window system moves the keyboard focus.
+void PushFocusEvent(HWND window, Uint8 event)
+{
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = event;
+    e.window.windowID = SDL_GetWindowID(vx::user::SdlWindowOf(window));
+    SDL_PushEvent(&e);
+}
+
+// Posts the quit message should WaitMessage not return within 10 s, so
+// that a wait that never ends fails instead of hanging.
+class WaitGuard {
+public:
+    WaitGuard()
+        : thread_([this] {
+              std::unique_lock<std::mutex> lock(mutex_);
+              if (!done_.wait_for(lock, std::chrono::seconds(10), [this] { return finished_; }))
+                  PostQuitMessage(99);
+          })
+    {
+    }
+    ~WaitGuard()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            finished_ = true;
+        }
+        done_.notify_one();
+        thread_.join();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable done_;
+    bool finished_ = false;
+    std::thread thread_;
+};
+
+TEST_F(MessageQueue, FocusLeavingAndComingBackQueuesTheActivationMessages)
+{
+    ASSERT_EQ(GetForegroundWindow(), window_);
+    PushFocusEvent(window_, SDL_WINDOWEVENT_FOCUS_LOST);
+    EXPECT_EQ(Drain(), -1);
+    EXPECT_EQ(GetForegroundWindow(), nullptr);
+    const std::vector<Seen> leaving = {{WM_ACTIVATE, WA_INACTIVE}, {WM_ACTIVATEAPP, FALSE}, {WM_KILLFOCUS, 0}};
+    EXPECT_EQ(seen, leaving);
+
+    // The idle pass of an inactive program waits: the focus coming back
+    // alone must end the wait.
+    seen.clear();
+    PushFocusEvent(window_, SDL_WINDOWEVENT_FOCUS_GAINED);
+    {
+        WaitGuard guard;
+        EXPECT_TRUE(WaitMessage());
+    }
+    MSG msg;
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE));
+    EXPECT_NE(msg.message, static_cast<UINT>(WM_QUIT)) << "WaitMessage did not return for the focus";
+    EXPECT_EQ(Drain(), -1);
+    EXPECT_EQ(GetForegroundWindow(), window_);
+    const std::vector<Seen> coming_back = {{WM_ACTIVATEAPP, TRUE}, {WM_ACTIVATE, WA_ACTIVE}, {WM_SETFOCUS, 0}};
+    EXPECT_EQ(seen, coming_back);
+}
+
+TEST_F(MessageQueue, MinimisingDeactivatesAndADestroyedWindowLeavesNothingQueued)
+{
+    vx::testing::SetWindowMinimized(window_, true);
+    Drain();
+    const std::vector<Seen> leaving = {{WM_ACTIVATE, WA_INACTIVE}, {WM_ACTIVATEAPP, FALSE}, {WM_KILLFOCUS, 0}};
+    EXPECT_EQ(seen, leaving);
+
+    // Restored, then destroyed before its messages came: none of them is
+    // left waiting, only the quit message its destruction posts.
+    vx::testing::SetWindowMinimized(window_, false);
+    seen.clear();
+    DestroyWindow(window_);
+    MSG msg;
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE));
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_QUIT));
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].message, static_cast<UINT>(WM_DESTROY));
 }
 
 } // namespace

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# The launcher's pack link, for each state a player's Windows directory may
+# be in: a dangling link and a pack without entries are no pack and get the
+# link to the default pack; a pack of the player's own stays as it is. The
+# build tree's launcher is run headless and closed at the About dialog.
+#   launcher_pack_test.sh BUILD_DIR
+set -euo pipefail
+build=$1
+launcher=$build/vexmoor
+default_pack=$(readlink -f "$build/assets/kelvara.pak")
+work=$(mktemp -d "${TMPDIR:-/tmp}/vx_launcher_XXXXXX")
+trap 'rm -rf "$work"' EXIT
+failed=0
+fail() {
+  echo "launcher test: $*" >&2
+  failed=1
+}
+
+# Little-endian 32-bit words, as the pack stores them.
+words() {
+  for value in "$@"; do
+    for shift in 0 8 16 24; do
+      printf "\\$(printf %03o $((value >> shift & 255)))"
+    done
+  done
+}
+
+# Makes the state named $1 at path $2.
+make_state() {
+  case $1 in
+  dangling) ln -s "$work/moved-build/assets/kelvara.pak" "$2" ;;
+  empty-header) words 0 0 >"$2" ;;
+  empty-file) : >"$2" ;;
+  count-without-data) words 3 0 >"$2" ;;
+  own-pack)
+    # One entry "a.txt" of one byte.
+    { words 1 1; printf x; words 6; printf 'a.txt\0'; words 8 1; } >"$2"
+    ;;
+  esac
+}
+
+# state  what the launcher must leave: "default" (a link to the default
+# pack) or "kept" (the same bytes, not a link)
+while read -r state expected; do
+  windir=$work/$state
+  mkdir -p "$windir" "$work/home" "$work/tmp"
+  make_state "$state" "$windir/kelvara.pak"
+  before=$(cat "$windir/kelvara.pak" 2>/dev/null | od -An -tx1 || true)
+  if ! env -u XDG_DATA_HOME VEXMOOR_WINDIR="$windir" HOME="$work/home" TMPDIR="$work/tmp" \
+    SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy QT_QPA_PLATFORM=offscreen ALSOFT_DRIVERS=null \
+    VX_TEST_DIALOG_CLICKS=1007 timeout 120 "$launcher" >"$work/out" 2>&1; then
+    fail "$state: the launcher ended with an error: $(cat "$work/out")"
+    continue
+  fi
+  case $expected in
+  default)
+    [ -L "$windir/kelvara.pak" ] && [ "$(readlink -f "$windir/kelvara.pak")" = "$default_pack" ] ||
+      fail "$state: no link to the default pack"
+    ;;
+  kept)
+    [ -f "$windir/kelvara.pak" ] && [ ! -L "$windir/kelvara.pak" ] &&
+      [ "$(od -An -tx1 "$windir/kelvara.pak")" = "$before" ] || fail "$state: the player's pack was changed"
+    ;;
+  esac
+done <<'EOF'
+dangling default
+empty-header default
+empty-file default
+count-without-data default
+own-pack kept
+EOF
+[ $failed -eq 0 ] || exit 1
+echo "launcher test: passed"
