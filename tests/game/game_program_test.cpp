@@ -60,12 +60,13 @@ protected:
     int Run(const std::string &clicks, const std::string &script, const std::string &display = "",
             const std::vector<std::string> &more_env = {})
     {
-        const pid_t pid = Start(clicks, script, display);
+        const pid_t pid = Start(clicks, script, display, more_env);
         return pid < 0 ? -2 : Wait(pid);
     }
 
     // Starts the game as Run does; its process, or -1.
-    pid_t Start(const std::string &clicks, const std::string &script, const std::string &display = "")
+    pid_t Start(const std::string &clicks, const std::string &script, const std::string &display = "",
+                const std::vector<std::string> &more_env = {})
     {
         std::vector<std::string> env = {
             "VEXMOOR_WINDIR=" + dir_, "HOME=" + dir_, "TMPDIR=" + dir_,
@@ -149,14 +150,6 @@ protected:
         const std::string colour = line.substr(line.rfind(' ') + 1);
         const long rgb = strtol(colour.c_str(), nullptr, 16);
         return ((rgb >> 16) & 0xFF) > 200 && ((rgb >> 8) & 0xFF) < 40 && (rgb & 0xFF) < 40;
-    }
-
-    int Presents() const
-    {
-        int presents = 0;
-        for (const std::string &line : Report())
-            presents += line.rfind("present ", 0) == 0;
-        return presents;
     }
 
     // How many lines of stderr hold `text`.
