@@ -302,6 +302,18 @@ void WaitForRefresh(SDL_Window *sdl, WindowPresenter &p)
     }
 }
 
+// A window's renderer and texture go before the window does: SDL frees
+// neither with it.
+void ForgetPresenter(SDL_Window *sdl)
+{
+    auto &presenters = Presenters();
+    const auto found = presenters.find(SDL_GetWindowID(sdl));
+    if (found == presenters.end())
+        return;
+    DropRenderer(found->second);
+    presenters.erase(found);
+}
+
 bool Show(SDL_Window *sdl, WindowPresenter &p, const gdi::Canvas &canvas, const RECT &area)
 {
     return p.path == Path::kSurface ? ShowThroughSurface(sdl, p, canvas, area)
@@ -317,6 +329,8 @@ void ShowInWindow(HWND window, const gdi::Canvas &canvas, const RECT &area)
     SDL_Window *sdl = vx::user::SdlWindowOf(window);
     if (!sdl)
         return;
+    static const bool forgets = (vx::user::AddSdlWindowEndObserver(ForgetPresenter), true);
+    (void)forgets;
     WindowPresenter &p = Presenters()[SDL_GetWindowID(sdl)];
     const bool first = !p.decided;
     bool shown = false;

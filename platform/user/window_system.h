@@ -1,5 +1,6 @@
 // What the rest of the layer needs of the user layer's windows: the SDL
-// window behind a handle, exclusive full screen, and activity changes.
+// window behind a handle and its end, exclusive full screen, and activity
+// changes.
 #pragma once
 
 #include "platform/win32.h"
@@ -33,6 +34,12 @@ void AddActivationObserver(ActivationObserver observer, void *context);
 void RemoveActivationObserver(ActivationObserver observer, void *context);
 
 bool IsWindowActive(HWND window);
+
+// Called just before a window's SDL window is destroyed, so that what
+// draws into it (a renderer and its textures, which SDL does not free with
+// the window) can go first.
+using SdlWindowEndObserver = void (*)(SDL_Window *window);
+void AddSdlWindowEndObserver(SdlWindowEndObserver observer);
 
 // The desktop size (GetSystemMetrics, display modes). A test may fix it;
 // 0 x 0 goes back to the display's own.

@@ -113,6 +113,21 @@ void SetMinimized(HWND window, bool minimized)
 
 void AddActivationObserver(ActivationObserver observer, void *context) { Observers().push_back({observer, context}); }
 
+namespace {
+std::vector<SdlWindowEndObserver> &EndObservers()
+{
+    static std::vector<SdlWindowEndObserver> observers;
+    return observers;
+}
+} // namespace
+
+void AddSdlWindowEndObserver(SdlWindowEndObserver observer)
+{
+    auto &observers = EndObservers();
+    if (std::find(observers.begin(), observers.end(), observer) == observers.end())
+        observers.push_back(observer);
+}
+
 void RemoveActivationObserver(ActivationObserver observer, void *context)
 {
     auto &observers = Observers();
@@ -252,8 +267,11 @@ BOOL DestroyWindow(HWND window)
     live.erase(std::find(live.begin(), live.end(), w));
     DiscardMessagesOf(w);
     procedure(w, WM_DESTROY, 0, 0);
-    if (w->sdl)
+    if (w->sdl) {
+        for (SdlWindowEndObserver observer : vx::user::EndObservers())
+            observer(w->sdl);
         SDL_DestroyWindow(w->sdl);
+    }
     delete w;
     return TRUE;
 }

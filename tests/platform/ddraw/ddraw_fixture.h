@@ -11,16 +11,18 @@
 
 namespace ddraw_test {
 
+// Made anew when a suite has destroyed it.
 inline HWND TestWindow()
 {
-    static HWND window = [] {
+    static HWND window = nullptr;
+    if (!IsWindow(window)) {
         WNDCLASSA wc{};
         wc.lpfnWndProc = DefWindowProcA;
         wc.lpszClassName = "VxDDrawTest";
-        RegisterClassA(&wc);
-        return CreateWindowExA(0, "VxDDrawTest", "ddraw", WS_POPUP, 0, 0, 800, 600, nullptr, nullptr, nullptr,
-                               nullptr);
-    }();
+        RegisterClassA(&wc); // fails harmlessly when already registered
+        window = CreateWindowExA(0, "VxDDrawTest", "ddraw", WS_POPUP, 0, 0, 800, 600, nullptr, nullptr, nullptr,
+                                 nullptr);
+    }
     return window;
 }
 

@@ -56,6 +56,14 @@ protected:
         OnXvfb::SetUpTestSuite();
     }
 
+    // The window goes before SDL's video does, and with it what draws into
+    // it, as when the game ends.
+    static void TearDownTestSuite()
+    {
+        DestroyWindow(ddraw_test::TestWindow());
+        OnXvfb::TearDownTestSuite();
+    }
+
     bool RealDisplay() override { return vx::user::HasRealDisplay(); }
 
     // Each pixel of the back buffer its own colour.
