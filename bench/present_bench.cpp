@@ -49,13 +49,7 @@ void Measure(int w, int h, int screen_w, int screen_h, int bytes, int presents)
     target.pitch = ptrdiff_t(screen_w) * bytes;
     target.width = screen_w;
     target.height = screen_h;
-    vx::ddraw::PixelLayout rgb565;
-    rgb565.bytes = 2;
-    rgb565.loss[0] = rgb565.loss[2] = 3;
-    rgb565.loss[1] = 2;
-    rgb565.shift[0] = 11;
-    rgb565.shift[1] = 5;
-    rgb565.shift[2] = 0;
+    const vx::ddraw::PixelLayout rgb565{2, {3, 2, 3}, {11, 5, 0}}; // 5-6-5
     if (bytes == 2) {
         target.bytes_per_pixel = 2;
         target.pack = vx::ddraw::PackRow;

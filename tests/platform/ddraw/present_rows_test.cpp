@@ -240,13 +240,7 @@ TEST(PresentRows, RowsOfAnotherLayoutArePackedStraightIntoTheBuffer)
         t.width = c.window_w;
         t.height = c.window_h;
         t.bytes_per_pixel = 2;
-        vx::ddraw::PixelLayout layout;
-        layout.bytes = 2;
-        layout.loss[0] = layout.loss[2] = 3;
-        layout.loss[1] = 2;
-        layout.shift[0] = 11;
-        layout.shift[1] = 5;
-        layout.shift[2] = 0;
+        const vx::ddraw::PixelLayout layout{2, {3, 2, 3}, {11, 5, 0}}; // 5-6-5
         t.pack = vx::ddraw::PackRow;
         t.context = &layout;
         vx::ddraw::PresentScratch scratch;
