@@ -499,10 +499,12 @@ private:
         g.emissive_source = (int)rs_[D3DRENDERSTATE_EMISSIVEMATERIALSOURCE];
         g.material = material_;
         g.ambient = rs_[D3DRENDERSTATE_AMBIENT];
-        g.lights.clear();
+        enabled_lights_.clear();
         for (auto &kv : lights_)
             if (kv.second.enabled)
-                g.lights.push_back(kv.second.light);
+                enabled_lights_.push_back(kv.second.light);
+        g.lights = enabled_lights_.data();
+        g.light_count = enabled_lights_.size();
         g.fog = rs_[D3DRENDERSTATE_FOGENABLE] != FALSE;
         g.fog_vertex_mode = (int)rs_[D3DRENDERSTATE_FOGVERTEXMODE];
         g.fog_table_mode = (int)rs_[D3DRENDERSTATE_FOGTABLEMODE];
@@ -613,6 +615,7 @@ private:
     D3DMATERIAL7 material_;
     std::map<DWORD, Light> lights_;
     GeomState geom_;
+    std::vector<D3DLIGHT7> enabled_lights_;  // what geom_ points at
     DrawQueue queue_;
 };
 

@@ -120,6 +120,18 @@ void DrawQueue::AddDraw(const RasterTarget &t, const PixelState &s, const Raster
         c.first_index = indices_.size();
         AppendCopy(indices_, indices, count);
     }
+    const size_t lights = g.light_count;
+    c.geom.lights = nullptr;  // pointed into lights_ when transformed
+    if (lights > 0) {
+        const bool same = last_light_count_ == lights &&
+                          std::memcmp(lights_.data() + last_first_light_, g.lights, lights * sizeof(D3DLIGHT7)) == 0;
+        if (!same) {
+            last_first_light_ = lights_.size();
+            last_light_count_ = lights;
+            AppendCopy(lights_, g.lights, lights);
+        }
+        c.first_light = last_first_light_;
+    }
     c.row0 = clip.y0;
     c.row1 = clip.y1 - 1;  // narrowed once the draw is on screen
     commands_.push_back(std::move(c));
@@ -129,6 +141,8 @@ void DrawQueue::Transform(Command &c, ClipVertices &scratch)
 {
     ScreenVertices &out = screens_[c.screen];
     out.clear();
+    if (c.geom.light_count > 0)
+        c.geom.lights = lights_.data() + c.first_light;
     ProcessDraw(c.geom, c.type, c.fvf, vertex_data_.data() + c.vertex_bytes, c.vertex_count,
                 c.indexed ? indices_.data() + c.first_index : nullptr, c.count, scratch, out);
     if (out.empty()) {
@@ -297,6 +311,8 @@ void DrawQueue::Finish(BandPool *pool)
     vertex_data_.clear();
     indices_.clear();
     rects_.clear();
+    lights_.clear();
+    last_light_count_ = 0;
     if (++window_frames_ == kRoomWindow)
         GiveBackRoom();
 }
@@ -304,8 +320,8 @@ void DrawQueue::Finish(BandPool *pool)
 size_t DrawQueue::RoomHeld() const
 {
     auto bytes = [](const auto &v) { return v.capacity() * sizeof(v[0]); };
-    size_t held = bytes(commands_) + bytes(vertex_data_) + bytes(indices_) + bytes(rects_) + bytes(ranked_) +
-                  bytes(chunks_) + bytes(screens_) + bytes(scratch_) + bytes(lists_);
+    size_t held = bytes(commands_) + bytes(vertex_data_) + bytes(indices_) + bytes(rects_) + bytes(lights_) +
+                  bytes(ranked_) + bytes(chunks_) + bytes(screens_) + bytes(scratch_) + bytes(lists_);
     for (const auto &v : screens_)
         held += bytes(v);
     for (const auto &v : scratch_)
@@ -323,6 +339,7 @@ void DrawQueue::NoteRoomUsed(size_t draws, size_t lists)
     note(u.vertex_bytes, vertex_data_.size());
     note(u.indices, indices_.size());
     note(u.rects, rects_.size());
+    note(u.lights, lights_.size());
     note(u.ranked, ranked_.size());
     note(u.chunks, chunks_.size());
     for (const Command &c : commands_)
@@ -345,6 +362,7 @@ void DrawQueue::GiveBackRoom()
     KeepRoomFor(vertex_data_, u.vertex_bytes);
     KeepRoomFor(indices_, u.indices);
     KeepRoomFor(rects_, u.rects);
+    KeepRoomFor(lights_, u.lights);
     KeepRoomFor(ranked_, u.ranked);
     KeepRoomFor(chunks_, u.chunks);
     for (ClipVertices &scratch : scratch_)

@@ -67,6 +67,7 @@ private:
         D3DPRIMITIVETYPE type = D3DPT_TRIANGLELIST;
         DWORD fvf = 0, vertex_count = 0, count = 0;
         size_t vertex_bytes = 0, first_index = 0;
+        size_t first_light = 0;  // in lights_, geom.light_count of them
         bool indexed = false;
         size_t screen = 0;  // slot in screens_
         // A clear: its rectangles in rects_, and what it fills.
@@ -95,6 +96,9 @@ private:
     RoomVector<uint8_t> vertex_data_;
     RoomVector<WORD> indices_;
     RoomVector<Rect> rects_;
+    // The draws' lights, once for each run of draws that share them.
+    RoomVector<D3DLIGHT7> lights_;
+    size_t last_first_light_ = 0, last_light_count_ = 0;
     std::vector<ScreenVertices> screens_;  // one per draw, kept for their capacity
     std::vector<ClipVertices> scratch_;    // one per team member
     std::vector<std::unique_ptr<TriangleList>> lists_;
@@ -103,7 +107,7 @@ private:
     RoomVector<Chunk> chunks_;
     // The most each kept buffer held in this window, and its drawings so far.
     struct RoomUsed {
-        size_t commands = 0, vertex_bytes = 0, indices = 0, rects = 0, ranked = 0, chunks = 0;
+        size_t commands = 0, vertex_bytes = 0, indices = 0, rects = 0, lights = 0, ranked = 0, chunks = 0;
         size_t scratch = 0;  // the most vertices of one draw
         std::vector<size_t> screens, lists;  // per rank
     } room_used_;

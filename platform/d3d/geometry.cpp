@@ -244,7 +244,8 @@ bool ProcessVertices(const GeomState &g, DWORD fvf, const void *vertices, DWORD 
     int nl = 0;
     Color3 light_ambient{0, 0, 0};
     if (light) {
-        for (const D3DLIGHT7 &l : g.lights) {
+        for (size_t i = 0; i < g.light_count; ++i) {
+            const D3DLIGHT7 &l = g.lights[i];
             light_ambient.r += l.dcvAmbient.r;
             light_ambient.g += l.dcvAmbient.g;
             light_ambient.b += l.dcvAmbient.b;

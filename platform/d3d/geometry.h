@@ -37,7 +37,10 @@ struct GeomState {
     int diffuse_source = 1, specular_source = 2, ambient_source = 0, emissive_source = 0;
     D3DMATERIAL7 material;
     DWORD ambient = 0;
-    std::vector<D3DLIGHT7> lights;  // the enabled lights
+    // The enabled lights, held by whoever built the state for as long as
+    // it is used: a draw recorded for later keeps no copy of its own.
+    const D3DLIGHT7 *lights = nullptr;
+    size_t light_count = 0;
     bool fog = false;
     int fog_vertex_mode = 0, fog_table_mode = 0;
     float fog_start = 0.0f, fog_end = 1.0f, fog_density = 1.0f;

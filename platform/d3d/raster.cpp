@@ -831,6 +831,7 @@ struct TriangleListImpl {
     // bin_items[bin_start[b] .. bin_start[b + 1]).
     int bin_rows = 0, bin_base = 0;
     RoomVector<uint32_t> bin_start, bin_items;
+    RoomVector<uint32_t> bin_fill;  // Bin's cursors, kept so that no frame allocates them
 
     // Slots for `n` triangles, left as they come: each is set up before it is read.
     void MakeSlots(size_t n)
@@ -893,6 +894,7 @@ void TriangleList::KeepRoomFor(size_t triangles)
     decltype(I.area)().swap(I.area);
     decltype(I.bin_start)().swap(I.bin_start);
     decltype(I.bin_items)().swap(I.bin_items);
+    decltype(I.bin_fill)().swap(I.bin_fill);
     I.bin_rows = 0;
 }
 
@@ -900,7 +902,8 @@ size_t TriangleList::RoomHeld() const
 {
     const TriangleListImpl &I = *impl_;
     return I.capacity * sizeof(TriSetup) + I.rows.capacity() * sizeof(I.rows[0]) +
-           I.area.capacity() * sizeof(float) + (I.bin_start.capacity() + I.bin_items.capacity()) * sizeof(uint32_t);
+           I.area.capacity() * sizeof(float) +
+           (I.bin_start.capacity() + I.bin_items.capacity() + I.bin_fill.capacity()) * sizeof(uint32_t);
 }
 
 size_t TriangleList::triangles() const { return impl_->count; }
@@ -967,7 +970,8 @@ void TriangleList::Bin(int rows)
     for (int b = 0; b < bins; ++b)
         I.bin_start[(size_t)b + 1] += I.bin_start[(size_t)b];
     I.bin_items.resize(I.bin_start[(size_t)bins]);
-    std::vector<uint32_t> fill(I.bin_start.begin(), I.bin_start.end() - 1);
+    RoomVector<uint32_t> &fill = I.bin_fill;
+    fill.assign(I.bin_start.begin(), I.bin_start.end() - 1);
     for (size_t i = 0; i < I.count; ++i) {
         const std::pair<int, int> r = I.rows[i];
         if (r.first <= r.second)

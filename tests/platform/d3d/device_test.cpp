@@ -169,6 +169,46 @@ TEST(D3DDevice, LitFaceColour)
     EXPECT_EQ(s.Pixel(8, 8), 0xFFFFFFu);
 }
 
+// Lights changed between the draws of one scene light only the later
+// draws: each draw is lit as the lights stood when it was made, also when
+// the lights return to a set an earlier draw used.
+TEST(D3DDevice, EachDrawKeepsTheLightsItWasMadeWith)
+{
+    for (const GUID *device : {&IID_IDirect3DRGBDevice, &IID_IDirect3DHALDevice}) {
+        Scene s(16, 16, *device);
+        ASSERT_TRUE(s.ok());
+        Perspective(s.dev);
+        D3DMATERIAL7 m;
+        D3DUtil_InitMaterial(m, 1.0f, 1.0f, 1.0f, 1.0f);
+        s.dev->SetMaterial(&m);
+        const D3DCOLORVALUE red{1, 0, 0, 0}, blue{0, 0, 1, 0}, green{0, 1, 0, 0};
+        // A strip from x0 to x1 at depth 10 facing the eye, as two triangles.
+        auto strip = [&](float x0, float x1) {
+            const D3DVECTOR n(0, 0, -1);
+            D3DVERTEX v[6] = {D3DVERTEX(D3DVECTOR(x0, 9, 10), n, 0, 0),  D3DVERTEX(D3DVECTOR(x1, 9, 10), n, 0, 0),
+                              D3DVERTEX(D3DVECTOR(x0, -9, 10), n, 0, 0), D3DVERTEX(D3DVECTOR(x1, 9, 10), n, 0, 0),
+                              D3DVERTEX(D3DVECTOR(x1, -9, 10), n, 0, 0), D3DVERTEX(D3DVECTOR(x0, -9, 10), n, 0, 0)};
+            EXPECT_EQ(s.dev->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_VERTEX, v, 6, 0), D3D_OK);
+        };
+        s.Clear(0);
+        ASSERT_EQ(s.dev->BeginScene(), D3D_OK);
+        SetDirectional(s.dev, 0, 0.0f, 0.0f, 1.0f, TRUE, red);
+        SetDirectional(s.dev, 1, 0.0f, 0.0f, 1.0f, FALSE, green);
+        strip(-9.0f, -4.0f);
+        strip(-9.0f, -4.0f);  // the same lights again
+        SetDirectional(s.dev, 0, 0.0f, 0.0f, 1.0f, TRUE, blue);
+        strip(-2.5f, 2.5f);
+        SetDirectional(s.dev, 0, 0.0f, 0.0f, 1.0f, TRUE, red);
+        strip(4.0f, 9.0f);
+        s.dev->LightEnable(1, TRUE);
+        SetDirectional(s.dev, 0, 0.0f, 0.0f, 1.0f, FALSE, red);
+        ASSERT_EQ(s.dev->EndScene(), D3D_OK);
+        EXPECT_RGB_NEAR(s.Pixel(3, 8), 255, 0, 0, 1);
+        EXPECT_RGB_NEAR(s.Pixel(8, 8), 0, 0, 255, 1);
+        EXPECT_RGB_NEAR(s.Pixel(13, 8), 255, 0, 0, 1);
+    }
+}
+
 // Normals are used as given: a normal of length 2 doubles the diffuse term
 // unless NORMALIZENORMALS is on. Light along +z onto a face with normal
 // (0, 0, -2), material diffuse 0.25: 0.5 (128) as given, 0.25 (64) normalised.

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "allocation_count.h"
+#include "d3d/band_pool.h"
 #include "d3d/draw_queue.h"
 #include "d3d/room_memory.h"
 
@@ -139,6 +141,41 @@ TEST_F(DrawQueueRoom, RanksNoLongerDrawnGoBack)
     for (int i = 0; i < 2 * DrawQueue::kRoomWindow; ++i)
         DrawFrame(queue, {100});
     EXPECT_LT(queue.RoomHeld(), steady.RoomHeld() * 3 / 2) << "steady " << steady.RoomHeld();
+}
+
+// Once the buffers have the room a frame needs, the same frame again,
+// lit and shared out to a team, allocates nothing: the copies of its
+// lights and the team's bins included.
+TEST_F(DrawQueueRoom, ASteadyFrameAllocatesNothing)
+{
+    BandPool team(2);
+    D3DLIGHT7 light{};
+    light.dltType = D3DLIGHT_DIRECTIONAL;
+    light.dvDirection = {0.0f, 0.0f, 1.0f};
+    geom.lights = &light;
+    geom.light_count = 1;
+    std::vector<std::vector<ScreenVertex>> calls;
+    for (size_t triangles : {40, 3, 200}) {
+        std::vector<ScreenVertex> v;
+        for (size_t i = 0; i < triangles; ++i) {
+            const float x = (float)(i % 60), y = (float)(i / 60 % 60);
+            v.push_back({x, y, 0.5f, 1.0f, 0xFFFFFFFF});
+            v.push_back({x + 9, y, 0.5f, 1.0f, 0xFFFFFFFF});
+            v.push_back({x, y + 9, 0.5f, 1.0f, 0xFFFFFFFF});
+        }
+        calls.push_back(v);
+    }
+    auto frame = [&] {
+        for (const std::vector<ScreenVertex> &v : calls)
+            queue.AddDraw(target, state, clip, geom, D3DPT_TRIANGLELIST, D3DFVF_XYZRHW | D3DFVF_DIFFUSE, v.data(),
+                          (DWORD)v.size(), nullptr, (DWORD)v.size());
+        queue.Finish(&team);
+    };
+    for (int i = 0; i < 3; ++i)
+        frame();
+    StartCountingAllocations();
+    frame();
+    EXPECT_EQ(StopCountingAllocations(), 0);
 }
 
 }  // namespace
