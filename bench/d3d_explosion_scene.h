@@ -152,8 +152,9 @@ private:
             const float across = (q.large ? 128.0f : 64.0f) * (1 + 2 * Rand());
             const float x = (Rand() * 2 - 1) * 260 * z / kFocal, y = (Rand() * 2 - 1) * 180 * z / kFocal;
             Square(q, x, y, z, across * 0.5f * z / kFocal, Rand() * 6.283f);
-            const float fade = 0.4f + 0.6f * Rand();
-            q.material = Emissive(fade, fade * 0.8f, fade * 0.6f);
+            // Most at full strength (white, the texture as it is), some fading.
+            const float fade = i % 4 == 0 ? 0.4f + 0.6f * Rand() : 1.0f;
+            q.material = Emissive(fade, fade, fade);
             sprites_.push_back(q);
         }
         IDirect3DDevice7 *d = dev_;
