@@ -1,5 +1,7 @@
 // Frame times of the reference scene on both Direct3D devices at three
-// sizes. Usage: vx_bench_d3d [--frames N] [--png file.png] [--only rgb|hal] [--size WxH]
+// sizes, then of an explosion's additive sprites at 800x600.
+// Usage: vx_bench_d3d [--frames N] [--png file.png] [--only rgb|hal] [--size WxH]
+//                     [--scene reference|explosion] [--explosion-png file.png]
 // (run under taskset to choose the cores; the hardware device uses as many
 // threads as the process may run on, up to 8).
 #include <sched.h>
@@ -12,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/d3d_explosion_scene.h"
 #include "bench/d3d_png.h"
 #include "bench/d3d_reference_scene.h"
 
@@ -20,6 +23,8 @@ int main(int argc, char **argv)
     int frames = 60;
     const char *png = nullptr;
     const char *only = nullptr;
+    const char *scene_name = nullptr;
+    const char *explosion_png = nullptr;
     int only_w = 0, only_h = 0;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--frames") && i + 1 < argc)
@@ -28,6 +33,10 @@ int main(int argc, char **argv)
             png = argv[++i];
         else if (!std::strcmp(argv[i], "--only") && i + 1 < argc)
             only = argv[++i];
+        else if (!std::strcmp(argv[i], "--explosion-png") && i + 1 < argc)
+            explosion_png = argv[++i];
+        else if (!std::strcmp(argv[i], "--scene") && i + 1 < argc)
+            scene_name = argv[++i];
         else if (!std::strcmp(argv[i], "--size") && i + 1 < argc)
             std::sscanf(argv[++i], "%dx%d", &only_w, &only_h);
     }
@@ -47,32 +56,48 @@ int main(int argc, char **argv)
         const char *name;
         const GUID *guid;
     } devs[] = {{"RGB Emulation", &IID_IDirect3DRGBDevice}, {"Direct3D HAL", &IID_IDirect3DHALDevice}};
+    // Three frames to warm up, then the timed ones.
+    auto time_frames = [&](auto &scene, const char *name, const Size &s) {
+        for (int i = 0; i < 3; ++i)
+            scene.Frame();
+        std::vector<double> times;
+        for (int i = 0; i < frames; ++i) {
+            auto t0 = std::chrono::steady_clock::now();
+            scene.Frame();
+            times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        }
+        std::sort(times.begin(), times.end());
+        double ms = times[times.size() / 2];
+        std::printf("%-14s %4dx%-5d %10.2f %10.1f %10.2f\n", name, s.w, s.h, ms, 1000.0 / ms, times.front());
+    };
+    const bool reference = !scene_name || !std::strcmp(scene_name, "reference");
+    const bool explosion = !scene_name || !std::strcmp(scene_name, "explosion");
     for (const Dev &d : devs) {
         if (only && std::strcmp(only, d.guid == &IID_IDirect3DHALDevice ? "hal" : "rgb"))
             continue;
         for (const Size &s : sizes) {
-            if (only_w && (s.w != only_w || s.h != only_h))
+            if (!reference || (only_w && (s.w != only_w || s.h != only_h)))
                 continue;
             vxbench::ReferenceScene scene(s.w, s.h, *d.guid);
             if (!scene.ok()) {
                 std::printf("%-14s %4dx%-5d could not create the device\n", d.name, s.w, s.h);
                 continue;
             }
-            for (int i = 0; i < 3; ++i)
-                scene.Frame();
-            // The median frame: a shared machine's hiccups do not move it.
-            std::vector<double> times;
-            for (int i = 0; i < frames; ++i) {
-                auto t0 = std::chrono::steady_clock::now();
-                scene.Frame();
-                times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-            }
-            std::sort(times.begin(), times.end());
-            double ms = times[times.size() / 2];
-            std::printf("%-14s %4dx%-5d %10.2f %10.1f %10.2f\n", d.name, s.w, s.h, ms, 1000.0 / ms, times.front());
+            time_frames(scene, d.name, s);
             if (png && s.w == 800 && d.guid == &IID_IDirect3DRGBDevice)
                 vxbench::WritePng(png, scene.Pixels(), s.w, s.h);
         }
+    }
+    // The burst at the game's size, on the hardware device the game picks.
+    if (explosion && (!only || !std::strcmp(only, "hal"))) {
+        const Size s{800, 600};
+        vxbench::ExplosionScene scene(s.w, s.h, IID_IDirect3DHALDevice);
+        if (!scene.ok())
+            std::printf("%-14s %4dx%-5d could not create the device\n", "explosion", s.w, s.h);
+        else
+            time_frames(scene, "explosion", s);
+        if (scene.ok() && explosion_png)
+            vxbench::WritePng(explosion_png, scene.Pixels(), s.w, s.h);
     }
     return 0;
 }

@@ -332,11 +332,14 @@ void Span(const SpanState &c, const SpanArgs &a)
         if (c.fog) {
             const F f = O::Clamp01((bf + df * n) * w);
             const I fi = V::Round(f * c256);
-            const I f16 = fi | (fi << 16), nf16 = O::Sub16(w256, f16);
-            rb = O::Srl16(O::Add16(O::Mul16(rb, f16), O::Mul16(fog_rb, nf16)), 8);
-            // Alpha is not fogged: its weight stays 256.
-            const I fa16 = fi | alpha_one, nfa16 = O::Splat(256) - fi;
-            ag = O::Srl16(O::Add16(O::Mul16(ag, fa16), O::Mul16(fog_g, nfa16)), 8);
+            // A weight of 256 (all near things) leaves the colour as it is.
+            if (V::Any(V::And(mask, V::Not(V::Eq(fi, O::Splat(256)))))) {
+                const I f16 = fi | (fi << 16), nf16 = O::Sub16(w256, f16);
+                rb = O::Srl16(O::Add16(O::Mul16(rb, f16), O::Mul16(fog_rb, nf16)), 8);
+                // Alpha is not fogged: its weight stays 256.
+                const I fa16 = fi | alpha_one, nfa16 = O::Splat(256) - fi;
+                ag = O::Srl16(O::Add16(O::Mul16(ag, fa16), O::Mul16(fog_g, nfa16)), 8);
+            }
         }
         const I g_only = ag & byte;
         I px, d{};

@@ -5,6 +5,7 @@
 // come out as they do one call each.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -41,6 +42,68 @@ struct Buffers {
     std::vector<uint32_t> depth32;
 };
 
+Buffers RandomStart(Lcg &rng)
+{
+    Buffers start;
+    start.color.resize((size_t)kW * kRows);
+    start.depth16.resize((size_t)kW * kRows);
+    start.depth32.resize((size_t)kW * kRows);
+    for (uint32_t &c : start.color)
+        c = rng.Next() & 0x00FFFFFF;
+    for (uint16_t &z : start.depth16)
+        z = (uint16_t)rng.Next();
+    for (uint32_t &z : start.depth32)
+        z = rng.Next() & 0xFFFFFF00u;
+    return start;
+}
+
+// Draws the rows on both builds, all in one call and a row per call: the
+// four results agree, and only the rows' own pixels change.
+void ExpectBuildsAgree(int tex, int blend, int depth, const SpanState &st, const SpanArgs &sa, const Buffers &start,
+                       int k)
+{
+    SpanFn f2 = PickSpanAvx2(tex, blend, depth), f512 = PickSpanAvx512(tex, blend, depth);
+    ASSERT_NE(f2, nullptr);
+    ASSERT_NE(f512, nullptr);
+    const int count = sa.count;
+    auto run = [&](SpanFn f, bool row_by_row) {
+        Buffers buf = start;
+        SpanState s = st;
+        s.color_bits = (uint8_t *)buf.color.data();
+        s.depth_bits = depth == 2 ? (uint8_t *)buf.depth16.data() : (uint8_t *)buf.depth32.data();
+        if (!row_by_row) {
+            f(s, sa);
+            return buf;
+        }
+        for (int r = 0; r < count; ++r) {
+            SpanArgs one = sa;
+            one.rows = &sa.rows[r];
+            one.count = 1;
+            f(s, one);
+        }
+        return buf;
+    };
+    // AVX2 with all rows in one call against AVX-512 so, then each
+    // build a row per call.
+    const Buffers a = run(f2, false);
+    const Buffers others[] = {run(f512, false), run(f2, true), run(f512, true)};
+    for (int o = 0; o < 3; ++o) {
+        const Buffers &b = others[o];
+        ASSERT_EQ(a.color, b.color) << "case " << k << " against " << o << " tex " << tex << " blend " << blend
+                                    << " depth " << depth << " rows " << count;
+        ASSERT_EQ(a.depth16, b.depth16) << "case " << k << " against " << o;
+        ASSERT_EQ(a.depth32, b.depth32) << "case " << k << " against " << o;
+    }
+    // Only the rows' own pixels change.
+    for (int y = 0; y < kRows; ++y) {
+        for (int x = 0; x < kW; ++x) {
+            if (y >= count || x < sa.rows[y].x0 || x > sa.rows[y].x1) {
+                ASSERT_EQ(a.color[(size_t)y * kW + x], start.color[(size_t)y * kW + x]) << "case " << k;
+            }
+        }
+    }
+}
+
 }  // namespace
 
 TEST(Span, EveryInstructionSetGivesTheSamePixels)
@@ -52,23 +115,11 @@ TEST(Span, EveryInstructionSetGivesTheSamePixels)
     std::vector<uint32_t> texture((size_t)tw * th);
     for (uint32_t &t : texture)
         t = rng.Next();
-    Buffers start;
-    start.color.resize((size_t)kW * kRows);
-    start.depth16.resize((size_t)kW * kRows);
-    start.depth32.resize((size_t)kW * kRows);
-    for (uint32_t &c : start.color)
-        c = rng.Next() & 0x00FFFFFF;
-    for (uint16_t &z : start.depth16)
-        z = (uint16_t)rng.Next();
-    for (uint32_t &z : start.depth32)
-        z = rng.Next() & 0xFFFFFF00u;
+    const Buffers start = RandomStart(rng);
 
     for (int k = 0; k < 2000; ++k) {
         const int tex = rng.Below(3), blend = rng.Below(3);
         const int depth = (int[]){0, 2, 4}[rng.Below(3)];
-        SpanFn f2 = PickSpanAvx2(tex, blend, depth), f512 = PickSpanAvx512(tex, blend, depth);
-        ASSERT_NE(f2, nullptr);
-        ASSERT_NE(f512, nullptr);
 
         SpanState st;
         st.color_pitch = kW * 4;
@@ -122,41 +173,76 @@ TEST(Span, EveryInstructionSetGivesTheSamePixels)
         sa.drb = white ? 0x01000100u : (c8[0] + 1) << 16 | (c8[2] + 1);
         sa.dag = white ? 0x01000100u : 0x01000000u | (c8[1] + 1);
 
-        auto run = [&](SpanFn f, bool row_by_row) {
-            Buffers buf = start;
-            SpanState s = st;
-            s.color_bits = (uint8_t *)buf.color.data();
-            s.depth_bits = depth == 2 ? (uint8_t *)buf.depth16.data() : (uint8_t *)buf.depth32.data();
-            if (!row_by_row) {
-                f(s, sa);
-                return buf;
-            }
-            for (int r = 0; r < count; ++r) {
-                SpanArgs one = sa;
-                one.rows = &rows[r];
-                one.count = 1;
-                f(s, one);
-            }
-            return buf;
-        };
-        // AVX2 with all rows in one call against AVX-512 so, then each
-        // build a row per call.
-        const Buffers a = run(f2, false);
-        const Buffers others[] = {run(f512, false), run(f2, true), run(f512, true)};
-        for (int o = 0; o < 3; ++o) {
-            const Buffers &b = others[o];
-            ASSERT_EQ(a.color, b.color) << "case " << k << " against " << o << " tex " << tex << " blend " << blend
-                                        << " depth " << depth << " rows " << count;
-            ASSERT_EQ(a.depth16, b.depth16) << "case " << k << " against " << o;
-            ASSERT_EQ(a.depth32, b.depth32) << "case " << k << " against " << o;
+        ExpectBuildsAgree(tex, blend, depth, st, sa, start, k);
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+// An explosion's sprites: turned, magnified one to three times, so that a
+// group of lanes reaches across many texel rows, over a texture with clear
+// areas, additive and the other blends, on 16-bit depth. The fog weight
+// sits at or just under 256 (near things), changing within a group.
+TEST(Span, TurnedSpritesNearTheFogStartGiveTheSamePixelsOnEveryBuild)
+{
+    if (!CpuRunsBoth())
+        GTEST_SKIP() << "this processor runs only one of the builds";
+    Lcg rng{777u};
+    const int tw = 64, th = 64;
+    std::vector<uint32_t> texture((size_t)tw * th);
+    for (int y = 0; y < th; ++y)
+        for (int x = 0; x < tw; ++x)
+            texture[(size_t)y * tw + x] = ((x / 8 + y / 8) % 3 == 0) ? 0u : rng.Next();
+    const Buffers start = RandomStart(rng);
+
+    for (int k = 0; k < 1000; ++k) {
+        const int blend = (int[]){1, 1, 0, 2}[rng.Below(4)];
+        SpanState st;
+        st.color_pitch = kW * 4;
+        st.depth_pitch = kW * 2;
+        st.zfunc = 4;
+        st.zwrite = rng.Below(4) == 0;
+        st.fog = rng.Below(4) != 0;
+        st.fog_rb8 = rng.Below(2) ? 0 : rng.Next() & 0x00FF00FF;
+        st.fog_g8 = rng.Below(2) ? 0 : rng.Next() & 0xFF;
+        st.tex = (const int32_t *)texture.data();
+        st.tex_pitch = tw;
+        st.tex_w = tw;
+        st.tex_h = th;
+        st.clamp_u = st.clamp_v = rng.Below(2) == 0;
+        st.fw = (float)tw;
+        st.fh = (float)th;
+
+        const int count = 1 + rng.Below(kRows);
+        SpanRow rows[kRows];
+        float ddx[A_COUNT] = {};
+        const float turn = rng.Unit() * 6.2831853f, texels = 1.0f / (1.0f + 2.0f * rng.Unit());
+        ddx[A_U] = std::cos(turn) * texels / tw;
+        ddx[A_V] = std::sin(turn) * texels / th;
+        ddx[A_Z] = (rng.Unit() - 0.5f) * 0.01f;
+        ddx[A_RHW] = rng.Below(2) ? 0.0f : (rng.Unit() - 0.5f) * 0.002f;
+        ddx[A_FOG] = (rng.Unit() - 0.5f) * 0.0004f;
+        const float fog = (float[]){1.0f, 0.999f, 0.998f, 1.003f}[rng.Below(4)];
+        for (int r = 0; r < count; ++r) {
+            SpanRow &row = rows[r];
+            float *base = row.base;
+            for (int i = 0; i < A_COUNT; ++i)
+                base[i] = rng.Unit();
+            base[A_RHW] = 1.0f;
+            base[A_FOG] = fog;
+            base[A_U] = rng.Unit() * 2.0f - 0.5f;
+            base[A_V] = rng.Unit() * 2.0f - 0.5f;
+            const int x0 = rng.Below(24), len = (int[]){1, 7, 16, 17, 31, 40}[rng.Below(6)];
+            row.y = r;
+            row.x0 = x0;
+            row.x1 = x0 + len - 1;
         }
-        // Only the rows' own pixels change.
-        for (int y = 0; y < kRows; ++y) {
-            for (int x = 0; x < kW; ++x) {
-                if (y >= count || x < rows[y].x0 || x > rows[y].x1) {
-                    ASSERT_EQ(a.color[(size_t)y * kW + x], start.color[(size_t)y * kW + x]) << "case " << k;
-                }
-            }
-        }
+        SpanArgs sa{rows, count, ddx, ddx[A_RHW] != 0.0f, false, 0, 0, 0, 0};
+        sa.drb = (rng.Next() & 0xFF) << 16 | (rng.Next() & 0xFF);
+        sa.dag = 0x01000000u | (rng.Next() & 0xFF);
+
+        ExpectBuildsAgree(2, blend, 2, st, sa, start, k);
+        if (HasFatalFailure())
+            return;
     }
 }
