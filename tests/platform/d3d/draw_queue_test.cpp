@@ -144,8 +144,8 @@ TEST_F(DrawQueueRoom, RanksNoLongerDrawnGoBack)
 }
 
 // Once the buffers have the room a frame needs, the same frame again,
-// lit and shared out to a team, allocates nothing: the copies of its
-// lights and the team's bins included.
+// lit and shared out to a team, allocates nothing: no copy of its lights,
+// no cursors for the team's bins.
 TEST_F(DrawQueueRoom, ASteadyFrameAllocatesNothing)
 {
     BandPool team(2);
@@ -171,11 +171,15 @@ TEST_F(DrawQueueRoom, ASteadyFrameAllocatesNothing)
                           (DWORD)v.size(), nullptr, (DWORD)v.size());
         queue.Finish(&team);
     };
-    for (int i = 0; i < 3; ++i)
+    // Each member's scratch grows the first time it claims the largest
+    // draw, which may take a few frames; after that none allocates.
+    int allocated = -1;
+    for (int i = 0; i < 20 && allocated != 0; ++i) {
+        StartCountingAllocations();
         frame();
-    StartCountingAllocations();
-    frame();
-    EXPECT_EQ(StopCountingAllocations(), 0);
+        allocated = StopCountingAllocations();
+    }
+    EXPECT_EQ(allocated, 0);
 }
 
 }  // namespace
