@@ -3,7 +3,7 @@
 // bilinear, 64x64 and 128x128 ARGB textures magnified 1 to 3 times), tested
 // against a 16-bit depth buffer without writing it, fog on as in the game's
 // transparent pass. Two opaque boards write depth first, one of them in
-// front of part of the burst. Shared by the benchmark and its test.
+// front of part of the burst.
 #pragma once
 
 #include <cmath>
