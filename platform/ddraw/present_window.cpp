@@ -131,8 +131,10 @@ SDL_Renderer *MakeRenderer(SDL_Window *sdl)
     const Uint32 vsync = Paced() ? SDL_RENDERER_PRESENTVSYNC : 0;
     for (Uint32 flags : {SDL_RENDERER_ACCELERATED | vsync, Uint32(SDL_RENDERER_ACCELERATED), vsync, Uint32(0),
                          Uint32(SDL_RENDERER_SOFTWARE)})
-        if (SDL_Renderer *renderer = SDL_CreateRenderer(sdl, -1, flags))
+        if (SDL_Renderer *renderer = SDL_CreateRenderer(sdl, -1, flags)) {
+            vx::user::KeepGlDriverLoaded();
             return renderer;
+        }
     return nullptr;
 }
 

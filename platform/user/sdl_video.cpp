@@ -2,8 +2,11 @@
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <dlfcn.h>
+#include <link.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "user/window_system.h"
 
@@ -20,6 +23,30 @@ extern "C" const char *__lsan_default_suppressions()
 #endif
 
 namespace vx::user {
+
+#if defined(__SANITIZE_ADDRESS__)
+// Mesa's drivers hold some blocks in statics for the process's life
+// (llvmpipe's heap of executable memory, for one) and are unloaded when SDL
+// closes the display, before the leak check: the blocks would then count as
+// leaks, from a library too far gone to be named in a suppression. Kept
+// loaded, their statics are scanned as the roots they are.
+void KeepGlDriverLoaded()
+{
+    std::vector<std::string> drivers;
+    dl_iterate_phdr(
+        [](dl_phdr_info *info, size_t, void *found) {
+            if (info->dlpi_name && strstr(info->dlpi_name, "/dri/"))
+                static_cast<std::vector<std::string> *>(found)->push_back(info->dlpi_name);
+            return 0;
+        },
+        &drivers);
+    // Outside the walk, which holds the loader's lock.
+    for (const std::string &driver : drivers)
+        dlopen(driver.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+}
+#else
+void KeepGlDriverLoaded() {}
+#endif
 
 bool EnsureVideo()
 {

@@ -41,6 +41,11 @@ bool IsWindowActive(HWND window);
 using SdlWindowEndObserver = void (*)(SDL_Window *window);
 void AddSdlWindowEndObserver(SdlWindowEndObserver observer);
 
+// In a sanitizer build, keeps the OpenGL driver that a renderer has just
+// loaded in memory until the process ends, for the leak check; elsewhere
+// nothing.
+void KeepGlDriverLoaded();
+
 // The desktop size (GetSystemMetrics, display modes). A test may fix it;
 // 0 x 0 goes back to the display's own.
 void DesktopSize(int *width, int *height);
