@@ -157,33 +157,7 @@ private:
             q.material = Emissive(fade, fade, fade);
             sprites_.push_back(q);
         }
-        IDirect3DDevice7 *d = dev_;
-        auto f = [](float v) {
-            DWORD b;
-            std::memcpy(&b, &v, 4);
-            return b;
-        };
-        D3DMATRIX id, proj, view;
-        D3DUtil_SetIdentityMatrix(id);
-        d->SetTransform(D3DTRANSFORMSTATE_WORLD, &id);
-        D3DUtil_SetProjectionMatrix(proj, 0.75f, 0.75f, 10.0f, 50000.0f);
-        d->SetTransform(D3DTRANSFORMSTATE_PROJECTION, &proj);
-        D3DUtil_SetViewMatrix(view, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), D3DVECTOR(0, 1, 0));
-        d->SetTransform(D3DTRANSFORMSTATE_VIEW, &view);
-        d->SetRenderState(D3DRENDERSTATE_FOGCOLOR, 0);
-        d->SetRenderState(D3DRENDERSTATE_FOGTABLEMODE, D3DFOG_NONE);
-        d->SetRenderState(D3DRENDERSTATE_FOGVERTEXMODE, D3DFOG_LINEAR);
-        d->SetRenderState(D3DRENDERSTATE_FOGSTART, f(3000.0f));
-        d->SetRenderState(D3DRENDERSTATE_FOGEND, f(9000.0f));
-        d->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ONE);
-        d->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
-        d->SetRenderState(D3DRENDERSTATE_SPECULARENABLE, FALSE);
-        d->SetTextureStageState(0, D3DTSS_ADDRESS, D3DTADDRESS_WRAP);
-        d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-        d->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-        d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-        d->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTFN_LINEAR);
-        d->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR);
+        vxd3dtarget::SetGameSceneStates(dev_, D3DVECTOR(0, 0, 1));
     }
 
     int w_, h_;

@@ -8,7 +8,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <initializer_list>
 #include <vector>
 
@@ -356,37 +355,12 @@ private:
     void SetupScene()
     {
         IDirect3DDevice7 *d = dev_;
-        auto f = [](float v) {
-            DWORD b;
-            std::memcpy(&b, &v, 4);
-            return b;
-        };
+        vxd3dtarget::SetGameSceneStates(d, D3DVECTOR(0.05f, 0.02f, 1));
         d->SetRenderState(D3DRENDERSTATE_AMBIENT, 0x22222222);
-        D3DMATRIX id, proj, view;
-        D3DUtil_SetIdentityMatrix(id);
-        d->SetTransform(D3DTRANSFORMSTATE_WORLD, &id);
-        D3DUtil_SetProjectionMatrix(proj, 0.75f, 0.75f, 10.0f, 50000.0f);
-        d->SetTransform(D3DTRANSFORMSTATE_PROJECTION, &proj);
-        D3DUtil_SetViewMatrix(view, D3DVECTOR(0, 0, 0), D3DVECTOR(0.05f, 0.02f, 1), D3DVECTOR(0, 1, 0));
-        d->SetTransform(D3DTRANSFORMSTATE_VIEW, &view);
-        d->SetRenderState(D3DRENDERSTATE_FOGCOLOR, 0);
-        d->SetRenderState(D3DRENDERSTATE_FOGTABLEMODE, D3DFOG_NONE);
-        d->SetRenderState(D3DRENDERSTATE_FOGVERTEXMODE, D3DFOG_LINEAR);
-        d->SetRenderState(D3DRENDERSTATE_FOGSTART, f(3000.0f));  // nearer than the game's, so it shows
-        d->SetRenderState(D3DRENDERSTATE_FOGEND, f(9000.0f));
         d->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_TRUE);
         d->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, TRUE);
-        d->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ONE);
-        d->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
         d->SetRenderState(D3DRENDERSTATE_DITHERENABLE, TRUE);
-        d->SetRenderState(D3DRENDERSTATE_SPECULARENABLE, FALSE);
-        d->SetTextureStageState(0, D3DTSS_ADDRESS, D3DTADDRESS_WRAP);
         d->SetTextureStageState(0, D3DTSS_MIPFILTER, D3DTFP_LINEAR);
-        d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-        d->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-        d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-        d->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTFN_LINEAR);
-        d->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR);
         D3DLIGHT7 light;
         D3DUtil_InitLight(light, D3DLIGHT_DIRECTIONAL, -400.0f, -200.0f, 400.0f);
         d->SetLight(0, &light);

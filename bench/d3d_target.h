@@ -51,6 +51,41 @@ inline uint32_t LockedRgb(const DDSURFACEDESC2 &ld, int x, int y)
     return ((p >> 11) & 31) << 19 | ((p >> 5) & 63) << 10 | (p & 31) << 3;
 }
 
+// The states of the game's scene set-up that both benchmark scenes draw
+// with: the eye at the origin looking at `look` (fov 0.75, depth 10 to
+// 50000), linear vertex fog from 3000 to 9000 (nearer than the game's, so
+// that it shows), additive blending, and a wrapping bilinear texture
+// modulated by the diffuse colour.
+inline void SetGameSceneStates(IDirect3DDevice7 *d, const D3DVECTOR &look)
+{
+    auto bits = [](float v) {
+        DWORD b;
+        std::memcpy(&b, &v, 4);
+        return b;
+    };
+    D3DMATRIX id, proj, view;
+    D3DUtil_SetIdentityMatrix(id);
+    d->SetTransform(D3DTRANSFORMSTATE_WORLD, &id);
+    D3DUtil_SetProjectionMatrix(proj, 0.75f, 0.75f, 10.0f, 50000.0f);
+    d->SetTransform(D3DTRANSFORMSTATE_PROJECTION, &proj);
+    D3DUtil_SetViewMatrix(view, D3DVECTOR(0, 0, 0), look, D3DVECTOR(0, 1, 0));
+    d->SetTransform(D3DTRANSFORMSTATE_VIEW, &view);
+    d->SetRenderState(D3DRENDERSTATE_FOGCOLOR, 0);
+    d->SetRenderState(D3DRENDERSTATE_FOGTABLEMODE, D3DFOG_NONE);
+    d->SetRenderState(D3DRENDERSTATE_FOGVERTEXMODE, D3DFOG_LINEAR);
+    d->SetRenderState(D3DRENDERSTATE_FOGSTART, bits(3000.0f));
+    d->SetRenderState(D3DRENDERSTATE_FOGEND, bits(9000.0f));
+    d->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ONE);
+    d->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
+    d->SetRenderState(D3DRENDERSTATE_SPECULARENABLE, FALSE);
+    d->SetTextureStageState(0, D3DTSS_ADDRESS, D3DTADDRESS_WRAP);
+    d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    d->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    d->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTFN_LINEAR);
+    d->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR);
+}
+
 // A w x h texture in `fmt` (32-bit or 5-6-5) filled with argb(x, y), rows
 // top to bottom; nullptr when the surface cannot be made.
 template <class Texel>

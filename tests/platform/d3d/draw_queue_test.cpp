@@ -47,17 +47,24 @@ protected:
     // One drawing of `triangles` small triangles in a single call.
     void DrawFrame(size_t triangles) { DrawFrame(queue, {triangles}); }
 
+    // `count` white triangles of `side` pixels, laid out in rows.
+    static std::vector<ScreenVertex> Triangles(size_t count, float side)
+    {
+        std::vector<ScreenVertex> v;
+        for (size_t i = 0; i < count; ++i) {
+            const float x = (float)(i % 60), y = (float)(i / 60 % 60);
+            v.push_back({x, y, 0.5f, 1.0f, 0xFFFFFFFF});
+            v.push_back({x + side, y, 0.5f, 1.0f, 0xFFFFFFFF});
+            v.push_back({x, y + side, 0.5f, 1.0f, 0xFFFFFFFF});
+        }
+        return v;
+    }
+
     // One drawing of a call per entry, of that many small triangles.
     void DrawFrame(DrawQueue &q, const std::vector<size_t> &calls)
     {
         for (size_t triangles : calls) {
-            std::vector<ScreenVertex> v;
-            for (size_t i = 0; i < triangles; ++i) {
-                const float x = (float)(i % 60), y = (float)(i / 60 % 60);
-                v.push_back({x, y, 0.5f, 1.0f, 0xFFFFFFFF});
-                v.push_back({x + 3, y, 0.5f, 1.0f, 0xFFFFFFFF});
-                v.push_back({x, y + 3, 0.5f, 1.0f, 0xFFFFFFFF});
-            }
+            const std::vector<ScreenVertex> v = Triangles(triangles, 3);
             q.AddDraw(target, state, clip, geom, D3DPT_TRIANGLELIST, D3DFVF_XYZRHW | D3DFVF_DIFFUSE, v.data(),
                       (DWORD)v.size(), nullptr, (DWORD)v.size());
         }
@@ -154,17 +161,7 @@ TEST_F(DrawQueueRoom, ASteadyFrameAllocatesNothing)
     light.dvDirection = {0.0f, 0.0f, 1.0f};
     geom.lights = &light;
     geom.light_count = 1;
-    std::vector<std::vector<ScreenVertex>> calls;
-    for (size_t triangles : {40, 3, 200}) {
-        std::vector<ScreenVertex> v;
-        for (size_t i = 0; i < triangles; ++i) {
-            const float x = (float)(i % 60), y = (float)(i / 60 % 60);
-            v.push_back({x, y, 0.5f, 1.0f, 0xFFFFFFFF});
-            v.push_back({x + 9, y, 0.5f, 1.0f, 0xFFFFFFFF});
-            v.push_back({x, y + 9, 0.5f, 1.0f, 0xFFFFFFFF});
-        }
-        calls.push_back(v);
-    }
+    const std::vector<std::vector<ScreenVertex>> calls = {Triangles(40, 9), Triangles(3, 9), Triangles(200, 9)};
     auto frame = [&] {
         for (const std::vector<ScreenVertex> &v : calls)
             queue.AddDraw(target, state, clip, geom, D3DPT_TRIANGLELIST, D3DFVF_XYZRHW | D3DFVF_DIFFUSE, v.data(),
