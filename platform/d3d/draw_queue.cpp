@@ -315,6 +315,7 @@ void DrawQueue::Finish(BandPool *pool)
     last_light_count_ = 0;
     if (++window_frames_ == kRoomWindow)
         GiveBackRoom();
+    KeepHeapTopResident();
 }
 
 size_t DrawQueue::RoomHeld() const

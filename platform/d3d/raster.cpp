@@ -3,6 +3,7 @@
 // pixel with the top-left rule, so shared edges are drawn once.
 #include "d3d/raster.h"
 
+#include "d3d/content_bound.h"
 #include "d3d/floor_div.h"
 #include "d3d/room_memory.h"
 #include "d3d/span.h"
@@ -12,6 +13,7 @@
 #include <cstddef>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -303,6 +305,10 @@ struct PixelCtx {
     bool dither16;
     SpanFn fast = nullptr;  // the vector path for this state, if it has one
     SpanState span;         // and what it reads
+    // The texel bits without which the vector path leaves a pixel as it is
+    // (see content_bound.h); 0 when every pixel may change.
+    uint32_t content_mask = 0;
+    bool content_needs_no_fog = false;  // fog would colour black texels
 
     SpanFn PickFast() const;
     void FillSpanState();
@@ -357,6 +363,14 @@ struct PixelCtx {
         fast = PickFast();
         if (fast)
             FillSpanState();
+        content_mask = 0;
+        if (fast && textured && blend && !zwrite) {
+            if (src_blend == 2 && dst_blend == 2)
+                content_mask = 0x00FFFFFF;
+            else if (src_blend == 5 && dst_blend == 6 && (samp.or_mask >> 24) == 0)
+                content_mask = 0xFF000000u;
+        }
+        content_needs_no_fog = content_mask == 0x00FFFFFF && fog && (span.fog_rb8 | span.fog_g8) != 0;
         return true;
     }
 };
@@ -585,6 +599,9 @@ struct TriSetup {
     float cr, cg, cb, ca;
     uint32_t rb8, ag8, drb, dag;  // the constant colour packed for the vector path
     int last;                     // last attribute that varies and is needed
+    // The texture's content bound may narrow the rows: every texel read
+    // lies within the texture and its rim, and Q > 0 throughout.
+    bool content_clip;
 };
 
 namespace {
@@ -685,6 +702,21 @@ bool SetupTriangle(const PixelCtx &ctx, const PixelState &s, const RasterClip &c
         T.dag = 0x01000000u | w256(T.cg);
     }
     T.last = last;
+    T.content_clip = false;
+    if (ctx.content_mask) {
+        // Inside the triangle u, v, 1/w and fog are blends of the corners'.
+        bool inside = true;
+        float rmin = raw[0][A_RHW], rmax = rmin;
+        for (int i = 0; i < 3; ++i) {
+            const float *a = raw[i];
+            inside = inside && a[A_U] >= 0.0f && a[A_U] <= 1.0f && a[A_V] >= 0.0f && a[A_V] <= 1.0f &&
+                     (!ctx.content_needs_no_fog || a[A_FOG] >= 1.0f);
+            rmin = std::min(rmin, a[A_RHW]);
+            rmax = std::max(rmax, a[A_RHW]);
+        }
+        // A 1/w near 0 at a corner could round to 0 or below at a pixel.
+        T.content_clip = inside && rmin > 0.0f && rmin >= 1.0e-3f * rmax;
+    }
     const float e1x = fx[1] - fx[0], e1y = fy[1] - fy[0], e2x = fx[2] - fx[0], e2y = fy[2] - fy[0];
     const double inv = 1.0 / ((double)e1x * e2y - (double)e2x * e1y);
     // Every plane in one vector loop; those past `last` are then zeroed.
@@ -702,8 +734,15 @@ bool SetupTriangle(const PixelCtx &ctx, const PixelState &s, const RasterClip &c
     return true;
 }
 
-// The rows of one set-up triangle that fall in the clip's bands.
-void RasterTriangle(const PixelCtx &ctx, const TriSetup &T, const RasterClip &clip)
+// Attribute k of a set-up triangle as a plane over the screen.
+ScreenPlane PlaneOf(const TriSetup &T, int k)
+{
+    return {(double)T.at0[k] - (double)T.ddx[k] * T.fx0 - (double)T.ddy[k] * T.fy0, T.ddx[k], T.ddy[k]};
+}
+
+// The rows of one set-up triangle that fall in the clip's bands; `bound`,
+// if any, is the texture's content bound.
+void RasterTriangle(const PixelCtx &ctx, const TriSetup &T, const RasterClip &clip, const ContentBound *bound)
 {
     Frag f{};
     f.r = T.cr;
@@ -722,6 +761,10 @@ void RasterTriangle(const PixelCtx &ctx, const TriSetup &T, const RasterClip &cl
             k.q += m * k.qs + carry;
         }
     }
+    std::optional<ContentClip> content;
+    if (bound && T.content_clip)
+        content.emplace(*bound, ctx.span.fw, ctx.span.fh, PlaneOf(T, A_U), PlaneOf(T, A_V),
+                        T.persp ? PlaneOf(T, A_RHW) : ScreenPlane{1.0, 0.0, 0.0});
     constexpr int kBatch = 16;
     SpanRow batch[kBatch];
     int batched = 0;
@@ -755,6 +798,14 @@ void RasterTriangle(const PixelCtx &ctx, const TriSetup &T, const RasterClip &cl
             continue;
         if (lo > hi)
             continue;
+        // Pixels the texture cannot change are skipped; the attributes stay
+        // based at the edge.
+        int64_t first = lo;
+        if (content) {
+            content->NarrowRow(py, first, hi);
+            if (first > hi)
+                continue;
+        }
         const float dxs = (float)lo - T.fx0, dys = (float)py - T.fy0;
         SpanRow &row = batch[batched];
         float *base = row.base;
@@ -766,6 +817,7 @@ void RasterTriangle(const PixelCtx &ctx, const TriSetup &T, const RasterClip &cl
             // Rows go to the vector path a batch at a time.
             row.y = py;
             row.x0 = (int)lo;
+            row.first = (int)first;
             row.x1 = (int)hi;
             if (++batched == kBatch)
                 flush();
@@ -827,6 +879,10 @@ struct TriangleListImpl {
     double pixels = 0.0;
     int first_row = 1, last_row = 0;
     bool ok = false;
+    // The texture's content bound, found once a draw is known to be large
+    // enough for it to pay.
+    bool bounded = false;
+    ContentBound bound;
     // Bins of bin_rows rows from bin_base on: bin b holds the slots
     // bin_items[bin_start[b] .. bin_start[b + 1]).
     int bin_rows = 0, bin_base = 0;
@@ -865,6 +921,7 @@ bool TriangleList::Begin(const RasterTarget &t, const PixelState &s, const Raste
     I.first_row = 1;
     I.last_row = 0;
     I.bin_rows = 0;
+    I.bounded = false;
     I.ok = I.ctx.Init(t, s);
     if (!I.ok)
         return false;
@@ -908,6 +965,26 @@ size_t TriangleList::RoomHeld() const
 
 size_t TriangleList::triangles() const { return impl_->count; }
 
+namespace {
+
+// The bound costs a look at every texel once a frame: worth it when the
+// draw's first triangles cover a share of the texture's size.
+void FindBoundIfItPays(TriangleListImpl &I, size_t set_up)
+{
+    const Sampler &t = I.ctx.samp;
+    double clippable = 0.0;
+    for (size_t i = 0; i < set_up; ++i)
+        if (I.rows[i].first <= I.rows[i].second && I.tris[i].content_clip)
+            clippable += I.area[i];
+    if (clippable < std::max(1024.0, (double)t.w * t.h / 8.0))
+        return;
+    I.bound = FindContentBound((const uint32_t *)t.bits, t.pitch / 4, t.w, t.h, I.ctx.content_mask, t.clamp_u,
+                               t.clamp_v);
+    I.bounded = true;
+}
+
+}  // namespace
+
 void TriangleList::SetupRange(size_t first, size_t last)
 {
     TriangleListImpl &I = *impl_;
@@ -923,6 +1000,8 @@ void TriangleList::SetupRange(size_t first, size_t last)
             I.area[i] = 0.0f;
         }
     }
+    if (first == 0 && I.ctx.content_mask)
+        FindBoundIfItPays(I, last);
 }
 
 bool TriangleList::End()
@@ -996,7 +1075,7 @@ void TriangleList::Draw(const RasterClip &clip) const
             const std::pair<int, int> r = I.rows[i];
             if (r.second < clip.y0 || r.first >= clip.y1)
                 continue;
-            RasterTriangle(I.ctx, I.tris[i], clip);
+            RasterTriangle(I.ctx, I.tris[i], clip, I.bounded ? &I.bound : nullptr);
         }
         return;
     }
@@ -1005,7 +1084,7 @@ void TriangleList::Draw(const RasterClip &clip) const
         const std::pair<int, int> r = I.rows[i];
         if (r.first > r.second || r.second < clip.y0 || r.first >= clip.y1)
             continue;
-        RasterTriangle(I.ctx, I.tris[i], clip);
+        RasterTriangle(I.ctx, I.tris[i], clip, I.bounded ? &I.bound : nullptr);
     }
 }
 

@@ -1,6 +1,8 @@
 #include "d3d/room_memory.h"
 
 #include <atomic>
+#include <malloc.h>
+#include <cstdint>
 #include <new>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -52,5 +54,25 @@ void GiveRoom(void *block, size_t bytes)
 }
 
 size_t MappedRoom() { return mapped.load(); }
+
+void KeepHeapTopResident()
+{
+    // From the first frame on the heap grows kHeapTopPad at a time; the
+    // pages it has not handed out yet are made resident once, in one call,
+    // so that the frame which first needs them does not take a page fault
+    // for each (tens of microseconds apiece in a virtual machine).
+    static const bool padded = mallopt(M_TOP_PAD, (int)kHeapTopPad) != 0;
+    (void)padded;
+    static char *seen = nullptr;
+    char *end = static_cast<char *>(sbrk(0));
+    if (end == seen || end == reinterpret_cast<char *>(-1))
+        return;
+    seen = end;
+#ifdef MADV_POPULATE_WRITE
+    static const uintptr_t page = (uintptr_t)sysconf(_SC_PAGESIZE);
+    char *from = reinterpret_cast<char *>((reinterpret_cast<uintptr_t>(end) - kHeapTopPad) / page * page);
+    madvise(from, (size_t)(end - from), MADV_POPULATE_WRITE);  // older kernels refuse it
+#endif
+}
 
 }  // namespace vxd3d

@@ -17,6 +17,12 @@ void GiveRoom(void *block, size_t bytes);
 // Bytes now held in mappings of their own.
 size_t MappedRoom();
 
+// The heap's free top, which a burst of new drawings takes its many small
+// blocks from: grown this much at a time, and kept resident by a call at
+// the end of each frame (a no-op where the heap does not grow by sbrk).
+constexpr size_t kHeapTopPad = 4 << 20;
+void KeepHeapTopResident();
+
 template <typename T>
 struct RoomAllocator {
     using value_type = T;

@@ -40,9 +40,12 @@ struct SpanState {
     uint32_t or_mask = 0;  // ORed into every texel (alpha of X8R8G8B8)
 };
 
-// One row's share of a triangle: pixels x0 to x1 (inclusive) of row y.
+// One row's share of a triangle: pixels `first` to x1 (inclusive) of row
+// y, with the attributes given at x0 <= first. A row keeps the x0 the
+// triangle's edge gives it when its start is skipped, so that a pixel's
+// values never depend on where drawing starts.
 struct SpanRow {
-    int y, x0, x1;
+    int y, x0, first, x1;
     float base[A_COUNT];  // attributes at x0
 };
 

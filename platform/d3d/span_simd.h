@@ -126,13 +126,13 @@ void Span(const SpanState &c, const SpanArgs &a)
     const SpanRow *next = a.rows, *const rows_end = a.rows + a.count;
     int taken = 0;  // pixels of *next already in a group
     auto skip_empty = [&] {
-        while (next < rows_end && next->x1 < next->x0)
+        while (next < rows_end && next->x1 < next->first)
             ++next;
     };
     // Up to `room` pixels of the next row, from lane `first` on.
     auto take = [&](int first, int room) {
-        const int left = next->x1 - next->x0 + 1 - taken;
-        const Stretch p{next, first, left < room ? left : room, next->x0 + taken};
+        const int left = next->x1 - next->first + 1 - taken;
+        const Stretch p{next, first, left < room ? left : room, next->first + taken};
         taken += p.count;
         if (p.count == left) {
             ++next;
@@ -400,7 +400,7 @@ void Span(const SpanState &c, const SpanArgs &a)
         const Stretch p0 = take(0, N);
         // A stretch shorter than the group ended its row; the next row joins
         // when it fits whole.
-        const bool two_rows = p0.count < N && next < rows_end && next->x1 - next->x0 < N - p0.count;
+        const bool two_rows = p0.count < N && next < rows_end && next->x1 - next->first < N - p0.count;
         if (two_rows)
             group(std::true_type{}, p0, take(p0.count, N - p0.count));
         else

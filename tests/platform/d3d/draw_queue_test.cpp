@@ -5,6 +5,10 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <vector>
 
 #include "allocation_count.h"
@@ -180,3 +184,30 @@ TEST_F(DrawQueueRoom, ASteadyFrameAllocatesNothing)
 }
 
 }  // namespace
+
+// A frame that grows the heap leaves its untouched top resident, so that
+// the next burst of small blocks takes no page faults.
+TEST(RoomMemory, TheHeapTopIsResidentOnceAFrameEnds)
+{
+    KeepHeapTopResident();
+    char *const start = static_cast<char *>(sbrk(0));
+    std::vector<void *> blocks;
+    while (static_cast<char *>(sbrk(0)) == start && blocks.size() < 4096)
+        blocks.push_back(malloc(1024));
+    char *const end = static_cast<char *>(sbrk(0));
+    if (end == start) {
+        for (void *b : blocks)
+            free(b);
+        GTEST_SKIP() << "this heap does not grow by sbrk";
+    }
+    KeepHeapTopResident();
+    const size_t page = (size_t)sysconf(_SC_PAGESIZE);
+    // The pad's pages, below the new end.
+    char *const from = reinterpret_cast<char *>((reinterpret_cast<uintptr_t>(end) - kHeapTopPad / 2) / page * page);
+    std::vector<unsigned char> resident((size_t)(end - from + page - 1) / page);
+    ASSERT_EQ(mincore(from, (size_t)(end - from), resident.data()), 0);
+    const size_t in = (size_t)std::count_if(resident.begin(), resident.end(), [](unsigned char r) { return r & 1; });
+    EXPECT_EQ(in, resident.size());
+    for (void *b : blocks)
+        free(b);
+}

@@ -2,6 +2,7 @@
 // interpolation, band independence and 16-bit output.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -327,4 +328,82 @@ TEST(Raster, DepthOutsideZeroToOneIsClampedOnBothPaths)
             EXPECT_EQ(b.at(2, 2), 0xFFFFFFu);
             EXPECT_EQ(b.depth[2 * 8 + 2], c.stored);
         }
+}
+
+// Turned additive and alpha-blended sprites whose textures are clear but
+// for a blob, anywhere up to the edges: drawn without writing depth, which
+// lets the rows skip what the texture cannot change, they give the colours
+// of the same draw writing depth, which visits every pixel it covers.
+TEST(Raster, SpritesSkipOnlyPixelsTheirTextureLeavesAsTheyAre)
+{
+    struct Lcg {
+        uint32_t s;
+        uint32_t Next() { return s = s * 1664525u + 1013904223u; }
+        float Unit() { return (float)(Next() >> 8) / 16777216.0f; }
+        int Below(int n) { return (int)((Next() >> 8) % (uint32_t)n); }
+    } rng{777u};
+    const int tw = 32, th = 32, size = 96;
+    std::vector<uint32_t> texels((size_t)tw * th);
+    TextureView view;
+    view.bits = (const uint8_t *)texels.data();
+    view.pitch = tw * 4;
+    view.width = tw;
+    view.height = th;
+    view.fmt = PixelFmt::ARGB8888;
+    std::vector<uint32_t> start((size_t)size * size);
+    std::vector<uint16_t> start_depth((size_t)size * size);
+    for (int k = 0; k < 300; ++k) {
+        const bool additive = rng.Below(2), bilinear = rng.Below(2), clamp = rng.Below(2);
+        const int fog = rng.Below(3);  // off, black, grey
+        // A blob of texels that count, anywhere, up to and across the edges.
+        const float bx = rng.Unit() * tw, by = rng.Unit() * th, br = 1.0f + rng.Unit() * 12.0f;
+        for (int y = 0; y < th; ++y)
+            for (int x = 0; x < tw; ++x) {
+                const bool in = (x - bx) * (x - bx) + (y - by) * (y - by) < br * br;
+                const uint32_t c = rng.Next();
+                texels[(size_t)y * tw + x] = in ? c | 0x01010101u : (additive ? c & 0xFF000000u : c & 0x00FFFFFFu);
+            }
+        for (uint32_t &c : start)
+            c = rng.Next();
+        for (uint16_t &z : start_depth)
+            z = (uint16_t)rng.Next();
+
+        PixelState s;
+        s.alpha_blend = true;
+        s.src_blend = additive ? 2 : 5;  // ONE or SRCALPHA
+        s.dst_blend = additive ? 2 : 6;  // ONE or INVSRCALPHA
+        s.fog = fog != 0;
+        s.fog_color = fog == 2 ? 0x00404040u : 0;
+        s.texture = &view;
+        s.address_u = s.address_v = clamp ? 3 : 1;
+        s.mag_filter = s.min_filter = bilinear ? 2 : 1;
+        // A square turned about its centre, nearer at one side.
+        const float cx = rng.Unit() * size, cy = rng.Unit() * size, half = 20.0f + rng.Unit() * 40.0f;
+        const float turn = rng.Unit() * 6.2831853f, near_rhw = 0.5f + rng.Unit();
+        RasterVertex corner[4];
+        for (int i = 0; i < 4; ++i) {
+            const float a = turn + (float)i * 1.5707963f;
+            corner[i] = V(cx + half * std::cos(a), cy + half * std::sin(a), 1, 1, 1, i < 2 ? near_rhw : 1.0f,
+                          rng.Unit());
+            corner[i].u = (float[]){0, 1, 1, 0}[i];
+            corner[i].v = (float[]){0, 0, 1, 1}[i];
+            corner[i].fog = fog == 2 && rng.Below(2) ? rng.Unit() : 1.0f;
+        }
+        auto draw = [&](bool z_write) {
+            Buffers b(size, size);
+            b.color = start;
+            b.depth = start_depth;
+            PixelState st = s;
+            st.z_write = z_write;
+            DrawTriangle(b.target, st, b.clip(), corner[0], corner[1], corner[2]);
+            DrawTriangle(b.target, st, b.clip(), corner[0], corner[2], corner[3]);
+            return b;
+        };
+        const Buffers skipping = draw(false), every = draw(true);
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+                ASSERT_EQ(skipping.at(x, y), every.at(x, y))
+                    << "case " << k << " pixel " << x << "," << y << (additive ? " added" : " blended")
+                    << (bilinear ? " linear" : " point") << (clamp ? " clamp" : " wrap") << " fog " << fog;
+    }
 }

@@ -58,7 +58,8 @@ Buffers RandomStart(Lcg &rng)
 }
 
 // Draws the rows on both builds, all in one call and a row per call: the
-// four results agree, and only the rows' own pixels change.
+// four results agree, and only the rows' own pixels change. A row that
+// starts late gives the pixels the whole row gives from there on.
 void ExpectBuildsAgree(int tex, int blend, int depth, const SpanState &st, const SpanArgs &sa, const Buffers &start,
                        int k)
 {
@@ -66,18 +67,18 @@ void ExpectBuildsAgree(int tex, int blend, int depth, const SpanState &st, const
     ASSERT_NE(f2, nullptr);
     ASSERT_NE(f512, nullptr);
     const int count = sa.count;
-    auto run = [&](SpanFn f, bool row_by_row) {
+    auto run = [&](SpanFn f, bool row_by_row, const SpanArgs &args) {
         Buffers buf = start;
         SpanState s = st;
         s.color_bits = (uint8_t *)buf.color.data();
         s.depth_bits = depth == 2 ? (uint8_t *)buf.depth16.data() : (uint8_t *)buf.depth32.data();
         if (!row_by_row) {
-            f(s, sa);
+            f(s, args);
             return buf;
         }
         for (int r = 0; r < count; ++r) {
-            SpanArgs one = sa;
-            one.rows = &sa.rows[r];
+            SpanArgs one = args;
+            one.rows = &args.rows[r];
             one.count = 1;
             f(s, one);
         }
@@ -85,8 +86,8 @@ void ExpectBuildsAgree(int tex, int blend, int depth, const SpanState &st, const
     };
     // AVX2 with all rows in one call against AVX-512 so, then each
     // build a row per call.
-    const Buffers a = run(f2, false);
-    const Buffers others[] = {run(f512, false), run(f2, true), run(f512, true)};
+    const Buffers a = run(f2, false, sa);
+    const Buffers others[] = {run(f512, false, sa), run(f2, true, sa), run(f512, true, sa)};
     for (int o = 0; o < 3; ++o) {
         const Buffers &b = others[o];
         ASSERT_EQ(a.color, b.color) << "case " << k << " against " << o << " tex " << tex << " blend " << blend
@@ -97,11 +98,24 @@ void ExpectBuildsAgree(int tex, int blend, int depth, const SpanState &st, const
     // Only the rows' own pixels change.
     for (int y = 0; y < kRows; ++y) {
         for (int x = 0; x < kW; ++x) {
-            if (y >= count || x < sa.rows[y].x0 || x > sa.rows[y].x1) {
+            if (y >= count || x < sa.rows[y].first || x > sa.rows[y].x1) {
                 ASSERT_EQ(a.color[(size_t)y * kW + x], start.color[(size_t)y * kW + x]) << "case " << k;
             }
         }
     }
+    std::vector<SpanRow> whole(sa.rows, sa.rows + count);
+    for (SpanRow &row : whole)
+        row.first = row.x0;
+    SpanArgs whole_args = sa;
+    whole_args.rows = whole.data();
+    const Buffers w = run(f512, false, whole_args);
+    for (int y = 0; y < count; ++y)
+        for (int x = sa.rows[y].first; x <= sa.rows[y].x1; ++x) {
+            const size_t i = (size_t)y * kW + x;
+            ASSERT_EQ(a.color[i], w.color[i]) << "case " << k << " late start, pixel " << x << "," << y;
+            ASSERT_EQ(a.depth16[i], w.depth16[i]) << "case " << k << " late start";
+            ASSERT_EQ(a.depth32[i], w.depth32[i]) << "case " << k << " late start";
+        }
 }
 
 }  // namespace
@@ -163,6 +177,9 @@ TEST(Span, EveryInstructionSetGivesTheSamePixels)
             row.y = r;
             row.x0 = x0;
             row.x1 = x0 + len - 1;
+            // Now and then the row's start is skipped, as a texture's
+            // margin skips it.
+            row.first = rng.Below(3) ? x0 : x0 + rng.Below(len + 1);
         }
         SpanArgs sa{rows, count, ddx, rng.Below(2) == 0, rng.Below(2) == 0, 0, 0, 0, 0};
         const uint32_t c8[3] = {rng.Next() & 0xFF, rng.Next() & 0xFF, rng.Next() & 0xFF};
@@ -236,6 +253,9 @@ TEST(Span, TurnedSpritesNearTheFogStartGiveTheSamePixelsOnEveryBuild)
             row.y = r;
             row.x0 = x0;
             row.x1 = x0 + len - 1;
+            // Now and then the row's start is skipped, as a texture's
+            // margin skips it.
+            row.first = rng.Below(3) ? x0 : x0 + rng.Below(len + 1);
         }
         SpanArgs sa{rows, count, ddx, ddx[A_RHW] != 0.0f, false, 0, 0, 0, 0};
         sa.drb = (rng.Next() & 0xFF) << 16 | (rng.Next() & 0xFF);

@@ -1,0 +1,153 @@
+#include "d3d/content_bound.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace vxd3d {
+
+namespace {
+
+// First and last texel of a row with a bit of `mask`; first > last when none.
+// Margins are long, so they are crossed a block at a time.
+void LiveSpan(const uint32_t *row, int w, uint32_t mask, int &first, int &last)
+{
+    constexpr int kBlock = 16;
+    auto block_clear = [&](int i) {
+        uint32_t any = 0;
+        for (int k = 0; k < kBlock; ++k)
+            any |= row[i + k];
+        return (any & mask) == 0;
+    };
+    int i = 0;
+    while (i + kBlock <= w && block_clear(i))
+        i += kBlock;
+    while (i < w && !(row[i] & mask))
+        ++i;
+    first = i;
+    if (i == w) {
+        last = -1;
+        return;
+    }
+    int j = w;  // one past the last texel still to look at
+    while (j - kBlock > i && block_clear(j - kBlock))
+        j -= kBlock;
+    do
+        --j;
+    while (!(row[j] & mask));
+    last = j;
+}
+
+}  // namespace
+
+ContentBound FindContentBound(const uint32_t *texels, int pitch, int w, int h, uint32_t live_mask, bool clamp_u,
+                              bool clamp_v)
+{
+    ContentBound b;
+    if (!texels || w <= 0 || h <= 0)
+        return b;
+    b.u0 = b.v0 = b.s0 = b.d0 = INT_MAX;
+    b.u1 = b.v1 = b.s1 = b.d1 = INT_MIN;
+    // The texels a filter reads past each edge.
+    const int left = clamp_u ? 0 : w - 1, right = clamp_u ? w - 1 : 0;
+    const int above = clamp_v ? 0 : h - 1, below = clamp_v ? h - 1 : 0;
+    // A row's live texels run from `first` to `last`, which are live
+    // themselves; `left` and `right` are the row's ends, so they are live
+    // just when they are one of those.
+    auto add_row = [&](int r, int first, int last) {
+        if (first > last)
+            return;
+        const int lo = left == first || left == last ? -1 : first;
+        const int hi = right == first || right == last ? w : last;
+        b.empty = false;
+        b.u0 = std::min(b.u0, lo);
+        b.u1 = std::max(b.u1, hi);
+        b.v0 = std::min(b.v0, r);
+        b.v1 = std::max(b.v1, r);
+        b.s0 = std::min(b.s0, lo + r);
+        b.s1 = std::max(b.s1, hi + r);
+        b.d0 = std::min(b.d0, lo - r);
+        b.d1 = std::max(b.d1, hi - r);
+    };
+    int above_first = 0, above_last = -1, below_first = 0, below_last = -1;
+    for (int r = 0; r < h; ++r) {
+        int first, last;
+        LiveSpan(texels + (std::ptrdiff_t)r * pitch, w, live_mask, first, last);
+        add_row(r, first, last);
+        if (r == above) {
+            above_first = first;
+            above_last = last;
+        }
+        if (r == below) {
+            below_first = first;
+            below_last = last;
+        }
+    }
+    // Rows -1 and h read the rows `above` and `below`.
+    add_row(-1, above_first, above_last);
+    add_row(h, below_first, below_last);
+    if (b.empty)
+        return ContentBound{};
+    return b;
+}
+
+ContentClip::ContentClip(const ContentBound &b, float fw, float fh, const ScreenPlane &u, const ScreenPlane &v,
+                         const ScreenPlane &q)
+    : empty_(b.empty)
+{
+    // a s + b t + k >= 0 for every pixel that may read the bound, where
+    // (s, t) = (u fw, v fh): bilinear taps lie within half a texel and one
+    // more of the sample, a point's within one; a texel more is spared.
+    // Multiplied by Q > 0 each is a plane over the screen.
+    const double limits[8][3] = {
+        {1, 0, -(b.u0 - 1.5)}, {-1, 0, b.u1 + 2.5}, {0, 1, -(b.v0 - 1.5)}, {0, -1, b.v1 + 2.5},
+        {1, 1, -(b.s0 - 2.0)}, {-1, -1, b.s1 + 4.0}, {1, -1, -(b.d0 - 3.0)}, {-1, 1, b.d1 + 3.0},
+    };
+    for (const auto &limit : limits) {
+        const double ka = limit[0] * fw, kb = limit[1] * fh, kc = limit[2];
+        const ScreenPlane p = {ka * u.c + kb * v.c + kc * q.c, ka * u.dx + kb * v.dx + kc * q.dx,
+                               ka * u.dy + kb * v.dy + kc * q.dy};
+        if (p.dx == 0.0) {
+            flat_[flats_++] = p;
+            continue;
+        }
+        const Crossing x = {-p.c / p.dx, -p.dy / p.dx};
+        // A plane all but flat across rows gives no usable crossing; leaving
+        // it out keeps more pixels, never fewer.
+        if (!std::isfinite(x.a) || !std::isfinite(x.b))
+            continue;
+        if (p.dx > 0.0)
+            lower_[lowers_++] = x;
+        else
+            upper_[uppers_++] = x;
+    }
+}
+
+void ContentClip::NarrowRow(int y, int64_t &lo, int64_t &hi) const
+{
+    if (empty_) {
+        hi = lo - 1;
+        return;
+    }
+    for (int i = 0; i < flats_; ++i)
+        if (flat_[i].c + flat_[i].dy * y < 0.0) {
+            hi = lo - 1;
+            return;
+        }
+    // The kept pixels lie between the crossings, with a pixel to spare.
+    double from = -HUGE_VAL, to = HUGE_VAL;
+    for (int i = 0; i < lowers_; ++i)
+        from = std::max(from, lower_[i].a + lower_[i].b * y);
+    for (int i = 0; i < uppers_; ++i)
+        to = std::min(to, upper_[i].a + upper_[i].b * y);
+    if (from > (double)hi + 1.0 || to < (double)lo - 1.0) {
+        hi = lo - 1;
+        return;
+    }
+    if (from > (double)lo + 1.0)
+        lo = (int64_t)std::ceil(from) - 1;
+    if (to < (double)hi - 1.0)
+        hi = (int64_t)std::floor(to) + 1;
+}
+
+}  // namespace vxd3d

@@ -1,0 +1,58 @@
+// Where a texture can change what it is drawn over. Added (ONE/ONE), a
+// black texel adds nothing; blended by its alpha, a clear texel covers
+// nothing; and the span leaves a pixel whose filter reads only such texels
+// as it is. A sprite's frame is mostly such a margin round its picture, so
+// knowing where the picture lies lets a row skip the rest before any work.
+#pragma once
+
+#include <cstdint>
+
+namespace vxd3d {
+
+// An octagon round the texels that count: bounds of u, v, u + v and u - v
+// in texel indices, over the texture widened by one texel on each side as
+// wrapping or clamping reads it (columns -1 and w, rows -1 and h), since a
+// filter reads those at the edges.
+struct ContentBound {
+    bool empty = true;
+    int u0 = 0, u1 = -1, v0 = 0, v1 = -1;
+    int s0 = 0, s1 = -1;  // u + v
+    int d0 = 0, d1 = -1;  // u - v
+};
+
+// The bound of the texels of a w x h texture (`pitch` in texels) that have
+// any bit of `live_mask`.
+ContentBound FindContentBound(const uint32_t *texels, int pitch, int w, int h, uint32_t live_mask, bool clamp_u,
+                              bool clamp_v);
+
+// A value over the screen: c + dx x + dy y at pixel centre (x, y).
+struct ScreenPlane {
+    double c, dx, dy;
+};
+
+// A bound seen from a triangle on the screen. U, V and Q are the planes of
+// u, v and the perspective divisor (u = U / Q; Q = 1 without perspective),
+// and Q > 0 over the triangle; the texture is fw x fh texels. Every pixel
+// whose filter, bilinear or point, may read a texel of the bound is kept,
+// with a texel and a pixel to spare against rounding.
+class ContentClip {
+public:
+    ContentClip(const ContentBound &b, float fw, float fh, const ScreenPlane &u, const ScreenPlane &v,
+                const ScreenPlane &q);
+    // Narrows pixels lo .. hi of row y to those kept (lo > hi: none).
+    void NarrowRow(int y, int64_t &lo, int64_t &hi) const;
+
+private:
+    // Each plane keeps the pixels on one side of where it crosses 0, at
+    // x = a + b y on row y; planes that do not change across a row keep a
+    // whole row or none.
+    struct Crossing {
+        double a, b;
+    };
+    bool empty_;
+    int lowers_ = 0, uppers_ = 0, flats_ = 0;
+    Crossing lower_[8], upper_[8];
+    ScreenPlane flat_[8];
+};
+
+}  // namespace vxd3d
