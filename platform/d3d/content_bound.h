@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace vxd3d {
 
@@ -24,6 +25,27 @@ struct ContentBound {
 // any bit of `live_mask`.
 ContentBound FindContentBound(const uint32_t *texels, int pitch, int w, int h, uint32_t live_mask, bool clamp_u,
                               bool clamp_v);
+
+// Bounds found while one recorded scene is carried out, by texture: no
+// texture changes meanwhile, and many draws share one. Cleared before each
+// scene; kept for its room.
+class ContentBoundCache {
+public:
+    void Clear() { entries_.clear(); }
+    const ContentBound &Find(const uint32_t *texels, int pitch, int w, int h, uint32_t live_mask, bool clamp_u,
+                             bool clamp_v);
+
+private:
+    struct Entry {
+        const uint32_t *texels;
+        int pitch, w, h;
+        uint32_t live_mask;
+        bool clamp_u, clamp_v;
+        ContentBound bound;
+    };
+    std::vector<Entry> entries_;
+    ContentBound uncached_;
+};
 
 // A value over the screen: c + dx x + dy y at pixel centre (x, y).
 struct ScreenPlane {

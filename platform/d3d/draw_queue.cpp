@@ -217,6 +217,10 @@ void DrawQueue::Finish(BandPool *pool)
         screens_.resize(draws);
     if (scratch_.size() < (size_t)members)
         scratch_.resize((size_t)members);
+    if (bounds_.size() < (size_t)members)
+        bounds_.resize((size_t)members);
+    for (ContentBoundCache &b : bounds_)
+        b.Clear();
     // The jobs go to the team by reference: a std::function holding one of
     // these lambdas would allocate every frame.
     std::atomic<size_t> next_command{0};
@@ -258,9 +262,9 @@ void DrawQueue::Finish(BandPool *pool)
             chunks.push_back({&l, i, i + kSetupChunk});
     }
     std::atomic<size_t> next_chunk{0};
-    const auto setup = [&](int, int) {
+    const auto setup = [&](int member, int) {
         for (size_t k = next_chunk.fetch_add(1); k < chunks.size(); k = next_chunk.fetch_add(1))
-            chunks[k].list->SetupRange(chunks[k].first, chunks[k].last);
+            chunks[k].list->SetupRange(chunks[k].first, chunks[k].last, &bounds_[(size_t)member]);
     };
     if (team && chunks.size() > 1)
         pool->Run(std::ref(setup));

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "d3d/content_bound.h"
 #include "d3d/geometry.h"
 #include "d3d/raster.h"
 #include "d3d/room_memory.h"
@@ -101,6 +102,7 @@ private:
     size_t last_first_light_ = 0, last_light_count_ = 0;
     std::vector<ScreenVertices> screens_;  // one per draw, kept for their capacity
     std::vector<ClipVertices> scratch_;    // one per team member
+    std::vector<ContentBoundCache> bounds_;  // one per team member
     std::vector<std::unique_ptr<TriangleList>> lists_;
     // A frame's working lists, kept so that no frame allocates them anew.
     RoomVector<Command *> ranked_;

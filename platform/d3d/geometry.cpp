@@ -548,6 +548,17 @@ bool ProcessDraw(const GeomState &g, D3DPRIMITIVETYPE type, DWORD fvf, const voi
     if (!ProcessVertices(g, fvf, vertices, vertex_count, scratch))
         return false;
     auto at = [&](DWORD i) -> const ClipVertex & { return scratch[indices ? indices[i] : i]; };
+    // Room for what the draw gives unclipped, in one step: a new draw's
+    // vertices grown one doubling at a time cost a burst of new draws an
+    // allocation each.
+    size_t given = count;
+    if (type == D3DPT_TRIANGLELIST)
+        given = count / 3 * 3;
+    else if (type == D3DPT_TRIANGLESTRIP || type == D3DPT_TRIANGLEFAN)
+        given = count > 2 ? (size_t)(count - 2) * 3 : 0;
+    else if (type == D3DPT_LINESTRIP)
+        given = count > 1 ? (size_t)(count - 1) * 2 : 0;
+    out.reserve(out.size() + given);
     switch (type) {
     case D3DPT_TRIANGLELIST:
         for (DWORD i = 0; i + 2 < count; i += 3)

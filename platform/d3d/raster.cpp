@@ -969,7 +969,7 @@ namespace {
 
 // The bound costs a look at every texel once a frame: worth it when the
 // draw's first triangles cover a share of the texture's size.
-void FindBoundIfItPays(TriangleListImpl &I, size_t set_up)
+void FindBoundIfItPays(TriangleListImpl &I, size_t set_up, ContentBoundCache *bounds)
 {
     const Sampler &t = I.ctx.samp;
     double clippable = 0.0;
@@ -978,14 +978,15 @@ void FindBoundIfItPays(TriangleListImpl &I, size_t set_up)
             clippable += I.area[i];
     if (clippable < std::max(1024.0, (double)t.w * t.h / 8.0))
         return;
-    I.bound = FindContentBound((const uint32_t *)t.bits, t.pitch / 4, t.w, t.h, I.ctx.content_mask, t.clamp_u,
-                               t.clamp_v);
+    const uint32_t *texels = (const uint32_t *)t.bits;
+    I.bound = bounds ? bounds->Find(texels, t.pitch / 4, t.w, t.h, I.ctx.content_mask, t.clamp_u, t.clamp_v)
+                     : FindContentBound(texels, t.pitch / 4, t.w, t.h, I.ctx.content_mask, t.clamp_u, t.clamp_v);
     I.bounded = true;
 }
 
 }  // namespace
 
-void TriangleList::SetupRange(size_t first, size_t last)
+void TriangleList::SetupRange(size_t first, size_t last, ContentBoundCache *bounds)
 {
     TriangleListImpl &I = *impl_;
     last = std::min(last, I.count);
@@ -1001,7 +1002,7 @@ void TriangleList::SetupRange(size_t first, size_t last)
         }
     }
     if (first == 0 && I.ctx.content_mask)
-        FindBoundIfItPays(I, last);
+        FindBoundIfItPays(I, last, bounds);
 }
 
 bool TriangleList::End()

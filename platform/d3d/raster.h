@@ -107,6 +107,7 @@ struct RasterTarget {
 };
 
 struct TriangleListImpl;
+class ContentBoundCache;
 
 // Triangles (three vertices each, culling already done) set up once and
 // then drawn, possibly by several threads at once, each with its own bands
@@ -128,7 +129,9 @@ public:
     bool Begin(const RasterTarget &t, const PixelState &s, const RasterClip &clip, const RasterVertex *v,
                size_t count);
     size_t triangles() const;
-    void SetupRange(size_t first, size_t last);
+    // `bounds`, if given, serves the texture's content bound to the range
+    // that starts the list; one cache per thread.
+    void SetupRange(size_t first, size_t last, ContentBoundCache *bounds = nullptr);
     bool End();
     // Pixels the triangles may cover (half their bounding boxes).
     double pixels() const;

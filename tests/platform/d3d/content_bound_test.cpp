@@ -155,3 +155,33 @@ TEST(ContentClip, KeepsOnlyWhatLiesNearTheBound)
     none.NarrowRow(10, lo, hi);
     EXPECT_GT(lo, hi);
 }
+
+// The cache answers each texture, mask and addressing as a fresh look
+// would, also for a texture that changed once the cache was cleared.
+TEST(ContentBoundCache, AnswersAsAFreshLookForEachTextureAndMask)
+{
+    const int w = 16, h = 16;
+    std::vector<uint32_t> a((size_t)w * h, 0), b((size_t)w * h, 0);
+    a[3 * w + 5] = 0x00FF0000u;   // a colour that counts when added
+    a[12 * w + 9] = 0x80000000u;  // an alpha that counts when blended
+    b[0] = 0x00000001u;           // on the edge: wrapping reads it past the others
+    auto same = [](const ContentBound &x, const ContentBound &y) {
+        return x.empty == y.empty && (x.empty || (x.u0 == y.u0 && x.u1 == y.u1 && x.v0 == y.v0 && x.v1 == y.v1 &&
+                                                  x.s0 == y.s0 && x.s1 == y.s1 && x.d0 == y.d0 && x.d1 == y.d1));
+    };
+    ContentBoundCache cache;
+    for (int round = 0; round < 2; ++round)
+        for (const std::vector<uint32_t> *t : {&a, &b})
+            for (uint32_t mask : {0x00FFFFFFu, 0xFF000000u})
+                for (bool clamp : {false, true}) {
+                    const ContentBound got = cache.Find(t->data(), w, w, h, mask, clamp, clamp);
+                    EXPECT_TRUE(same(got, FindContentBound(t->data(), w, w, h, mask, clamp, clamp)))
+                        << "round " << round << (t == &a ? " a" : " b") << std::hex << " mask " << mask << " clamp "
+                        << clamp;
+                }
+    cache.Clear();
+    a[3 * w + 5] = 0;
+    a[7 * w + 7] = 0x00000100u;
+    EXPECT_TRUE(same(cache.Find(a.data(), w, w, h, 0x00FFFFFFu, false, false),
+                     FindContentBound(a.data(), w, w, h, 0x00FFFFFFu, false, false)));
+}
