@@ -213,8 +213,14 @@ void DrawQueue::Finish(BandPool *pool)
     const size_t draws = ranked.size();
     for (size_t i = 0; i < draws; ++i)
         ranked[i]->screen = i;
-    if (screens_.size() < draws)
+    if (screens_.size() < draws) {
+        // New ranks get their room here, from the caller's heap, not from
+        // whichever member transforms them first.
+        const size_t old_ranks = screens_.size();
         screens_.resize(draws);
+        for (size_t i = old_ranks; i < draws; ++i)
+            screens_[i].reserve(ScreenVerticesGiven(ranked[i]->type, ranked[i]->count));
+    }
     if (scratch_.size() < (size_t)members)
         scratch_.resize((size_t)members);
     if (bounds_.size() < (size_t)members)

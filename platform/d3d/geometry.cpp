@@ -542,6 +542,17 @@ void EmitPoint(const GeomState &g, const ClipVertex &a, ScreenVertices &out)
     out.push_back(ToScreen(g, a));
 }
 
+size_t ScreenVerticesGiven(D3DPRIMITIVETYPE type, DWORD count)
+{
+    switch (type) {
+    case D3DPT_TRIANGLELIST: return count / 3 * 3;
+    case D3DPT_TRIANGLESTRIP:
+    case D3DPT_TRIANGLEFAN: return count > 2 ? (size_t)(count - 2) * 3 : 0;
+    case D3DPT_LINESTRIP: return count > 1 ? (size_t)(count - 1) * 2 : 0;
+    default: return count;
+    }
+}
+
 bool ProcessDraw(const GeomState &g, D3DPRIMITIVETYPE type, DWORD fvf, const void *vertices, DWORD vertex_count,
                  const WORD *indices, DWORD count, ClipVertices &scratch, ScreenVertices &out)
 {
@@ -551,14 +562,7 @@ bool ProcessDraw(const GeomState &g, D3DPRIMITIVETYPE type, DWORD fvf, const voi
     // Room for what the draw gives unclipped, in one step: a new draw's
     // vertices grown one doubling at a time cost a burst of new draws an
     // allocation each.
-    size_t given = count;
-    if (type == D3DPT_TRIANGLELIST)
-        given = count / 3 * 3;
-    else if (type == D3DPT_TRIANGLESTRIP || type == D3DPT_TRIANGLEFAN)
-        given = count > 2 ? (size_t)(count - 2) * 3 : 0;
-    else if (type == D3DPT_LINESTRIP)
-        given = count > 1 ? (size_t)(count - 1) * 2 : 0;
-    out.reserve(out.size() + given);
+    out.reserve(out.size() + ScreenVerticesGiven(type, count));
     switch (type) {
     case D3DPT_TRIANGLELIST:
         for (DWORD i = 0; i + 2 < count; i += 3)

@@ -69,6 +69,9 @@ void EmitTriangle(const GeomState &g, const ClipVertex &a, const ClipVertex &b, 
 void EmitLine(const GeomState &g, const ClipVertex &a, const ClipVertex &b, ScreenVertices &out);
 void EmitPoint(const GeomState &g, const ClipVertex &a, ScreenVertices &out);
 
+// Screen vertices a draw of `count` vertices or indices gives unclipped.
+size_t ScreenVerticesGiven(D3DPRIMITIVETYPE type, DWORD count);
+
 // One draw call's primitives: `count` vertices, or indices into them when
 // indices is not null, of primitive `type`, transformed and lit into
 // `scratch`, then clipped, culled and mapped onto the end of `out` (three

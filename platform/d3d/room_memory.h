@@ -20,7 +20,7 @@ size_t MappedRoom();
 // The heap's free top, which a burst of new drawings takes its many small
 // blocks from: grown this much at a time, and kept resident by a call at
 // the end of each frame (a no-op where the heap does not grow by sbrk).
-constexpr size_t kHeapTopPad = 4 << 20;
+constexpr size_t kHeapTopPad = 2 << 20;
 void KeepHeapTopResident();
 
 template <typename T>
