@@ -35,7 +35,12 @@ void AppendCopy(RoomVector<T> &v, const T *from, size_t n)
     if (n == 0)
         return;
     const size_t at = v.size();
+    const T *const before = v.data();
     v.resize(at + n);
+    // A buffer that just grew is filled further within the same frame:
+    // the rest of its new block is made resident at once.
+    if (v.data() != before)
+        MakeResident(v.data() + at, (v.capacity() - at) * sizeof(T));
     std::memcpy(v.data() + at, from, n * sizeof(T));
 }
 

@@ -55,6 +55,21 @@ void GiveRoom(void *block, size_t bytes)
 
 size_t MappedRoom() { return mapped.load(); }
 
+void MakeResident(void *block, size_t bytes)
+{
+#ifdef MADV_POPULATE_WRITE
+    // Whole pages only: the partial ones at the ends are in use already.
+    static const uintptr_t page = (uintptr_t)sysconf(_SC_PAGESIZE);
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(block) + page - 1) / page * page;
+    const uintptr_t to = (reinterpret_cast<uintptr_t>(block) + bytes) / page * page;
+    if (to > from)
+        madvise(reinterpret_cast<void *>(from), to - from, MADV_POPULATE_WRITE);  // older kernels refuse it
+#else
+    (void)block;
+    (void)bytes;
+#endif
+}
+
 void KeepHeapTopResident()
 {
     // From the first frame on the heap grows kHeapTopPad at a time; the

@@ -16,6 +16,9 @@ void *TakeRoom(size_t bytes);
 void GiveRoom(void *block, size_t bytes);
 // Bytes now held in mappings of their own.
 size_t MappedRoom();
+// Makes the whole pages of a block resident in one call, where touching
+// them one by one would take a page fault each.
+void MakeResident(void *block, size_t bytes);
 
 // The heap's free top, which a burst of new drawings takes its many small
 // blocks from: grown this much at a time, and kept resident by a call at

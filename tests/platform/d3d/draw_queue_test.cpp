@@ -211,3 +211,19 @@ TEST(RoomMemory, TheHeapTopIsResidentOnceAFrameEnds)
     for (void *b : blocks)
         free(b);
 }
+
+// The whole pages of a block are made resident; the partial ones at its
+// ends are left to whoever uses them.
+TEST(RoomMemory, MakeResidentFaultsInTheWholePagesOfABlock)
+{
+    const size_t page = (size_t)sysconf(_SC_PAGESIZE), pages = 16;
+    void *map = mmap(nullptr, pages * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(map, MAP_FAILED);
+    char *const block = static_cast<char *>(map);
+    MakeResident(block + page / 2, 10 * page);  // pages 1 to 9 whole, 0 and 10 in part
+    std::vector<unsigned char> resident(pages);
+    ASSERT_EQ(mincore(block, pages * page, resident.data()), 0);
+    for (size_t i = 0; i < pages; ++i)
+        EXPECT_EQ(resident[i] & 1, i >= 1 && i <= 9 ? 1 : 0) << "page " << i;
+    munmap(map, pages * page);
+}
