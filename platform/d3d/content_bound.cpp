@@ -91,6 +91,17 @@ ContentBound FindContentBound(const uint32_t *texels, int pitch, int w, int h, u
     return b;
 }
 
+double ContentBoundShare(const ContentBound &b, int w, int h)
+{
+    if (b.empty)
+        return 0.0;
+    // The rectangle less the corners the diagonals cut off.
+    auto corner = [](double cut) { return cut > 0.0 ? cut * cut / 2.0 : 0.0; };
+    const double area = (double)(b.u1 - b.u0 + 1) * (b.v1 - b.v0 + 1) - corner(b.s0 - (b.u0 + b.v0)) -
+                        corner((b.u1 + b.v1) - b.s1) - corner((b.u1 - b.v0) - b.d1) - corner(b.d0 - (b.u0 - b.v1));
+    return std::max(0.0, area) / ((double)(w + 2) * (h + 2));
+}
+
 const ContentBound &ContentBoundCache::Find(const uint32_t *texels, int pitch, int w, int h, uint32_t live_mask,
                                             bool clamp_u, bool clamp_v)
 {

@@ -47,6 +47,10 @@ private:
     ContentBound uncached_;
 };
 
+// About the share of the widened texture a bound covers: 0 for an empty
+// one, near 1 when it leaves nothing out.
+double ContentBoundShare(const ContentBound &b, int w, int h);
+
 // A value over the screen: c + dx x + dy y at pixel centre (x, y).
 struct ScreenPlane {
     double c, dx, dy;

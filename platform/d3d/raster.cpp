@@ -979,9 +979,16 @@ void FindBoundIfItPays(TriangleListImpl &I, size_t set_up, ContentBoundCache *bo
     if (clippable < std::max(1024.0, (double)t.w * t.h / 8.0))
         return;
     const uint32_t *texels = (const uint32_t *)t.bits;
+    // With its four corners counting, a texture's bound holds all of it.
+    const uint32_t mask = I.ctx.content_mask;
+    const uint32_t *last_row = texels + (std::ptrdiff_t)(t.h - 1) * (t.pitch / 4);
+    if ((texels[0] & mask) && (texels[t.w - 1] & mask) && (last_row[0] & mask) && (last_row[t.w - 1] & mask))
+        return;
     I.bound = bounds ? bounds->Find(texels, t.pitch / 4, t.w, t.h, I.ctx.content_mask, t.clamp_u, t.clamp_v)
                      : FindContentBound(texels, t.pitch / 4, t.w, t.h, I.ctx.content_mask, t.clamp_u, t.clamp_v);
-    I.bounded = true;
+    // A bound round nearly the whole texture would only cost its rows the
+    // narrowing.
+    I.bounded = ContentBoundShare(I.bound, t.w, t.h) < 0.85;
 }
 
 }  // namespace
