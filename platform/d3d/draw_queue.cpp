@@ -29,6 +29,15 @@ void KeepRoomFor(Vector &v, size_t most)
     v.swap(smaller);
 }
 
+// A recorded buffer that just grew is filled further within the same
+// frame: the rest of its new block is made resident at once.
+template <typename T>
+void KeepGrowthResident(RoomVector<T> &v, const T *before, size_t used)
+{
+    if (v.data() != before)
+        MakeResident(v.data() + used, (v.capacity() - used) * sizeof(T));
+}
+
 template <typename T>
 void AppendCopy(RoomVector<T> &v, const T *from, size_t n)
 {
@@ -37,11 +46,16 @@ void AppendCopy(RoomVector<T> &v, const T *from, size_t n)
     const size_t at = v.size();
     const T *const before = v.data();
     v.resize(at + n);
-    // A buffer that just grew is filled further within the same frame:
-    // the rest of its new block is made resident at once.
-    if (v.data() != before)
-        MakeResident(v.data() + at, (v.capacity() - at) * sizeof(T));
+    KeepGrowthResident(v, before, at);
     std::memcpy(v.data() + at, from, n * sizeof(T));
+}
+
+template <typename T>
+void Append(RoomVector<T> &v, T &&item)
+{
+    const T *const before = v.data();
+    v.push_back(std::move(item));
+    KeepGrowthResident(v, before, v.size());
 }
 
 // Orders draws by size, largest first; equal sizes keep their call order,
@@ -92,7 +106,7 @@ void DrawQueue::AddClear(const RasterTarget &t, const RasterClip &clip, const Re
     }
     c.rect_count = rects_.size() - c.first_rect;
     if (c.rect_count > 0 && (c.clear_color || c.clear_depth))
-        commands_.push_back(c);
+        Append(commands_, std::move(c));
 }
 
 void DrawQueue::AddDraw(const RasterTarget &t, const PixelState &s, const RasterClip &clip, const GeomState &g,
@@ -139,7 +153,7 @@ void DrawQueue::AddDraw(const RasterTarget &t, const PixelState &s, const Raster
     }
     c.row0 = clip.y0;
     c.row1 = clip.y1 - 1;  // narrowed once the draw is on screen
-    commands_.push_back(std::move(c));
+    Append(commands_, std::move(c));
 }
 
 void DrawQueue::Transform(Command &c, ClipVertices &scratch)
