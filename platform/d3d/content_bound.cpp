@@ -102,8 +102,8 @@ double ContentBoundShare(const ContentBound &b, int w, int h)
     return std::max(0.0, area) / ((double)(w + 2) * (h + 2));
 }
 
-const ContentBound &ContentBoundCache::Find(const uint32_t *texels, int pitch, int w, int h, uint32_t live_mask,
-                                            bool clamp_u, bool clamp_v)
+ContentBound ContentBoundCache::Find(const uint32_t *texels, int pitch, int w, int h, uint32_t live_mask,
+                                     bool clamp_u, bool clamp_v)
 {
     for (const Entry &e : entries_)
         if (e.texels == texels && e.pitch == pitch && e.w == w && e.h == h && e.live_mask == live_mask &&
@@ -112,12 +112,9 @@ const ContentBound &ContentBoundCache::Find(const uint32_t *texels, int pitch, i
     const ContentBound b = FindContentBound(texels, pitch, w, h, live_mask, clamp_u, clamp_v);
     // A scene of very many textures is looked up no further than this.
     constexpr size_t kMostEntries = 256;
-    if (entries_.size() == kMostEntries) {
-        uncached_ = b;
-        return uncached_;
-    }
-    entries_.push_back({texels, pitch, w, h, live_mask, clamp_u, clamp_v, b});
-    return entries_.back().bound;
+    if (entries_.size() < kMostEntries)
+        entries_.push_back({texels, pitch, w, h, live_mask, clamp_u, clamp_v, b});
+    return b;
 }
 
 ContentClip::ContentClip(const ContentBound &b, float fw, float fh, const ScreenPlane &u, const ScreenPlane &v,

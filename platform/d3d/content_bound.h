@@ -32,8 +32,8 @@ ContentBound FindContentBound(const uint32_t *texels, int pitch, int w, int h, u
 class ContentBoundCache {
 public:
     void Clear() { entries_.clear(); }
-    const ContentBound &Find(const uint32_t *texels, int pitch, int w, int h, uint32_t live_mask, bool clamp_u,
-                             bool clamp_v);
+    ContentBound Find(const uint32_t *texels, int pitch, int w, int h, uint32_t live_mask, bool clamp_u,
+                      bool clamp_v);
 
 private:
     struct Entry {
@@ -44,7 +44,6 @@ private:
         ContentBound bound;
     };
     std::vector<Entry> entries_;
-    ContentBound uncached_;
 };
 
 // About the share of the widened texture a bound covers: 0 for an empty

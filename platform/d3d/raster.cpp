@@ -967,8 +967,8 @@ size_t TriangleList::triangles() const { return impl_->count; }
 
 namespace {
 
-// The bound costs a look at every texel once a frame: worth it when the
-// draw's first triangles cover a share of the texture's size.
+// The bound costs a look at every texel of the texture once a scene:
+// worth it when the draw's first triangles cover a share of its size.
 void FindBoundIfItPays(TriangleListImpl &I, size_t set_up, ContentBoundCache *bounds)
 {
     const Sampler &t = I.ctx.samp;

@@ -1,8 +1,8 @@
 #include "d3d/room_memory.h"
 
 #include <atomic>
-#include <malloc.h>
 #include <cstdint>
+#include <malloc.h>
 #include <new>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -83,11 +83,7 @@ void KeepHeapTopResident()
     if (end == seen || end == reinterpret_cast<char *>(-1))
         return;
     seen = end;
-#ifdef MADV_POPULATE_WRITE
-    static const uintptr_t page = (uintptr_t)sysconf(_SC_PAGESIZE);
-    char *from = reinterpret_cast<char *>((reinterpret_cast<uintptr_t>(end) - kHeapTopPad) / page * page);
-    madvise(from, (size_t)(end - from), MADV_POPULATE_WRITE);  // older kernels refuse it
-#endif
+    MakeResident(end - kHeapTopPad, kHeapTopPad);
 }
 
 }  // namespace vxd3d

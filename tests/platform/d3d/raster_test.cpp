@@ -49,6 +49,18 @@ RasterVertex V(float x, float y, float r = 1, float g = 1, float b = 1, float rh
     return v;
 }
 
+// A tightly packed 32-bit texture.
+TextureView ViewOf(const std::vector<uint32_t> &texels, int w, int h, PixelFmt fmt)
+{
+    TextureView view;
+    view.bits = (const uint8_t *)texels.data();
+    view.pitch = w * 4;
+    view.width = w;
+    view.height = h;
+    view.fmt = fmt;
+    return view;
+}
+
 PixelState Additive()
 {
     PixelState s;
@@ -219,12 +231,7 @@ TEST(Raster, HugeTextureCoordinatesStayOnTheTexture)
         for (int x = 0; x < tw; ++x)
             texels[(size_t)y * tw + x] = 0xFF000000u | (uint32_t)(x * 16) << 16 | (uint32_t)(y * 16) << 8 | 0x40u;
     auto texel = [&](int x, int y) { return texels[(size_t)y * tw + x] & 0x00FFFFFFu; };
-    TextureView view;
-    view.bits = (const uint8_t *)texels.data();
-    view.pitch = tw * 4;
-    view.width = tw;
-    view.height = th;
-    view.fmt = PixelFmt::XRGB8888;
+    const TextureView view = ViewOf(texels, tw, th, PixelFmt::XRGB8888);
 
     // Texel column 3 and row 0 at their centres everywhere but at one
     // corner, whose coordinate on one axis is huge: every pixel but those of
@@ -344,12 +351,7 @@ TEST(Raster, SpritesSkipOnlyPixelsTheirTextureLeavesAsTheyAre)
     } rng{777u};
     const int tw = 32, th = 32, size = 96;
     std::vector<uint32_t> texels((size_t)tw * th);
-    TextureView view;
-    view.bits = (const uint8_t *)texels.data();
-    view.pitch = tw * 4;
-    view.width = tw;
-    view.height = th;
-    view.fmt = PixelFmt::ARGB8888;
+    const TextureView view = ViewOf(texels, tw, th, PixelFmt::ARGB8888);
     std::vector<uint32_t> start((size_t)size * size);
     std::vector<uint16_t> start_depth((size_t)size * size);
     for (int k = 0; k < 300; ++k) {
