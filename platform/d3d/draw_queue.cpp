@@ -344,7 +344,7 @@ void DrawQueue::Finish(BandPool *pool)
     last_light_count_ = 0;
     if (++window_frames_ == kRoomWindow)
         GiveBackRoom();
-    KeepHeapTopResident();
+    KeepHeapTopWarm();
 }
 
 size_t DrawQueue::RoomHeld() const

@@ -1,7 +1,9 @@
 #include "d3d/room_memory.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <malloc.h>
 #include <new>
 #include <sys/mman.h>
@@ -70,20 +72,45 @@ void MakeResident(void *block, size_t bytes)
 #endif
 }
 
-void KeepHeapTopResident()
+void KeepHeapTopWarm()
 {
-    // From the first frame on the heap grows kHeapTopPad at a time; the
-    // pages it has not handed out yet are made resident once, in one call,
-    // so that the frame which first needs them does not take a page fault
-    // for each (tens of microseconds apiece in a virtual machine).
-    static const bool padded = mallopt(M_TOP_PAD, (int)kHeapTopPad) != 0;
+    // The heap grows by the shortfall and this much more, so that it
+    // grows seldom.
+    static const bool padded = mallopt(M_TOP_PAD, (int)kHeapTopReserve) != 0;
     (void)padded;
-    static char *seen = nullptr;
-    char *end = static_cast<char *>(sbrk(0));
-    if (end == seen || end == reinterpret_cast<char *>(-1))
+    // Pages the heap's growths added that are not yet touched.
+    static char *cold_from = nullptr, *cold_to = nullptr;
+    static const uintptr_t page = (uintptr_t)sysconf(_SC_PAGESIZE);
+
+    // Holding the reserve in one block makes the heap grow if its free top
+    // is short of it, and keeps the pages to touch from anyone else meanwhile.
+    char *const before = static_cast<char *>(sbrk(0));
+    char *const block = static_cast<char *>(malloc(kHeapTopReserve));
+    char *const end = static_cast<char *>(sbrk(0));
+    if (!block)
         return;
-    seen = end;
-    MakeResident(end - kHeapTopPad, kHeapTopPad);
+    if (end > before && before != reinterpret_cast<char *>(-1)) {
+        if (cold_from == cold_to)
+            cold_from = before;
+        cold_to = end;
+    }
+    if (cold_from < cold_to) {
+        // The block is the top's low end, which the next allocations take
+        // first; cold pages below it have been handed out and touched since.
+        char *next = std::max(cold_from, block);
+        next = reinterpret_cast<char *>((reinterpret_cast<uintptr_t>(next) + page - 1) / page * page);
+        // Making pages resident writes nothing, so it may run ahead of the
+        // block; touching writes, so it keeps to the block.
+        if (next < cold_to)
+            MakeResident(next, std::min<size_t>(kHeapPagesMadeResidentPerFrame * page, (size_t)(cold_to - next)));
+        char *const limit = std::min(block + kHeapTopReserve, cold_to);
+        for (size_t touched = 0; next < limit && touched < kHeapPagesTouchedPerFrame; next += page, ++touched)
+            *static_cast<volatile char *>(next) = 0;  // zero, as fresh heap memory is
+        cold_from = std::max(cold_from, std::min(next, cold_to));
+        if (cold_from >= cold_to)
+            cold_from = cold_to = nullptr;
+    }
+    free(block);
 }
 
 }  // namespace vxd3d

@@ -21,10 +21,17 @@ size_t MappedRoom();
 void MakeResident(void *block, size_t bytes);
 
 // The heap's free top, which a burst of new drawings takes its many small
-// blocks from: grown this much at a time, and kept resident by a call at
-// the end of each frame (a no-op where the heap does not grow by sbrk).
-constexpr size_t kHeapTopPad = 2 << 20;
-void KeepHeapTopResident();
+// blocks from. Called at the end of each frame, from one thread: it keeps
+// at least kHeapTopReserve of the top free, and touches the pages the
+// heap's growths added a few at a time. In a virtual machine the first
+// touch of a page costs microseconds even once the kernel has it resident,
+// and a burst that meets a thousand of them at once stalls its frame.
+// Counts on the heap's mmap threshold above the reserve, as the program's
+// entry sets it; a no-op where the heap does not grow by sbrk.
+constexpr size_t kHeapTopReserve = 1 << 20;
+constexpr size_t kHeapPagesTouchedPerFrame = 16;
+constexpr size_t kHeapPagesMadeResidentPerFrame = 64;
+void KeepHeapTopWarm();
 
 template <typename T>
 struct RoomAllocator {

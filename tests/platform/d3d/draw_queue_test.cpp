@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <vector>
@@ -185,31 +186,84 @@ TEST_F(DrawQueueRoom, ASteadyFrameAllocatesNothing)
 
 }  // namespace
 
-// A frame that grows the heap leaves its untouched top resident, so that
-// the next burst of small blocks takes no page faults.
-TEST(RoomMemory, TheHeapTopIsResidentOnceAFrameEnds)
-{
-    KeepHeapTopResident();
-    char *const start = static_cast<char *>(sbrk(0));
-    std::vector<void *> blocks;
-    while (static_cast<char *>(sbrk(0)) == start && blocks.size() < 4096)
-        blocks.push_back(malloc(1024));
-    char *const end = static_cast<char *>(sbrk(0));
-    if (end == start) {
-        for (void *b : blocks)
-            free(b);
-        GTEST_SKIP() << "this heap does not grow by sbrk";
+// The heap's top as the game sets it: the reserve comes from the heap, and
+// no trim takes it back between frames. Every block taken holds a pattern
+// of its own, so that a write into it shows.
+class HeapTop : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        mallopt(M_TRIM_THRESHOLD, 64 << 20);
+        KeepHeapTopWarm();
+        char *const start = static_cast<char *>(sbrk(0));
+        // Small blocks until the heap grows, the way a burst of drawings takes them.
+        while (static_cast<char *>(sbrk(0)) == start && held_.size() < 8192)
+            Take();
+        if (static_cast<char *>(sbrk(0)) == start)
+            GTEST_SKIP() << "this heap does not grow by sbrk";
     }
-    KeepHeapTopResident();
+    void TearDown() override
+    {
+        for (unsigned char *b : held_)
+            free(b);
+    }
+    static unsigned char Pattern(size_t k) { return (unsigned char)(0x5A ^ (k * 7)); }
+    void Take()
+    {
+        unsigned char *b = static_cast<unsigned char *>(malloc(kBlock));
+        std::fill(b, b + kBlock, Pattern(held_.size()));
+        held_.push_back(b);
+    }
+    // Takes blocks from the top until less than the reserve is left.
+    void TakeTheReserve()
+    {
+        for (int i = 0; i < 4096 && mallinfo2().keepcost >= kHeapTopReserve; ++i)
+            Take();
+    }
+    static constexpr size_t kBlock = 1024;
+    std::vector<unsigned char *> held_;
+};
+
+TEST_F(HeapTop, AFrameEndsWithTheReserveFree)
+{
+    TakeTheReserve();
+    ASSERT_LT(mallinfo2().keepcost, kHeapTopReserve);
+    KeepHeapTopWarm();
+    EXPECT_GE(mallinfo2().keepcost, kHeapTopReserve);
+}
+
+// The pages of a growth are touched only where the reserve lies: blocks
+// handed out from them since keep what their owners wrote.
+TEST_F(HeapTop, WarmingLeavesTheBlocksInUseAsTheyAre)
+{
+    for (int frame = 0; frame < 16; ++frame) {
+        // More than a frame touches, so that blocks soon reach pages not
+        // yet touched; now and then the heap grows again.
+        for (int i = 0; i < 256; ++i)
+            Take();
+        if (frame % 4 == 0)
+            TakeTheReserve();
+        KeepHeapTopWarm();
+    }
+    for (size_t k = 0; k < held_.size(); ++k)
+        ASSERT_EQ(std::count(held_[k], held_[k] + kBlock, Pattern(k)), (std::ptrdiff_t)kBlock) << "block " << k;
+}
+
+// Pages beyond those a frame touches become resident ahead of the
+// allocations that will take them.
+TEST_F(HeapTop, PagesAheadOfTheTouchedOnesBecomeResident)
+{
+    TakeTheReserve();
+    KeepHeapTopWarm();
+    Take();  // from the top's low end, where the reserve was held
     const size_t page = (size_t)sysconf(_SC_PAGESIZE);
-    // The pad's pages, below the new end.
-    char *const from = reinterpret_cast<char *>((reinterpret_cast<uintptr_t>(end) - kHeapTopPad / 2) / page * page);
-    std::vector<unsigned char> resident((size_t)(end - from + page - 1) / page);
-    ASSERT_EQ(mincore(from, (size_t)(end - from), resident.data()), 0);
-    const size_t in = (size_t)std::count_if(resident.begin(), resident.end(), [](unsigned char r) { return r & 1; });
-    EXPECT_EQ(in, resident.size());
-    for (void *b : blocks)
-        free(b);
+    const uintptr_t low_end = reinterpret_cast<uintptr_t>(held_.back());
+    char *const from = reinterpret_cast<char *>((low_end / page + 1 + kHeapPagesTouchedPerFrame) * page);
+    const size_t pages = kHeapPagesMadeResidentPerFrame - kHeapPagesTouchedPerFrame - 2;
+    std::vector<unsigned char> resident(pages);
+    ASSERT_EQ(mincore(from, pages * page, resident.data()), 0);
+    EXPECT_EQ((size_t)std::count_if(resident.begin(), resident.end(), [](unsigned char r) { return r & 1; }), pages);
 }
 
 // The whole pages of a block are made resident; the partial ones at its
