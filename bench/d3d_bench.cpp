@@ -17,9 +17,11 @@
 #include "bench/d3d_explosion_scene.h"
 #include "bench/d3d_png.h"
 #include "bench/d3d_reference_scene.h"
+#include "platform/d3d/room_memory.h"
 
 int main(int argc, char **argv)
 {
+    vxd3d::SetHeapPolicy();  // the devices are timed with the game's heap
     int frames = 60;
     const char *png = nullptr;
     const char *only = nullptr;

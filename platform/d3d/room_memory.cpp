@@ -72,12 +72,15 @@ void MakeResident(void *block, size_t bytes)
 #endif
 }
 
+void SetHeapPolicy()
+{
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    mallopt(M_TOP_PAD, (int)kHeapTopReserve);
+}
+
 void KeepHeapTopWarm()
 {
-    // The heap grows by the shortfall and this much more, so that it
-    // grows seldom.
-    static const bool padded = mallopt(M_TOP_PAD, (int)kHeapTopReserve) != 0;
-    (void)padded;
     // Pages the heap's growths added that are not yet touched.
     static char *cold_from = nullptr, *cold_to = nullptr;
     static const uintptr_t page = (uintptr_t)sysconf(_SC_PAGESIZE);

@@ -26,12 +26,19 @@ void MakeResident(void *block, size_t bytes);
 // heap's growths added a few at a time. In a virtual machine the first
 // touch of a page costs microseconds even once the kernel has it resident,
 // and a burst that meets a thousand of them at once stalls its frame.
-// Counts on the heap's mmap threshold above the reserve, as the program's
-// entry sets it; a no-op where the heap does not grow by sbrk.
+// A no-op where the heap does not grow by sbrk.
 constexpr size_t kHeapTopReserve = 1 << 20;
 constexpr size_t kHeapPagesTouchedPerFrame = 16;
 constexpr size_t kHeapPagesMadeResidentPerFrame = 64;
 void KeepHeapTopWarm();
+
+// The heap as a program that draws sets it at its start, before its first
+// frame. Pictures are decoded into buffers freed as soon as they are
+// copied: kept in the heap for the next one instead of mapped and faulted
+// in anew each time. The reserve above comes from the heap, and no trim
+// hands it back between frames. The heap grows by the reserve's size and
+// its shortfall at a time, so that it grows seldom.
+void SetHeapPolicy();
 
 template <typename T>
 struct RoomAllocator {

@@ -186,15 +186,13 @@ TEST_F(DrawQueueRoom, ASteadyFrameAllocatesNothing)
 
 }  // namespace
 
-// The heap's top as the game sets it: the reserve comes from the heap, and
-// no trim takes it back between frames. Every block taken holds a pattern
+// The heap as the game sets it. Every block taken holds a pattern
 // of its own, so that a write into it shows.
 class HeapTop : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        mallopt(M_MMAP_THRESHOLD, 32 << 20);
-        mallopt(M_TRIM_THRESHOLD, 64 << 20);
+        SetHeapPolicy();
         KeepHeapTopWarm();
         char *const start = static_cast<char *>(sbrk(0));
         // Small blocks until the heap grows, the way a burst of drawings takes them.
