@@ -14,11 +14,17 @@ namespace {
 
 std::atomic<size_t> mapped{0};
 
-size_t WholePages(size_t bytes)
+// Asked on first use: room may be taken while other files' statics are made.
+uintptr_t Page()
 {
-    static const size_t page = (size_t)sysconf(_SC_PAGESIZE);
-    return (bytes + page - 1) / page * page;
+    static const uintptr_t page = (uintptr_t)sysconf(_SC_PAGESIZE);
+    return page;
 }
+
+uintptr_t PageDown(uintptr_t at) { return at / Page() * Page(); }
+uintptr_t PageUp(uintptr_t at) { return PageDown(at + Page() - 1); }
+size_t WholePages(size_t bytes) { return (size_t)PageUp(bytes); }
+char *PageUp(char *at) { return reinterpret_cast<char *>(PageUp(reinterpret_cast<uintptr_t>(at))); }
 
 }  // namespace
 
@@ -61,9 +67,8 @@ void MakeResident(void *block, size_t bytes)
 {
 #ifdef MADV_POPULATE_WRITE
     // Whole pages only: the partial ones at the ends are in use already.
-    static const uintptr_t page = (uintptr_t)sysconf(_SC_PAGESIZE);
-    const uintptr_t from = (reinterpret_cast<uintptr_t>(block) + page - 1) / page * page;
-    const uintptr_t to = (reinterpret_cast<uintptr_t>(block) + bytes) / page * page;
+    const uintptr_t from = PageUp(reinterpret_cast<uintptr_t>(block));
+    const uintptr_t to = PageDown(reinterpret_cast<uintptr_t>(block) + bytes);
     if (to > from)
         madvise(reinterpret_cast<void *>(from), to - from, MADV_POPULATE_WRITE);  // older kernels refuse it
 #else
@@ -83,7 +88,6 @@ void KeepHeapTopWarm()
 {
     // Pages the heap's growths added that are not yet touched.
     static char *cold_from = nullptr, *cold_to = nullptr;
-    static const uintptr_t page = (uintptr_t)sysconf(_SC_PAGESIZE);
 
     // Holding the reserve in one block makes the heap grow if its free top
     // is short of it, and keeps the pages to touch from anyone else meanwhile.
@@ -100,14 +104,13 @@ void KeepHeapTopWarm()
     if (cold_from < cold_to) {
         // The block is the top's low end, which the next allocations take
         // first; cold pages below it have been handed out and touched since.
-        char *next = std::max(cold_from, block);
-        next = reinterpret_cast<char *>((reinterpret_cast<uintptr_t>(next) + page - 1) / page * page);
+        char *next = PageUp(std::max(cold_from, block));
         // Making pages resident writes nothing, so it may run ahead of the
         // block; touching writes, so it keeps to the block.
         if (next < cold_to)
-            MakeResident(next, std::min<size_t>(kHeapPagesMadeResidentPerFrame * page, (size_t)(cold_to - next)));
+            MakeResident(next, std::min<size_t>(kHeapPagesMadeResidentPerFrame * Page(), (size_t)(cold_to - next)));
         char *const limit = std::min(block + kHeapTopReserve, cold_to);
-        for (size_t touched = 0; next < limit && touched < kHeapPagesTouchedPerFrame; next += page, ++touched)
+        for (size_t touched = 0; next < limit && touched < kHeapPagesTouchedPerFrame; next += Page(), ++touched)
             *static_cast<volatile char *>(next) = 0;  // zero, as fresh heap memory is
         cold_from = std::max(cold_from, std::min(next, cold_to));
         if (cold_from >= cold_to)
