@@ -464,6 +464,38 @@ TEST(D3DDevice, StripsAndFansKeepTheirWinding)
     }
 }
 
+// Strips and fans too short for a triangle, and a line strip too short for
+// a line, draw nothing and leave the scene whole: a draw after them in the
+// same scene comes out as alone.
+TEST(D3DDevice, StripsTooShortForAPrimitiveDrawNothing)
+{
+    struct Short {
+        D3DPRIMITIVETYPE type;
+        DWORD count;
+    };
+    const Short cases[] = {{D3DPT_TRIANGLESTRIP, 1}, {D3DPT_TRIANGLESTRIP, 2}, {D3DPT_TRIANGLEFAN, 1},
+                           {D3DPT_TRIANGLEFAN, 2},   {D3DPT_LINESTRIP, 1},     {D3DPT_TRIANGLELIST, 2}};
+    for (const GUID *device : {&IID_IDirect3DRGBDevice, &IID_IDirect3DHALDevice}) {
+        Flat s(8, 8, *device);
+        ASSERT_TRUE(s.ok());
+        s.dev->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+        const std::vector<D3DLVERTEX> whole = Rect(s.o, 0, 0, 8, 8, 0xFF00FF00);
+        for (const Short &c : cases) {
+            SCOPED_TRACE(testing::Message() << "type " << c.type << ", " << c.count << " vertices");
+            D3DLVERTEX few[2] = {D3DLVERTEX(D3DVECTOR(-1, -1, 0.5f), 0xFFFF0000, 0, 0, 0),
+                                 D3DLVERTEX(D3DVECTOR(1, 1, 0.5f), 0xFFFF0000, 0, 0, 0)};
+            s.Clear(0);
+            ASSERT_EQ(s.dev->BeginScene(), D3D_OK);
+            EXPECT_EQ(s.dev->DrawPrimitive(c.type, D3DFVF_LVERTEX, few, c.count, 0), D3D_OK);
+            EXPECT_EQ(s.dev->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_LVERTEX, (void *)whole.data(),
+                                           (DWORD)whole.size(), 0),
+                      D3D_OK);
+            ASSERT_EQ(s.dev->EndScene(), D3D_OK);
+            EXPECT_EQ(s.Count(0x00FF00u), 64);
+        }
+    }
+}
+
 // Depth: with LESSEQUAL the nearer face wins in either order; without
 // z writes the first face leaves no depth and the second draws over it;
 // with ZENABLE off the last one drawn wins.
