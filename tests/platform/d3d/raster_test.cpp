@@ -407,6 +407,14 @@ TEST(Raster, SpritesSkipOnlyPixelsTheirTextureLeavesAsTheyAre)
             return b;
         };
         const Buffers skipping = draw(false), every = draw(true);
+        // Writing depth, the whole sprite is written, clear texels too: as
+        // the same draw of a texture that counts everywhere.
+        const std::vector<uint32_t> kept = texels;
+        for (uint32_t &c : texels)
+            c |= 0x01010101u;
+        const Buffers opaque = draw(true);
+        texels = kept;
+        ASSERT_EQ(every.depth, opaque.depth) << "case " << k;
         for (int y = 0; y < size; ++y)
             for (int x = 0; x < size; ++x)
                 ASSERT_EQ(skipping.at(x, y), every.at(x, y))
