@@ -549,6 +549,7 @@ size_t ScreenVerticesGiven(D3DPRIMITIVETYPE type, DWORD count)
     case D3DPT_TRIANGLESTRIP:
     case D3DPT_TRIANGLEFAN: return count > 2 ? (size_t)(count - 2) * 3 : 0;
     case D3DPT_LINESTRIP: return count > 1 ? (size_t)(count - 1) * 2 : 0;
+    case D3DPT_LINELIST: return count / 2 * 2;
     default: return count;
     }
 }

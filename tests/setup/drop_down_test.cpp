@@ -5,12 +5,14 @@
 #include "setup/mg_form.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMap>
 #include <QPixmap>
 #include <QScreen>
+#include <QStyleFactory>
 
 #include <memory>
 
@@ -129,5 +131,29 @@ TEST_F(DropDown, TheGameTypeListIsPainted) { CheckOpenList(form_->ComboBox3); }
 TEST_F(DropDown, TheDeviceListIsPaintedWithTheWholeNames) { CheckOpenList(form_->ComboBox1); }
 
 TEST_F(DropDown, TheLongModeListIsPainted) { CheckOpenList(form_->ComboBox2); }
+
+// A device whose name is far wider than the box: its line is whole under
+// each of Qt's own styles, also those that open a list no wider than its
+// box.
+TEST_F(DropDown, ALongDeviceNameIsWholeInEveryStyle)
+{
+    form_.reset();
+    InstallMachine({FakeDevice("RGB Emulation", false, DDBD_16 | DDBD_32, 1),
+                    FakeDevice("Direct3D HAL on the second display adapter of this machine", true,
+                               DDBD_16 | DDBD_32, 2)});
+    for (const char *name : {"Windows", "Fusion"}) {
+        SCOPED_TRACE(name);
+        QStyle *style = QStyleFactory::create(QString::fromLatin1(name));
+        ASSERT_NE(style, nullptr) << "Qt has no style " << name;
+        QApplication::setStyle(style);
+        form_ = std::make_unique<vx_mg_config::TForm1>();
+        form_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+        ASSERT_LT(form_->ComboBox1->width(),
+                  QFontMetrics(form_->ComboBox1->font()).horizontalAdvance(form_->ComboBox1->itemText(1)));
+        CheckOpenList(form_->ComboBox1);
+        form_.reset();
+    }
+}
 
 } // namespace

@@ -34,7 +34,8 @@ TEST(ContentBound, IsTheOctagonOfTheCountingTexelsOfTheWidenedTexture)
 {
     Lcg rng{99u};
     for (int k = 0; k < 3000; ++k) {
-        const int w = 1 + rng.Below(20), h = 1 + rng.Below(20), pitch = w + rng.Below(3);
+        // Wide enough for rows of several blocks and a partial one.
+        const int w = 1 + rng.Below(70), h = 1 + rng.Below(20), pitch = w + rng.Below(3);
         const bool clamp_u = rng.Below(2), clamp_v = rng.Below(2);
         const uint32_t mask = rng.Below(2) ? 0x00FFFFFFu : 0xFF000000u;
         // Mostly clear, with a few texels that count and some that count

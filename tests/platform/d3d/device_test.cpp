@@ -209,6 +209,46 @@ TEST(D3DDevice, EachDrawKeepsTheLightsItWasMadeWith)
     }
 }
 
+// Every enabled light of a draw counts, the second as the first: changing
+// only the second light between two draws of a scene, or between two
+// scenes, changes the later draw.
+TEST(D3DDevice, ASecondLightChangedAloneLightsTheLaterDraws)
+{
+    for (const GUID *device : {&IID_IDirect3DRGBDevice, &IID_IDirect3DHALDevice}) {
+        Scene s(16, 16, *device);
+        ASSERT_TRUE(s.ok());
+        Perspective(s.dev);
+        D3DMATERIAL7 m;
+        D3DUtil_InitMaterial(m, 1.0f, 1.0f, 1.0f, 1.0f);
+        s.dev->SetMaterial(&m);
+        const D3DCOLORVALUE red{1, 0, 0, 0}, green{0, 1, 0, 0}, blue{0, 0, 1, 0};
+        auto strip = [&](float x0, float x1) {
+            const D3DVECTOR n(0, 0, -1);
+            D3DVERTEX v[6] = {D3DVERTEX(D3DVECTOR(x0, 9, 10), n, 0, 0),  D3DVERTEX(D3DVECTOR(x1, 9, 10), n, 0, 0),
+                              D3DVERTEX(D3DVECTOR(x0, -9, 10), n, 0, 0), D3DVERTEX(D3DVECTOR(x1, 9, 10), n, 0, 0),
+                              D3DVERTEX(D3DVECTOR(x1, -9, 10), n, 0, 0), D3DVERTEX(D3DVECTOR(x0, -9, 10), n, 0, 0)};
+            EXPECT_EQ(s.dev->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_VERTEX, v, 6, 0), D3D_OK);
+        };
+        s.Clear(0);
+        ASSERT_EQ(s.dev->BeginScene(), D3D_OK);
+        SetDirectional(s.dev, 0, 0.0f, 0.0f, 1.0f, TRUE, red);
+        SetDirectional(s.dev, 1, 0.0f, 0.0f, 1.0f, TRUE, green);
+        strip(-9.0f, -4.0f);
+        SetDirectional(s.dev, 1, 0.0f, 0.0f, 1.0f, TRUE, blue);
+        strip(-2.5f, 2.5f);
+        ASSERT_EQ(s.dev->EndScene(), D3D_OK);
+        EXPECT_RGB_NEAR(s.Pixel(3, 8), 255, 255, 0, 1);
+        EXPECT_RGB_NEAR(s.Pixel(8, 8), 255, 0, 255, 1);
+
+        // The next scene: the second light again as the first draw had it.
+        ASSERT_EQ(s.dev->BeginScene(), D3D_OK);
+        SetDirectional(s.dev, 1, 0.0f, 0.0f, 1.0f, TRUE, green);
+        strip(4.0f, 9.0f);
+        ASSERT_EQ(s.dev->EndScene(), D3D_OK);
+        EXPECT_RGB_NEAR(s.Pixel(13, 8), 255, 255, 0, 1);
+    }
+}
+
 // Normals are used as given: a normal of length 2 doubles the diffuse term
 // unless NORMALIZENORMALS is on. Light along +z onto a face with normal
 // (0, 0, -2), material diffuse 0.25: 0.5 (128) as given, 0.25 (64) normalised.
@@ -461,6 +501,38 @@ TEST(D3DDevice, StripsAndFansKeepTheirWinding)
         EXPECT_EQ(s.DrawInScene(D3DPT_TRIANGLESTRIP, D3DFVF_LVERTEX, strip, 4), D3D_OK);
         const int drawn = s.Count(0x00FF00u);
         EXPECT_TRUE(drawn == 0 || drawn == 64) << drawn;
+    }
+}
+
+// Strips and fans too short for a triangle, and a line strip too short for
+// a line, draw nothing and leave the scene whole: a draw after them in the
+// same scene comes out as alone.
+TEST(D3DDevice, StripsTooShortForAPrimitiveDrawNothing)
+{
+    struct Short {
+        D3DPRIMITIVETYPE type;
+        DWORD count;
+    };
+    const Short cases[] = {{D3DPT_TRIANGLESTRIP, 1}, {D3DPT_TRIANGLESTRIP, 2}, {D3DPT_TRIANGLEFAN, 1},
+                           {D3DPT_TRIANGLEFAN, 2},   {D3DPT_LINESTRIP, 1},     {D3DPT_TRIANGLELIST, 2}};
+    for (const GUID *device : {&IID_IDirect3DRGBDevice, &IID_IDirect3DHALDevice}) {
+        Flat s(8, 8, *device);
+        ASSERT_TRUE(s.ok());
+        s.dev->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+        const std::vector<D3DLVERTEX> whole = Rect(s.o, 0, 0, 8, 8, 0xFF00FF00);
+        for (const Short &c : cases) {
+            SCOPED_TRACE(testing::Message() << "type " << c.type << ", " << c.count << " vertices");
+            D3DLVERTEX few[2] = {D3DLVERTEX(D3DVECTOR(-1, -1, 0.5f), 0xFFFF0000, 0, 0, 0),
+                                 D3DLVERTEX(D3DVECTOR(1, 1, 0.5f), 0xFFFF0000, 0, 0, 0)};
+            s.Clear(0);
+            ASSERT_EQ(s.dev->BeginScene(), D3D_OK);
+            EXPECT_EQ(s.dev->DrawPrimitive(c.type, D3DFVF_LVERTEX, few, c.count, 0), D3D_OK);
+            EXPECT_EQ(s.dev->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_LVERTEX, (void *)whole.data(),
+                                           (DWORD)whole.size(), 0),
+                      D3D_OK);
+            ASSERT_EQ(s.dev->EndScene(), D3D_OK);
+            EXPECT_EQ(s.Count(0x00FF00u), 64);
+        }
     }
 }
 

@@ -340,7 +340,9 @@ TEST(Raster, DepthOutsideZeroToOneIsClampedOnBothPaths)
 // Turned additive and alpha-blended sprites whose textures are clear but
 // for a blob, anywhere up to the edges: drawn without writing depth, which
 // lets the rows skip what the texture cannot change, they give the colours
-// of the same draw writing depth, which visits every pixel it covers.
+// of the same draw writing depth, which visits every pixel it covers. Some
+// textures have no alpha (their alpha bits are noise that must not count),
+// and some sprites repeat their texture past 0..1.
 TEST(Raster, SpritesSkipOnlyPixelsTheirTextureLeavesAsTheyAre)
 {
     struct Lcg {
@@ -351,11 +353,13 @@ TEST(Raster, SpritesSkipOnlyPixelsTheirTextureLeavesAsTheyAre)
     } rng{777u};
     const int tw = 32, th = 32, size = 96;
     std::vector<uint32_t> texels((size_t)tw * th);
-    const TextureView view = ViewOf(texels, tw, th, PixelFmt::ARGB8888);
+    const TextureView with_alpha = ViewOf(texels, tw, th, PixelFmt::ARGB8888);
+    const TextureView without_alpha = ViewOf(texels, tw, th, PixelFmt::XRGB8888);
     std::vector<uint32_t> start((size_t)size * size);
     std::vector<uint16_t> start_depth((size_t)size * size);
     for (int k = 0; k < 300; ++k) {
         const bool additive = rng.Below(2), bilinear = rng.Below(2), clamp = rng.Below(2);
+        const bool no_alpha = rng.Below(4) == 0, repeats = !clamp && rng.Below(3) == 0;
         const int fog = rng.Below(3);  // off, black, grey
         // A blob of texels that count, anywhere, up to and across the edges.
         const float bx = rng.Unit() * tw, by = rng.Unit() * th, br = 1.0f + rng.Unit() * 12.0f;
@@ -376,7 +380,7 @@ TEST(Raster, SpritesSkipOnlyPixelsTheirTextureLeavesAsTheyAre)
         s.dst_blend = additive ? 2 : 6;  // ONE or INVSRCALPHA
         s.fog = fog != 0;
         s.fog_color = fog == 2 ? 0x00404040u : 0;
-        s.texture = &view;
+        s.texture = no_alpha ? &without_alpha : &with_alpha;
         s.address_u = s.address_v = clamp ? 3 : 1;
         s.mag_filter = s.min_filter = bilinear ? 2 : 1;
         // A square turned about its centre, nearer at one side.
@@ -387,8 +391,9 @@ TEST(Raster, SpritesSkipOnlyPixelsTheirTextureLeavesAsTheyAre)
             const float a = turn + (float)i * 1.5707963f;
             corner[i] = V(cx + half * std::cos(a), cy + half * std::sin(a), 1, 1, 1, i < 2 ? near_rhw : 1.0f,
                           rng.Unit());
-            corner[i].u = (float[]){0, 1, 1, 0}[i];
-            corner[i].v = (float[]){0, 0, 1, 1}[i];
+            const float from = repeats ? -0.75f : 0.0f, across = repeats ? 2.5f : 1.0f;
+            corner[i].u = from + across * (float[]){0, 1, 1, 0}[i];
+            corner[i].v = from + across * (float[]){0, 0, 1, 1}[i];
             corner[i].fog = fog == 2 && rng.Below(2) ? rng.Unit() : 1.0f;
         }
         auto draw = [&](bool z_write) {
@@ -402,10 +407,19 @@ TEST(Raster, SpritesSkipOnlyPixelsTheirTextureLeavesAsTheyAre)
             return b;
         };
         const Buffers skipping = draw(false), every = draw(true);
+        // Writing depth, the whole sprite is written, clear texels too: as
+        // the same draw of a texture that counts everywhere.
+        const std::vector<uint32_t> kept = texels;
+        for (uint32_t &c : texels)
+            c |= 0x01010101u;
+        const Buffers opaque = draw(true);
+        texels = kept;
+        ASSERT_EQ(every.depth, opaque.depth) << "case " << k;
         for (int y = 0; y < size; ++y)
             for (int x = 0; x < size; ++x)
                 ASSERT_EQ(skipping.at(x, y), every.at(x, y))
                     << "case " << k << " pixel " << x << "," << y << (additive ? " added" : " blended")
-                    << (bilinear ? " linear" : " point") << (clamp ? " clamp" : " wrap") << " fog " << fog;
+                    << (bilinear ? " linear" : " point") << (clamp ? " clamp" : " wrap") << " fog " << fog
+                    << (no_alpha ? " no alpha" : "") << (repeats ? " repeated" : "");
     }
 }

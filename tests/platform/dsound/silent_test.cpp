@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -70,6 +71,78 @@ TEST(SilentWithoutDevice, OneLineSaysSoWhateverTriesToOpen)
     EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line only:\n" << said;
     EXPECT_NE(said.find("running silent"), std::string::npos) << said;
     EXPECT_EQ(std::getenv("ALSOFT_LOGLEVEL"), nullptr) << "the environment stays as it was";
+}
+
+// The two ways of opening the output, each tried twice; true where one
+// opened a device.
+struct Opener {
+    const char *name;
+    bool (*opens)();
+};
+const Opener openers[] = {
+    {"DirectSoundCreate",
+     [] {
+         IDirectSound *ds = nullptr;
+         const bool first = SUCCEEDED(DirectSoundCreate(nullptr, &ds, nullptr));
+         return SUCCEEDED(DirectSoundCreate(nullptr, &ds, nullptr)) || first;
+     }},
+    {"waveOutOpen",
+     [] {
+         WAVEFORMATEX f = sound_test::PcmFormat(1, 16, 22050);
+         HWAVEOUT device = nullptr;
+         const bool first = waveOutOpen(&device, WAVE_MAPPER, &f, 0, 0, WAVE_ALLOWSYNC) == MMSYSERR_NOERROR;
+         return waveOutOpen(&device, WAVE_MAPPER, &f, 0, 0, WAVE_ALLOWSYNC) == MMSYSERR_NOERROR || first;
+     }},
+};
+
+// Run by the test below in a fresh process of this program: the opener
+// that VX_TEST_OPENER names, alone. Exits 3 where it opened a device.
+TEST(SilentWithoutDevice, DISABLED_OneOpenerAlone)
+{
+    const char *name = std::getenv("VX_TEST_OPENER");
+    for (const Opener &o : openers)
+        if (name && std::string(name) == o.name)
+            std::_Exit(alsa_only && o.opens() ? 3 : 0);
+    std::_Exit(2);
+}
+
+// Each way of opening the output says it on its own: a program that only
+// ever asks for DirectSound hears why it is silent, and so does one that
+// only asks for wave-out. Each runs in a process of its own, where OpenAL
+// has not started yet.
+TEST(SilentWithoutDevice, EachOpenerAloneSaysItOnce)
+{
+    for (const Opener &o : openers) {
+        SCOPED_TRACE(o.name);
+        int out[2];
+        ASSERT_EQ(pipe(out), 0);
+        std::fflush(nullptr);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            dup2(out[1], 2);
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            setenv("VX_TEST_OPENER", o.name, 1);
+            execl("/proc/self/exe", "silent_child", "--gtest_also_run_disabled_tests",
+                  "--gtest_filter=SilentWithoutDevice.DISABLED_OneOpenerAlone", (char *)nullptr);
+            _exit(127);
+        }
+        close(out[1]);
+        std::string said;
+        char chunk[256];
+        for (ssize_t n; (n = read(out[0], chunk, sizeof chunk)) > 0;)
+            said.append(chunk, (size_t)n);
+        close(out[0]);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << said;
+        if (WEXITSTATUS(status) == 3)
+            GTEST_SKIP() << "this machine has a sound device";
+        ASSERT_EQ(WEXITSTATUS(status), 0) << said;
+        EXPECT_NE(said.find("running silent"), std::string::npos) << said;
+        EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line only:\n" << said;
+    }
 }
 
 } // namespace

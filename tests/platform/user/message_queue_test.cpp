@@ -233,4 +233,24 @@ TEST_F(MessageQueue, MinimisingDeactivatesAndADestroyedWindowLeavesNothingQueued
     EXPECT_EQ(seen[0].message, static_cast<UINT>(WM_DESTROY));
 }
 
+// Activity moving between two windows of the program deactivates the one
+// and activates the other, but the program as a whole stays active: no
+// WM_ACTIVATEAPP to either, and each learns the other's handle.
+TEST_F(MessageQueue, ActivityMovingBetweenOwnWindowsLeavesTheProgramActive)
+{
+    HWND second =
+        CreateWindowExA(0, "QueueTest", "second", WS_POPUP, 40, 40, 320, 240, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(second, nullptr);
+    ShowWindow(second, SW_SHOWNORMAL);
+    Drain();
+    EXPECT_EQ(GetForegroundWindow(), second);
+    const std::vector<Seen> moving = {{WM_ACTIVATE, WA_INACTIVE},
+                                      {WM_KILLFOCUS, reinterpret_cast<WPARAM>(second)},
+                                      {WM_ACTIVATE, WA_ACTIVE},
+                                      {WM_SETFOCUS, reinterpret_cast<WPARAM>(window_)}};
+    EXPECT_EQ(seen, moving);
+    DestroyWindow(second);
+    Drain();
+}
+
 } // namespace
