@@ -15,6 +15,7 @@
 #include "engine/material.h"
 #include "engine/mesh.h"
 #include "engine/model_file.h"
+#include "engine/resource_losses.h"
 #include "engine/resource_pack.h"
 #include "engine/scene_node.h"
 #include "engine/surface_cache.h"
@@ -321,23 +322,29 @@ void LoadInto(SceneNode *node, const char *model_name, ModelLayout layout, bool 
         std::fclose(in);
     }
     resource_pack->DeleteAllExtracted();
-    if (!ok)
+    if (!ok) {
+        NoteLostResource(model_name, "not a model it can read");
         return;
+    }
 
     std::vector<const std::vector<int16_t> *> child_lists;
     for (const ModelObjectRecord &obj : data.objects)
         if (obj.kind == 0)
             child_lists.push_back(&obj.children);
     std::vector<int32_t> parents;
-    if (!PlanHierarchy(child_lists, parents))
+    if (!PlanHierarchy(child_lists, parents)) {
+        NoteLostResource(model_name, "not a model it can read");
         return;
+    }
     // 16-bit indices address at most 65536 vertices: a smooth mesh that the
     // seam split would grow past that cannot be drawn as stored.
     for (const ModelObjectRecord &obj : data.objects)
         if (obj.kind == 0 && node->smoothing_allowed == 1 && obj.TexVertexCount() > 0 &&
             std::strstr(std::string(obj.name.begin(), obj.name.end()).c_str(), "[S]") &&
-            VerticesAfterSplit(obj) > 65536)
+            VerticesAfterSplit(obj) > 65536) {
+            NoteLostResource(model_name, "a model too large to draw");
             return;
+        }
 
     // Face material numbers count within the file; they are shifted past
     // the materials already loaded.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/resource_losses.h"
 #include "platform/kernel.h"
 
 namespace {
@@ -107,7 +108,8 @@ void FreeEntry(PackEntry *e)
 
 ResourcePack::ResourcePack(const char *pack_path, int32_t keep_open_flag)
     : keep_open(0), file(INVALID_HANDLE_VALUE), path(CopyString(pack_path ? pack_path : "")),
-      temp_dir(new char[MAX_PATH]()), data_size(0), writable(0), read_only(0), open_error(ERROR_SUCCESS)
+      temp_dir(new char[MAX_PATH]()), data_size(0), writable(0), read_only(0), open_error(ERROR_SUCCESS),
+      directory_end(DirectoryEnd::kWhole), listed_count(0), created(0)
 {
     DWORD n = GetTempPathA(MAX_PATH, temp_dir);
     if (n == 0 || n >= MAX_PATH)
@@ -131,6 +133,8 @@ void ResourcePack::Open(int32_t temporary)
 {
     if (file == INVALID_HANDLE_VALUE) {
         file = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE && GetLastError() != ERROR_ALREADY_EXISTS)
+            created = 1;
         read_only = 0;
         if (file == INVALID_HANDLE_VALUE) {
             // An installed pack is read-only to its players: reading is all
@@ -172,6 +176,8 @@ void ResourcePack::ReadDirectory()
     FreeEntries();
     data_size = 0;
     writable = 0;
+    directory_end = DirectoryEnd::kWhole;
+    listed_count = 0;
 
     const bool temporary = !keep_open;
     if (temporary)
@@ -187,6 +193,8 @@ void ResourcePack::ReadDirectory()
     // shorter than the header, made by this open or not, becomes the empty
     // header (a read-only one only reads as empty).
     uint32_t value = 0, d = 0;
+    if (FileSize(file) < kHeaderSize && !created)
+        directory_end = DirectoryEnd::kShortHeader;
     if (!ReadU32(file, value)) {
         value = 0;
         Seek(file, 0);
@@ -199,18 +207,30 @@ void ResourcePack::ReadDirectory()
     }
     const int32_t n = static_cast<int32_t>(value);
     data_size = d;
+    listed_count = n;
 
     const uint64_t file_size = FileSize(file);
     // Where the directory starts; after the loop, where it ended.
     uint64_t position = kHeaderSize + static_cast<uint64_t>(d);
     bool good = position <= file_size;
+    // A header cut short is already said; else why no record is read.
+    if (directory_end == DirectoryEnd::kWhole && !good)
+        directory_end = DirectoryEnd::kDataPastEnd;
+    else if (directory_end == DirectoryEnd::kWhole && n > 0 && d == 0)
+        directory_end = DirectoryEnd::kNoData;
     bool in_order = true;
     if (good && d > 0 && n > 0) {
         Seek(file, position);
         uint64_t previous_end = kHeaderSize;
         for (int32_t i = 0; i < n; ++i) {
             uint32_t length = 0;
-            if (!ReadU32(file, length) || length == 0 || static_cast<uint64_t>(length) + 8 > file_size - position - 4) {
+            if (!ReadU32(file, length) || static_cast<uint64_t>(length) + 8 > file_size - position - 4) {
+                directory_end = DirectoryEnd::kRecordPastEnd;
+                good = false;
+                break;
+            }
+            if (length == 0) {
+                directory_end = DirectoryEnd::kEmptyName;
                 good = false;
                 break;
             }
@@ -219,9 +239,10 @@ void ResourcePack::ReadDirectory()
             ReadFile(file, name, length, &got, nullptr);
             uint32_t offset = 0, size = 0;
             // The name is exactly its L - 1 bytes and the zero byte.
-            if (got != length || name[length - 1] != '\0' || strlen(name) != length - 1 || !ReadU32(file, offset) ||
-                !ReadU32(file, size) || offset < kHeaderSize ||
+            const bool named = got == length && name[length - 1] == '\0' && strlen(name) == length - 1;
+            if (!named || !ReadU32(file, offset) || !ReadU32(file, size) || offset < kHeaderSize ||
                 static_cast<uint64_t>(offset) + size > kHeaderSize + static_cast<uint64_t>(d)) {
+                directory_end = named ? DirectoryEnd::kDataOutside : DirectoryEnd::kBadName;
                 delete[] name;
                 good = false;
                 break;
@@ -235,6 +256,7 @@ void ResourcePack::ReadDirectory()
             auto *e = new PackEntry{name, offset, size, 0, nullptr};
             if (entries.Add(e) < 0) {
                 FreeEntry(e);
+                directory_end = DirectoryEnd::kListFull;
                 good = false;
                 break;
             }
@@ -281,6 +303,19 @@ const char *ResourcePack::Extract(int32_t index, int32_t temp_name)
     if (file == INVALID_HANDLE_VALUE)
         return nullptr;
 
+    // Checked before anything is written: such an entry is damage, and
+    // copying it would only fill the temporary directory.
+    const uint64_t pack_size = FileSize(file);
+    if (e->size > kLargestPackEntry || static_cast<uint64_t>(e->offset) + e->size > pack_size) {
+        NoteLostResource(e->name, e->size > kLargestPackEntry
+                                      ? "larger than any reader takes (" + std::to_string(e->size) + " bytes)"
+                                      : "its data lies past the end of the pack (" + std::to_string(pack_size) +
+                                            " bytes)");
+        if (temporary)
+            Close(1);
+        return nullptr;
+    }
+
     std::string out_path;
     bool named = true;
     if (temp_name) {
@@ -293,24 +328,46 @@ const char *ResourcePack::Extract(int32_t index, int32_t temp_name)
     HANDLE out = named ? CreateFileA(out_path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                      FILE_ATTRIBUTE_NORMAL, nullptr)
                        : INVALID_HANDLE_VALUE;
-    char *buffer = out != INVALID_HANDLE_VALUE ? new (std::nothrow) char[e->size ? e->size : 1] : nullptr;
-    if (!buffer) {
-        if (out != INVALID_HANDLE_VALUE) {
-            CloseHandle(out);
-            DeleteFileA(out_path.c_str());
-        } else if (named && temp_name) {
+    if (out == INVALID_HANDLE_VALUE) {
+        if (named && temp_name)
             DeleteFileA(out_path.c_str()); // the empty file GetTempFileNameA made
-        }
+        NoteLostResource(e->name, "no file could be made in the temporary directory " + std::string(temp_dir));
         Close(0);
         return nullptr;
     }
 
-    DWORD got = 0, written = 0;
+    // Copied in bounded steps, so an entry costs its chunk and not its size.
+    std::vector<char> chunk(kMoveChunk);
     Seek(file, e->offset);
-    ReadFile(file, buffer, e->size, &got, nullptr);
-    WriteFile(out, buffer, got, &written, nullptr);
-    CloseHandle(out);
-    delete[] buffer;
+    uint32_t done = 0;
+    std::string why;
+    while (done < e->size) {
+        const DWORD want = e->size - done < kMoveChunk ? e->size - done : kMoveChunk;
+        DWORD got = 0, written = 0;
+        ReadFile(file, chunk.data(), want, &got, nullptr);
+        if (got > 0)
+            WriteFile(out, chunk.data(), got, &written, nullptr);
+        done += written;
+        if (written < got) {
+            why = "the temporary directory " + std::string(temp_dir) + " took " + std::to_string(done) + " of its " +
+                  std::to_string(e->size) + " bytes (full?)";
+            break;
+        }
+        if (got < want) {
+            why = "the pack gave " + std::to_string(done) + " of its " + std::to_string(e->size) + " bytes";
+            break;
+        }
+    }
+    // A full disk may refuse the last bytes only when the file is closed.
+    if (!CloseHandle(out) && why.empty())
+        why = "the temporary directory " + std::string(temp_dir) + " did not keep its bytes (full?)";
+    if (!why.empty()) {
+        DeleteFileA(out_path.c_str());
+        NoteLostResource(e->name, why);
+        if (temporary)
+            Close(1);
+        return nullptr;
+    }
 
     e->temp_path = CopyString(out_path.c_str());
     e->extracted = 1;

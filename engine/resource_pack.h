@@ -12,6 +12,25 @@
 #include "engine/tlistmy.h"
 #include "platform/win32.h"
 
+// How far the directory could be read: to its end, or up to the first
+// record that cannot be right.
+enum class DirectoryEnd {
+    kWhole,
+    kShortHeader,   // the file is shorter than the 8-byte header
+    kNoData,        // entries listed, but a data size of 0
+    kDataPastEnd,   // the data size runs past the end of the file
+    kRecordPastEnd, // a record runs past the end of the file
+    kEmptyName,     // a name of length 0
+    kBadName,       // a name not ending in its one zero byte
+    kDataOutside,   // an entry's data lies outside the data area
+    kListFull,      // more entries than the list can hold
+};
+
+// An entry larger than this is damage, not a resource: no reader takes a
+// file this size (a picture decodes to at most 256 MB of pixels, and its
+// file holds little more, a run-length one at most about twice).
+const uint32_t kLargestPackEntry = 512u << 20;
+
 // One entry of the directory. The pack owns it and its strings.
 struct PackEntry {
     char *name;
@@ -44,7 +63,10 @@ public:
     // Path of a temporary file holding the entry's bytes, or null. With the
     // temporary-name flag set the file gets a unique "ru" name in the
     // temporary directory, else the entry's own name there. The path stays
-    // the pack's until the entry's temporary file is deleted.
+    // the pack's until the entry's temporary file is deleted. The bytes are
+    // copied in bounded steps; an entry that cannot be real (past the end of
+    // the file, larger than kLargestPackEntry) or that the temporary
+    // directory does not take whole gives null and is noted as lost.
     const char *ExtractByName(const char *name, int32_t temp_name);
     const char *Extract(int32_t index, int32_t temp_name);
     int32_t ExtractAll(int32_t temp_name);
@@ -66,6 +88,12 @@ public:
     // then refuse, so what the pack holds is never overwritten.
     bool IsWritable() const { return writable != 0; }
     int32_t IsHeldOpen() const { return keep_open; }
+    // Where reading the directory stopped, and how many entries its header
+    // lists (N; GetCount() is how many were read).
+    DirectoryEnd GetDirectoryEnd() const { return directory_end; }
+    int32_t GetListedCount() const { return listed_count; }
+    // The file did not exist and the open made it (as the empty pack).
+    bool WasCreated() const { return created != 0; }
     // The error of the last open that failed both for writing and for
     // reading; ERROR_SUCCESS once an open worked.
     DWORD GetOpenError() const { return open_error; }
@@ -91,4 +119,7 @@ private:
     // The file could only be opened for reading.
     int32_t read_only;
     DWORD open_error;
+    DirectoryEnd directory_end;
+    int32_t listed_count;
+    int32_t created;
 };

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/app.h"
+#include "engine/resource_losses.h"
 #include "engine/resource_pack.h"
 #include "engine/wave_sound.h"
 #include "platform/kernel.h"
@@ -56,7 +57,8 @@ int32_t SoundManager::LoadSample(const char *name, const char *entry)
     const char *path = resource_pack ? resource_pack->ExtractByName(entry, 1) : nullptr;
     if (!path) {
         // The one trace the game leaves: the last sample missing from the pack.
-        if (FILE *f = std::fopen("suka.dbg", "wb")) {
+        // Only a regular file is written: a FIFO there would wait for a reader.
+        if (FILE *f = crt_fopen("suka.dbg", "wb")) {
             std::fwrite(entry, 1, std::strlen(entry), f);
             std::fclose(f);
         }
@@ -66,8 +68,11 @@ int32_t SoundManager::LoadSample(const char *name, const char *entry)
     description.dwFlags = k3DBufferFlags;
     BYTE *data = nullptr;
     LPCVOID view = nullptr;
-    if (!MapWaveFile(path, &description.lpwfxFormat, &data, &description.dwBufferBytes, &view))
+    if (!MapWaveFile(path, &description.lpwfxFormat, &data, &description.dwBufferBytes, &view)) {
+        if (path)
+            NoteLostResource(entry, "not a sound it can read");
         return -1;
+    }
     auto *sample = new SoundSample(name, description, data, view);
     const int32_t index = samples.Add(sample);
     if (index < 0)

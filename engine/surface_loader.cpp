@@ -7,6 +7,7 @@
 #include "engine/app.h"
 #include "engine/display.h"
 #include "engine/numeric.h"
+#include "engine/resource_losses.h"
 #include "engine/resource_pack.h"
 #include "image/dib_image.h"
 #include "platform/kernel.h"
@@ -109,6 +110,9 @@ HBITMAP LoadBitmapFile(char *name)
     const char *path = resource_pack->ExtractByName(name, 1);
     if (!path)
         return nullptr;
+    // Said under the pack's own spelling of the name.
+    const int32_t index = resource_pack->Find(name);
+    const std::string entry = index >= 0 ? resource_pack->GetEntry(index)->name : name;
     for (char *c = name; *c; ++c)
         *c = (char)std::toupper((unsigned char)*c);
     HBITMAP bitmap;
@@ -125,6 +129,8 @@ HBITMAP LoadBitmapFile(char *name)
     else
         bitmap = (HBITMAP)LoadImageA(nullptr, path, IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION);
     resource_pack->DeleteAllExtracted();
+    if (!bitmap)
+        NoteLostResource(entry.c_str(), "not a picture it can read");
     return bitmap;
 }
 

@@ -1,6 +1,7 @@
 #include "game/startup_assets.h"
 
 #include <cstdio>
+#include <strings.h>
 #include <string>
 
 #include "combat/scenery.h"
@@ -205,14 +206,62 @@ bool AnyStartupAssetLoaded()
     return false;
 }
 
+namespace {
+
+const char *const kSampleEntries[][2] = {
+    {"fire_sound01", "fire_sound01.wav"}, {"fire_sound02", "fire_sound02.wav"}, {"fire_sound03", "fire_sound03.wav"},
+    {"hit_sound01", "hit_sound01.wav"},   {"hit_sound02", "hit_sound02.wav"},   {"exp_sound01", "exp_sound01.wav"},
+    {"exp_sound02", "exp_sound02.wav"},   {"exp_sound03", "exp_sound03.wav"},
+};
+bool samples_asked = false;
+
+bool Listed(const AskedAssets &asked, const char *name)
+{
+    for (const auto *list : {&asked.pictures_at_start, &asked.pictures_later, &asked.models, &asked.samples})
+        for (const std::string &n : *list)
+            if (strcasecmp(n.c_str(), name) == 0)
+                return true;
+    return false;
+}
+
+void AddOnce(AskedAssets &asked, std::vector<std::string> &list, const char *name)
+{
+    if (name && *name && !Listed(asked, name))
+        list.push_back(name);
+}
+
+} // namespace
+
+AskedAssets AskedStartupAssets()
+{
+    AskedAssets asked;
+    // The ones loaded at start first, so a name in both lists counts there.
+    for (int32_t keep : {1, 0})
+        for (SurfaceCache *cache : {static_cast<SurfaceCache *>(&texture_cache), &hud_images})
+            for (int32_t i = 0; i < cache->GetCount(); ++i)
+                if (const SurfaceCacheEntry *e = cache->GetEntry(i); e && e->name && (e->keep != 0) == (keep != 0))
+                    AddOnce(asked, keep ? asked.pictures_at_start : asked.pictures_later, e->name);
+    for (const SceneNode *node : {static_cast<const SceneNode *>(backdrop_layer), static_cast<const SceneNode *>(
+                                      planet_surface), static_cast<const SceneNode *>(planet_clouds),
+                                  static_cast<const SceneNode *>(planet_atmosphere)})
+        if (node)
+            AddOnce(asked, asked.models, node->name);
+    for (int32_t i = 0; i < model_list.GetCount(); ++i)
+        if (const auto *node = static_cast<const SceneNode *>(model_list.GetItem(i)))
+            AddOnce(asked, asked.models, node->name);
+    if (samples_asked)
+        for (const auto &sample : kSampleEntries)
+            AddOnce(asked, asked.samples, sample[1]);
+    return asked;
+}
+
 void LoadStartupSamples()
 {
-    fire_sound_first = sound_manager.LoadSample("fire_sound01", "fire_sound01.wav");
-    sound_manager.LoadSample("fire_sound02", "fire_sound02.wav");
-    sound_manager.LoadSample("fire_sound03", "fire_sound03.wav");
-    hit_sound_first = sound_manager.LoadSample("hit_sound01", "hit_sound01.wav");
-    sound_manager.LoadSample("hit_sound02", "hit_sound02.wav");
-    explosion_sound_first = sound_manager.LoadSample("exp_sound01", "exp_sound01.wav");
-    sound_manager.LoadSample("exp_sound02", "exp_sound02.wav");
-    sound_manager.LoadSample("exp_sound03", "exp_sound03.wav");
+    samples_asked = true;
+    int32_t index[8];
+    for (int32_t i = 0; i < 8; ++i)
+        index[i] = sound_manager.LoadSample(kSampleEntries[i][0], kSampleEntries[i][1]);
+    fire_sound_first = index[0];
+    hit_sound_first = index[3];
+    explosion_sound_first = index[5];
 }

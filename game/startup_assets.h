@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "engine/asset_indices.h"
 
@@ -20,6 +22,14 @@ void RegisterAnimFrames();
 // Whether any start-up picture or model came from the pack: a texture or
 // HUD picture with its surface, or a model template with a mesh or a part.
 bool AnyStartupAssetLoaded();
+
+// The names the game asks the pack for, each once: the pictures loaded at
+// start (keep 1), those loaded when first drawn (keep 0), the models, and
+// the samples once LoadStartupSamples has run.
+struct AskedAssets {
+    std::vector<std::string> pictures_at_start, pictures_later, models, samples;
+};
+AskedAssets AskedStartupAssets();
 
 // Loads the eight sound samples (only when sound is on and started).
 void LoadStartupSamples();

@@ -25,21 +25,15 @@ FILE *crt_fopen(const char *path, const char *mode)
     flags |= update ? O_RDWR : mode[0] == 'r' ? O_RDONLY : O_WRONLY;
     const std::string native = vx::kernel::NativePath(path);
     // Looked at first, so that nothing is truncated or opened that is not a
-    // regular file; then opened without waiting and looked at again.
+    // regular file.
     struct stat st;
     if (stat(native.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
         errno = ENOENT;
         return nullptr;
     }
-    const int fd = open(native.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0644);
+    const int fd = vx::kernel::OpenRegularFile(native, flags, &st);
     if (fd < 0)
         return nullptr;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        errno = ENOENT;
-        return nullptr;
-    }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     FILE *file = fdopen(fd, mode);
     if (!file)
         close(fd);

@@ -52,6 +52,7 @@ DWORD ErrorFromErrno(int error)
     case EROFS: return ERROR_ACCESS_DENIED;
     case EEXIST: return ERROR_FILE_EXISTS;
     case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
+    case ELOOP: return ERROR_CANT_RESOLVE_FILENAME;
     default: return ERROR_INVALID_PARAMETER;
     }
 }
@@ -119,6 +120,12 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share_mode, LPSECURITY_ATTRI
 
     struct stat st;
     const bool exists = stat(path.c_str(), &st) == 0;
+    // Only a missing file may be made; a path that cannot be followed (a
+    // loop of links, a file as a directory) says so.
+    if (!exists && errno != ENOENT) {
+        vx::kernel::SetErrorFromErrno();
+        return INVALID_HANDLE_VALUE;
+    }
     if (exists && S_ISDIR(st.st_mode)) {
         SetLastError(ERROR_ACCESS_DENIED);
         return INVALID_HANDLE_VALUE;
@@ -160,24 +167,11 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share_mode, LPSECURITY_ATTRI
     flags |= (reads && writes) ? O_RDWR : writes ? O_WRONLY : O_RDONLY;
     if ((flags & O_TRUNC) && !writes)
         flags = (flags & ~(O_RDONLY | O_WRONLY | O_RDWR)) | O_RDWR;
-    // Opened without waiting, in case the path became something else since
-    // the look above; checked again on what was opened.
-    int fd = open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0644);
+    const int fd = vx::kernel::OpenRegularFile(path, flags, &st);
     if (fd < 0) {
         vx::kernel::SetErrorFromErrno();
         return INVALID_HANDLE_VALUE;
     }
-    if (fstat(fd, &st) != 0) {
-        vx::kernel::SetErrorFromErrno();
-        close(fd);
-        return INVALID_HANDLE_VALUE;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        close(fd);
-        SetLastError(S_ISDIR(st.st_mode) ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND);
-        return INVALID_HANDLE_VALUE;
-    }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     auto *file = new FileHandle(fd, st.st_dev, st.st_ino, access, share_mode);
     SetLastError((exists && (disposition == OPEN_ALWAYS || disposition == CREATE_ALWAYS)) ? ERROR_ALREADY_EXISTS
                                                                                           : ERROR_SUCCESS);
@@ -293,6 +287,22 @@ DWORD GetFileSize(HANDLE handle, LPDWORD size_high)
     if (size_high)
         *size_high = static_cast<DWORD>(static_cast<uint64_t>(st.st_size) >> 32);
     return static_cast<DWORD>(st.st_size);
+}
+
+DWORD GetFileAttributesA(LPCSTR name)
+{
+    struct stat st;
+    if (!name || !*name) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    if (stat(vx::kernel::NativePath(name).c_str(), &st) != 0) {
+        vx::kernel::SetErrorFromErrno();
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    return S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY
+           : S_ISREG(st.st_mode) ? FILE_ATTRIBUTE_NORMAL
+                                 : FILE_ATTRIBUTE_DEVICE;
 }
 
 BOOL DeleteFileA(LPCSTR name)

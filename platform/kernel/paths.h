@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <sys/stat.h>
 
 namespace vx::kernel {
 
@@ -20,6 +21,13 @@ std::string TempDirectory();
 
 bool IsDirectory(const std::string &path);
 bool IsRegularFile(const std::string &path);
+
+// Opens a regular file (or a link to one) with the open(2) flags, without
+// ever waiting: anything else (a FIFO, a socket, a device) fails at once
+// with ENOENT, a directory with EISDIR. The descriptor (blocking again) and
+// the file's stat, or -1 with errno. The one check every file open of the
+// layer goes through.
+int OpenRegularFile(const std::string &native_path, int flags, struct stat *st);
 
 // Creates the directory and its missing parents.
 bool MakeDirectories(const std::string &path);

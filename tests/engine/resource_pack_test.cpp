@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "engine/resource_losses.h"
 #include "platform/kernel.h"
 #include "support/as_nobody.h"
 #include "support/watchdog.h"
@@ -136,8 +137,11 @@ TEST_F(ResourcePackTest, MissingPackBecomesTheEmptyHeader)
         EXPECT_EQ(pack.Extract(0, 1), nullptr);
         EXPECT_EQ(pack.ExtractByName("ship02.3d1", 1), nullptr);
         EXPECT_TRUE(pack.IsWritable());
+        EXPECT_TRUE(pack.WasCreated());
+        EXPECT_EQ(pack.GetDirectoryEnd(), DirectoryEnd::kWhole) << "made whole, not damaged";
     }
     EXPECT_EQ(ReadAll(pack_path_), std::string(8, '\0'));
+    EXPECT_FALSE(ResourcePack(pack_path_.c_str(), 0).WasCreated()) << "there now";
 
     // Held open from the start, the same.
     std::remove(pack_path_.c_str());
@@ -145,6 +149,7 @@ TEST_F(ResourcePackTest, MissingPackBecomesTheEmptyHeader)
         ResourcePack held(pack_path_.c_str(), 1);
         EXPECT_EQ(held.GetCount(), 0);
         EXPECT_TRUE(held.IsWritable());
+        EXPECT_TRUE(held.WasCreated());
     }
     EXPECT_EQ(ReadAll(pack_path_), std::string(8, '\0'));
 }
@@ -167,6 +172,7 @@ TEST_F(ResourcePackTest, AFileShorterThanTheHeaderBecomesTheEmptyHeader)
                 EXPECT_EQ(pack.GetDataSize(), 0u);
                 EXPECT_EQ(pack.Find("new.bin"), -1);
                 EXPECT_TRUE(pack.IsWritable());
+                EXPECT_EQ(pack.GetDirectoryEnd(), DirectoryEnd::kShortHeader);
                 EXPECT_EQ(ReadAll(pack_path_), expected);
                 EXPECT_EQ(pack.AddFile(Source("new.bin", "N").c_str()), 0);
             }
@@ -572,6 +578,7 @@ struct DamagedCase {
     const char *what;
     std::string bytes;
     std::vector<std::string> good;
+    DirectoryEnd end;
 };
 
 std::vector<DamagedCase> DamagedCases()
@@ -580,21 +587,27 @@ std::vector<DamagedCase> DamagedCases()
     const std::string head = U32(2) + U32(6) + data;
     const std::string first = Record("a.bin", 8, 4);
     std::vector<DamagedCase> cases = {
-        {"directory runs past the end", head + first + Record("b.bin", 12, 2).substr(0, 9), {"a.bin"}},
+        {"directory runs past the end", head + first + Record("b.bin", 12, 2).substr(0, 9), {"a.bin"},
+         DirectoryEnd::kRecordPastEnd},
         {"more records counted than present", U32(3) + U32(6) + data + first + Record("b.bin", 12, 2),
-         {"a.bin", "b.bin"}},
-        {"data size beyond the file", U32(1) + U32(100) + "AAAA" + Record("a.bin", 8, 4), {}},
-        {"name length beyond the file", head + first + U32(1000) + "b.bin", {"a.bin"}},
-        {"name length zero", head + first + U32(0) + U32(12) + U32(2), {"a.bin"}},
-        {"name without its zero byte", head + first + U32(5) + "b.bin" + U32(12) + U32(2), {"a.bin"}},
+         {"a.bin", "b.bin"}, DirectoryEnd::kRecordPastEnd},
+        {"data size beyond the file", U32(1) + U32(100) + "AAAA" + Record("a.bin", 8, 4), {},
+         DirectoryEnd::kDataPastEnd},
+        {"name length beyond the file", head + first + U32(1000) + "b.bin", {"a.bin"}, DirectoryEnd::kRecordPastEnd},
+        {"name length zero", head + first + U32(0) + U32(12) + U32(2), {"a.bin"}, DirectoryEnd::kEmptyName},
+        {"name without its zero byte", head + first + U32(5) + "b.bin" + U32(12) + U32(2), {"a.bin"},
+         DirectoryEnd::kBadName},
         {"zero byte inside the name", head + first + U32(6) + std::string("b\0bin\0", 6) + U32(12) + U32(2),
-         {"a.bin"}},
-        {"data past the data area", head + first + Record("b.bin", 12, 3), {"a.bin"}},
-        {"data inside the header", head + first + Record("b.bin", 4, 2), {"a.bin"}},
-        {"offset wrapping past 4 GB", head + first + Record("b.bin", 0xFFFFFFF0u, 0x20), {"a.bin"}},
-        {"bytes after the directory", head + first + Record("b.bin", 12, 2) + "JUNK", {"a.bin", "b.bin"}},
-        {"data out of directory order", head + Record("a.bin", 10, 4) + Record("b.bin", 8, 2), {"a.bin", "b.bin"}},
-        {"bytes after a header without data", U32(2) + U32(0) + Record("a.bin", 8, 0), {}},
+         {"a.bin"}, DirectoryEnd::kBadName},
+        {"data past the data area", head + first + Record("b.bin", 12, 3), {"a.bin"}, DirectoryEnd::kDataOutside},
+        {"data inside the header", head + first + Record("b.bin", 4, 2), {"a.bin"}, DirectoryEnd::kDataOutside},
+        {"offset wrapping past 4 GB", head + first + Record("b.bin", 0xFFFFFFF0u, 0x20), {"a.bin"},
+         DirectoryEnd::kDataOutside},
+        {"bytes after the directory", head + first + Record("b.bin", 12, 2) + "JUNK", {"a.bin", "b.bin"},
+         DirectoryEnd::kWhole},
+        {"data out of directory order", head + Record("a.bin", 10, 4) + Record("b.bin", 8, 2), {"a.bin", "b.bin"},
+         DirectoryEnd::kWhole},
+        {"bytes after a header without data", U32(2) + U32(0) + Record("a.bin", 8, 0), {}, DirectoryEnd::kNoData},
     };
     return cases;
 }
@@ -607,6 +620,7 @@ TEST_F(ResourcePackTest, DamagedPacksReadTheirGoodEntriesAndAreNeverWritten)
         {
             ResourcePack pack(pack_path_.c_str(), 0);
             EXPECT_EQ(Names(pack), c.good);
+            EXPECT_EQ(pack.GetDirectoryEnd(), c.end);
             EXPECT_FALSE(pack.IsWritable());
             for (int i = 0; i < pack.GetCount(); ++i) {
                 const PackEntry *e = pack.GetEntry(i);
@@ -620,6 +634,125 @@ TEST_F(ResourcePackTest, DamagedPacksReadTheirGoodEntriesAndAreNeverWritten)
         }
         EXPECT_EQ(ReadAll(pack_path_), c.bytes);
     }
+}
+
+// The list keeps 9628 entries; the directory says that it listed more.
+TEST_F(ResourcePackTest, AFullListIsToldApartFromDamage)
+{
+    Files files;
+    for (int i = 0; i < 20221; ++i)
+        files.push_back({"e" + std::to_string(i) + ".bin", "x"});
+    WriteAll(pack_path_, PackOf(files));
+    ResourcePack pack(pack_path_.c_str(), 0);
+    EXPECT_EQ(pack.GetCount(), 9628);
+    EXPECT_EQ(pack.GetListedCount(), 20221);
+    EXPECT_EQ(pack.GetDirectoryEnd(), DirectoryEnd::kListFull);
+}
+
+// Entries are copied in bounded steps; those that cannot be real or that
+// the temporary directory does not take whole are lost, each noted once.
+class PackExtraction : public ResourcePackTest {
+protected:
+    void SetUp() override
+    {
+        ResourcePackTest::SetUp();
+        ForgetLostResources();
+    }
+    void TearDown() override
+    {
+        ForgetLostResources();
+        ResourcePackTest::TearDown();
+    }
+    // The reason kept for that name, or "" when it was not lost.
+    static std::string WhyLost(const std::string &name)
+    {
+        int times = 0;
+        std::string why;
+        for (const LostResource &loss : LostResources())
+            if (loss.name == name)
+                ++times, why = loss.why;
+        EXPECT_LE(times, 1) << name << " noted once";
+        return why;
+    }
+};
+
+TEST_F(PackExtraction, ALargeEntryComesOutWholeAcrossManySteps)
+{
+    std::string big(300 * 1024 + 17, '\0');
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<char>(i * 131 + (i >> 16));
+    WriteAll(pack_path_, PackOf({{"a.bin", "A"}, {"big.tga", big}, {"c.bin", "C"}}));
+    ResourcePack pack(pack_path_.c_str(), 0);
+    const char *p = pack.ExtractByName("big.tga", 1);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(ReadAll(p), big);
+    EXPECT_TRUE(LostResources().empty());
+}
+
+// A huge entry over a hole of a sparse pack: no reader takes it, so nothing
+// is copied and no memory is taken for it.
+TEST_F(PackExtraction, AnEntryLargerThanAnyReaderTakesIsLostWithoutACopy)
+{
+    const uint32_t huge = kLargestPackEntry + 1;
+    const std::string head = U32(2) + U32(1 + huge);
+    const std::string dir = Record("a.bin", 8, 1) + Record("huge.jpg", 9, huge);
+    WriteAll(pack_path_, head + "A");
+    ASSERT_EQ(truncate(pack_path_.c_str(), 9 + static_cast<off_t>(huge)), 0);
+    {
+        std::ofstream out(pack_path_, std::ios::binary | std::ios::app);
+        out << dir;
+    }
+    ResourcePack pack(pack_path_.c_str(), 0);
+    ASSERT_EQ(pack.GetCount(), 2);
+    const char *p = pack.Extract(1, 1);
+    const char *twice = pack.Extract(1, 1);
+    EXPECT_EQ(p, nullptr);
+    EXPECT_EQ(twice, nullptr);
+    EXPECT_TRUE(TempFiles().empty()) << "nothing written to the temporary directory";
+    EXPECT_EQ(WhyLost("huge.jpg"), "larger than any reader takes (" + std::to_string(huge) + " bytes)");
+    EXPECT_EQ(LostResources().size(), 1u);
+    EXPECT_NE(pack.Extract(0, 1), nullptr) << "the small one still comes";
+}
+
+// The pack cut short after its directory was read.
+TEST_F(PackExtraction, AnEntryPastTheEndOfThePackIsLost)
+{
+    WriteAll(pack_path_, PackOf({{"a.bin", "AAAA"}, {"b.bin", std::string(5000, 'B')}}));
+    ResourcePack pack(pack_path_.c_str(), 0);
+    ASSERT_EQ(pack.GetCount(), 2);
+    ASSERT_EQ(truncate(pack_path_.c_str(), 100), 0);
+    EXPECT_EQ(pack.Extract(1, 1), nullptr);
+    EXPECT_TRUE(TempFiles().empty());
+    EXPECT_EQ(WhyLost("b.bin"), "its data lies past the end of the pack (100 bytes)");
+    EXPECT_NE(pack.Extract(0, 1), nullptr);
+}
+
+// A nearly full temporary directory: the probe's 5 bytes fit, a larger
+// entry does not. The file size limit stands in for the full disk.
+TEST_F(PackExtraction, AnEntryCutShortByAFullDiskIsLostAndItsFileRemoved)
+{
+    WriteAll(pack_path_, PackOf({{"small.bin", "SMALL"}, {"big.bin", std::string(100000, 'B')}}));
+    ResourcePack pack(pack_path_.c_str(), 0);
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto old_handler = signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool can = pack.CanExtract();
+    const char *big = pack.ExtractByName("big.bin", 1);
+    const char *again = pack.ExtractByName("big.bin", 1);
+    const char *fits = pack.ExtractByName("small.bin", 1);
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, old_handler);
+    EXPECT_TRUE(can) << "the probe passes";
+    EXPECT_EQ(big, nullptr);
+    EXPECT_EQ(again, nullptr);
+    ASSERT_NE(fits, nullptr);
+    EXPECT_EQ(ReadAll(fits), "SMALL");
+    EXPECT_EQ(TempFiles().size(), 1u) << "only the small entry's file is left";
+    EXPECT_EQ(WhyLost("big.bin"), "the temporary directory " + tmp_ + "/ took 4096 of its 100000 bytes (full?)");
+    EXPECT_EQ(LostResources().size(), 1u);
 }
 
 } // namespace

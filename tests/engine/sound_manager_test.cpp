@@ -8,7 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <sys/stat.h>
 #include <thread>
+
+#include "support/watchdog.h"
 
 using namespace sound_test;
 
@@ -63,6 +66,20 @@ TEST_F(SoundManagerTest, AMissingSampleLeavesExactlyItsNameInTheDebugFile)
     EXPECT_EQ(m.LoadSample("exp_sound03", "exp_sound03.wav"), -1);
     EXPECT_EQ(ReadFile(scratch.Path("suka.dbg")), "exp_sound03.wav") << "the last missing one";
     EXPECT_EQ(m.GetSampleCount(), 0);
+}
+
+// A FIFO by that name would wait for a reader forever: only a regular
+// file is written, and the sample is simply missing.
+TEST_F(SoundManagerTest, AFifoAsTheDebugFileIsLeftAloneWithoutWaiting)
+{
+    ASSERT_EQ(mkfifo(scratch.Path("suka.dbg").c_str(), 0644), 0);
+    Watchdog watchdog(30);
+    SoundManager m;
+    EXPECT_EQ(m.LoadSample("exp_sound02", "exp_sound02.wav"), -1);
+    struct stat st;
+    ASSERT_EQ(stat(scratch.Path("suka.dbg").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(m.LoadSample("fire_sound01", "fire_sound01.wav"), 0) << "the next sample still loads";
 }
 
 TEST_F(SoundManagerTest, ABadWaveInThePackIsNotASample)

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "engine/resource_losses.h"
 #include "engine/resource_pack.h"
 #include "tests/fuzz/fuzz_temp_dir.h"
 
@@ -34,5 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         pack.ExtractByName("a.wav", 0);
         pack.DeleteAllExtracted();
     }
+    // Each input's losses are its own; kept, they would pile up.
+    ForgetLostResources();
     return 0;
 }

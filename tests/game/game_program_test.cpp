@@ -2,6 +2,7 @@
 // About dialog, frames on a driven clock, a lost display, Escape.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -10,9 +11,12 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <fstream>
+#include <functional>
 #include <spawn.h>
 #include <sstream>
 #include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -173,16 +177,44 @@ std::string U32(uint32_t v)
     return s;
 }
 
-// A pack laid out by hand: count, data size, data, then the directory.
-std::string PackOf(const std::vector<std::pair<std::string, std::string>> &files)
+using Files = std::vector<std::pair<std::string, std::string>>;
+
+// A pack laid out by hand: count, data size, data, then the directory;
+// record `bad` (when given) written as `bad_record` instead.
+std::string PackOf(const Files &files, size_t bad = ~size_t(0), const std::string &bad_record = "")
 {
     std::string data, dir;
-    for (const auto &[name, bytes] : files) {
-        dir += U32(static_cast<uint32_t>(name.size() + 1)) + name + std::string(1, '\0') +
-               U32(static_cast<uint32_t>(8 + data.size())) + U32(static_cast<uint32_t>(bytes.size()));
+    for (size_t i = 0; i < files.size(); ++i) {
+        const auto &[name, bytes] = files[i];
+        dir += i == bad ? bad_record
+                        : U32(static_cast<uint32_t>(name.size() + 1)) + name + std::string(1, '\0') +
+                              U32(static_cast<uint32_t>(8 + data.size())) + U32(static_cast<uint32_t>(bytes.size()));
         data += bytes;
     }
     return U32(static_cast<uint32_t>(files.size())) + U32(static_cast<uint32_t>(data.size())) + data + dir;
+}
+
+// The default pack's entries in its order, with their bytes.
+Files DefaultEntries()
+{
+    Files files;
+    ResourcePack pack(VX_DEFAULT_PACK, 0);
+    for (int32_t i = 0; i < pack.GetCount(); ++i) {
+        const char *path = pack.Extract(i, 1);
+        std::ifstream in(path ? path : "", std::ios::binary);
+        files.push_back({pack.GetEntry(i)->name, std::string(std::istreambuf_iterator<char>(in), {})});
+        pack.DeleteAllExtracted();
+    }
+    return files;
+}
+
+// The entries with one's bytes replaced.
+Files WithBytes(Files files, const std::string &name, const std::string &bytes)
+{
+    for (auto &file : files)
+        if (file.first == name)
+            file.second = bytes;
+    return files;
 }
 
 TEST_F(GameProgram, PlaysRecoversALostDisplayAndEndsOnEscape)
@@ -340,15 +372,51 @@ TEST_F(GameProgram, AReadOnlyPackStillGivesThePictures)
     EXPECT_EQ(Errors().find("resource pack"), std::string::npos) << Errors();
 }
 
-TEST_F(GameProgram, APackThatCannotBeReadIsNamedWithItsError)
+// What stands in the pack's place is said as it is, once, and the game
+// plays on without a pack.
+TEST_F(GameProgram, WhatStandsInThePacksPlaceIsSaidAsItIs)
 {
-    ASSERT_EQ(mkdir((dir_ + "/kelvara.pak").c_str(), 0755), 0);
-    ASSERT_EQ(Run("1008", "clock=40;key@4=27"), 0);
-    const std::string errors = Errors();
-    EXPECT_NE(errors.find("cannot read the resource pack " + dir_ + "/kelvara.pak: permission denied"),
-              std::string::npos)
-        << errors;
-    EXPECT_EQ(ErrorLinesWith("resource pack"), 1) << "said once: " << errors;
+    const std::string pack = dir_ + "/kelvara.pak";
+    struct Case {
+        const char *what;
+        std::function<void()> make;
+        std::string line;
+    } cases[] = {
+        {"nothing", [] {}, "the resource pack " + pack + " was missing; an empty one was made in its place"},
+        {"the empty pack", [&] { std::ofstream(pack, std::ios::binary) << std::string(8, '\0'); },
+         "the resource pack " + pack + " is empty: it lists no entry"},
+        {"a directory", [&] { mkdir(pack.c_str(), 0755); },
+         "cannot read the resource pack " + pack + ": it is a directory, not a file"},
+        {"a FIFO", [&] { mkfifo(pack.c_str(), 0644); },
+         "cannot read the resource pack " + pack + ": it is a device, FIFO or socket, not a file"},
+        {"a link to /dev/zero", [&] { symlink("/dev/zero", pack.c_str()); },
+         "cannot read the resource pack " + pack + ": it is a device, FIFO or socket, not a file"},
+        {"a socket",
+         [&] {
+             const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+             sockaddr_un address{};
+             address.sun_family = AF_UNIX;
+             std::strncpy(address.sun_path, pack.c_str(), sizeof address.sun_path - 1);
+             bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
+             close(fd);
+         },
+         "cannot read the resource pack " + pack + ": it is a device, FIFO or socket, not a file"},
+        {"a loop of links",
+         [&] {
+             symlink((dir_ + "/loop").c_str(), pack.c_str());
+             symlink(pack.c_str(), (dir_ + "/loop").c_str());
+         },
+         "cannot read the resource pack " + pack + ": its path is a loop of symbolic links (error 1921)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::system(("rm -rf '" + pack + "' '" + dir_ + "/loop'").c_str());
+        c.make();
+        ASSERT_EQ(Run("1008", "clock=40;key@4=27"), 0) << Errors();
+        EXPECT_EQ(ErrorLinesWith(c.line + "; the game runs without pictures, models and sounds"), 1) << Errors();
+        EXPECT_EQ(ErrorLinesWith("resource pack"), 1) << "said once: " << Errors();
+        EXPECT_GE(Presents(), 4);
+    }
 }
 
 // A pack with entries that give the game nothing leaves it as bare as no
@@ -379,12 +447,126 @@ TEST_F(GameProgram, APackThatGivesNothingIsNamedOnceWithTheReason)
         std::ofstream(dir_ + "/kelvara.pak", std::ios::binary | std::ios::trunc) << c.pack;
         ASSERT_EQ(Run("1008", "clock=40;key@4=27"), 0);
         const std::string errors = Errors();
-        EXPECT_NE(errors.find("the resource pack " + dir_ + "/kelvara.pak gave the game no picture and no model: "),
+        EXPECT_NE(errors.find("the resource pack " + dir_ + "/kelvara.pak gave the game no picture and no model at start: "),
                   std::string::npos)
             << errors;
         EXPECT_NE(errors.find(c.why), std::string::npos) << errors;
         EXPECT_EQ(ErrorLinesWith("resource pack"), 1) << errors;
     }
+}
+
+// A damaged default pack: the game plays with what it could read and says
+// once which pack and what was lost.
+TEST_F(GameProgram, ADamagedPackSaysOnceWhatWasLost)
+{
+    const Files files = DefaultEntries();
+    ASSERT_GT(files.size(), 40u);
+    const size_t k = files.size() / 2;
+    const std::string listed = std::to_string(files.size()), lost = std::to_string(files.size() - k);
+    const std::string at = " is damaged: its directory stops at entry " + std::to_string(k + 1) + " of " + listed;
+    struct Case {
+        const char *what;
+        std::string pack;
+        std::string line;
+    } cases[] = {
+        {"a record past the data", PackOf(files, k, U32(6) + "x.jpg" + std::string(1, '\0') + U32(8) + U32(~0u >> 1)),
+         at + " (an entry whose data lies outside the data area), so " + lost + " entries are lost; the game misses "},
+        {"a name of length 0", PackOf(files, k, U32(0) + U32(8) + U32(1)),
+         at + " (a name of length 0), so " + lost + " entries are lost; the game misses "},
+        {"a picture that is no picture", PackOf(WithBytes(files, "earthmap.jpg", "not a picture")),
+         ": 1 entry the game asked for cannot be read: earthmap.jpg (not a picture it can read)"},
+        {"a model that is no model", PackOf(WithBytes(files, "ship02.3d1", "not a model")),
+         ": 1 entry the game asked for cannot be read: ship02.3d1 (not a model it can read)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(dir_ + "/kelvara.pak", std::ios::binary | std::ios::trunc) << c.pack;
+        ASSERT_EQ(Run("1008", "clock=40;key@40=27"), 0) << Errors();
+        EXPECT_EQ(ErrorLinesWith("vexmoor_mg: the resource pack " + dir_ + "/kelvara.pak" + c.line), 1) << Errors();
+        EXPECT_EQ(ErrorLinesWith("resource pack"), 1) << "said once: " << Errors();
+        EXPECT_GE(Presents(), 40);
+    }
+}
+
+// The list keeps 9628 entries: a pack of more says so, and not that none
+// of its entries is one the game asks for.
+TEST_F(GameProgram, APackLargerThanTheListSaysTheListIsFull)
+{
+    const Files game = DefaultEntries();
+    Files files;
+    for (size_t i = 0; files.size() + game.size() < 20221; ++i)
+        files.push_back({"filler" + std::to_string(i) + ".bin", "x"});
+    files.insert(files.end(), game.begin(), game.end());
+    std::ofstream(dir_ + "/kelvara.pak", std::ios::binary | std::ios::trunc) << PackOf(files);
+    ASSERT_EQ(Run("1008", "clock=40;key@4=27"), 0) << Errors();
+    EXPECT_EQ(ErrorLinesWith("kelvara.pak gave the game no picture and no model at start: it lists 20221 entries, "
+                             "more than the 9628 the game can keep in its list, so the last 10593 are left out; "
+                             "the game misses "),
+              1)
+        << Errors();
+    EXPECT_EQ(ErrorLinesWith("none of its"), 0) << Errors();
+    EXPECT_EQ(ErrorLinesWith("resource pack"), 1) << Errors();
+}
+
+// Pictures registered to load when first drawn are not blamed for what
+// did not load at start.
+TEST_F(GameProgram, PicturesDrawnLaterAreNotBlamedAtStart)
+{
+    const Files game = DefaultEntries();
+    Files later;
+    for (const char *name : {"life.jpg", "flare0.jpg", "black.jpg", "topscorers.jpg", "teamscore.jpg", "lifeel.jpg"})
+        for (const auto &file : game)
+            if (file.first == name)
+                later.push_back(file);
+    ASSERT_EQ(later.size(), 6u);
+    std::ofstream(dir_ + "/kelvara.pak", std::ios::binary | std::ios::trunc) << PackOf(later);
+    ASSERT_EQ(Run("1008", "clock=40;key@40=27"), 0) << Errors();
+    EXPECT_EQ(ErrorLinesWith("kelvara.pak gave the game no picture and no model at start: none of its 6 entries is one "
+                             "of the "),
+              1)
+        << Errors();
+    EXPECT_EQ(ErrorLinesWith("(the 6 pictures it holds that are drawn later load then)"), 1) << Errors();
+    EXPECT_EQ(ErrorLinesWith("cannot be read"), 0) << Errors();
+    EXPECT_EQ(ErrorLinesWith("resource pack"), 1) << Errors();
+}
+
+// A 5 GiB sparse pack whose planet picture is a 3.75 GiB entry over a hole:
+// that entry is lost, said once, nothing is copied, and the match plays.
+TEST_F(GameProgram, AHugeEntryOverAHoleIsLostWithoutACopy)
+{
+    const uint32_t huge = 0xF0000000u;
+    // The hole comes last in the data.
+    Files files = DefaultEntries();
+    std::stable_partition(files.begin(), files.end(), [](const auto &f) { return f.first != "earthmap.jpg"; });
+    ASSERT_EQ(files.back().first, "earthmap.jpg");
+    std::string data, dir;
+    for (const auto &[name, bytes] : files) {
+        const uint32_t size = name == "earthmap.jpg" ? huge : static_cast<uint32_t>(bytes.size());
+        dir += U32(static_cast<uint32_t>(name.size() + 1)) + name + std::string(1, '\0') +
+               U32(static_cast<uint32_t>(8 + data.size())) + U32(size);
+        if (name != "earthmap.jpg")
+            data += bytes;
+    }
+    const uint64_t d = data.size() + static_cast<uint64_t>(huge);
+    ASSERT_LT(d, 0xFFFFFFFFull);
+    const std::string pack = dir_ + "/kelvara.pak";
+    {
+        std::ofstream out(pack, std::ios::binary);
+        out << U32(static_cast<uint32_t>(files.size())) << U32(static_cast<uint32_t>(d)) << data;
+    }
+    ASSERT_EQ(truncate(pack.c_str(), static_cast<off_t>(8 + d)), 0);
+    {
+        std::ofstream out(pack, std::ios::binary | std::ios::app);
+        out << dir;
+    }
+    ASSERT_EQ(truncate(pack.c_str(), 5ll << 30), 0);
+    ASSERT_EQ(Run("1008", "clock=40;key@150=27"), 0) << Errors();
+    EXPECT_GE(Presents(), 150);
+    EXPECT_EQ(ErrorLinesWith(": 1 entry the game asked for cannot be read: earthmap.jpg (larger than any reader takes "
+                             "(4026531840 bytes))"),
+              1)
+        << Errors();
+    EXPECT_EQ(ErrorLinesWith("resource pack"), 1) << Errors();
 }
 
 // A FIFO as the pack would block the first read forever: it is no pack,
@@ -394,7 +576,7 @@ TEST_F(GameProgram, AFifoAsThePackIsNoPackAndTheGamePlays)
     ASSERT_EQ(mkfifo((dir_ + "/kelvara.pak").c_str(), 0644), 0);
     ASSERT_EQ(mkfifo((dir_ + "/vx_mg_settings.dat").c_str(), 0644), 0);
     ASSERT_EQ(Run("1008", "clock=40;key@4=27"), 0) << "ended within a minute: " << Errors();
-    EXPECT_EQ(ErrorLinesWith("cannot read the resource pack " + dir_ + "/kelvara.pak: no such file"), 1)
+    EXPECT_EQ(ErrorLinesWith("cannot read the resource pack " + dir_ + "/kelvara.pak: it is a device, FIFO or socket"), 1)
         << Errors();
     EXPECT_GE(Presents(), 4);
 }
@@ -420,6 +602,30 @@ TEST_F(GameProgram, AFullTemporaryDirectoryIsNamedOnce)
     ASSERT_EQ(status, 0);
     EXPECT_EQ(ErrorLinesWith("cannot write files in the temporary directory " + full), 1) << Errors();
     EXPECT_EQ(ErrorLinesWith("resource pack"), 1) << Errors();
+}
+
+// A temporary directory with 4 KB free passes the probe and then cuts every
+// larger entry short: those entries are lost, said once in all, also when
+// pictures first drawn later meet the same.
+TEST_F(GameProgram, ANearlyFullTemporaryDirectoryIsSaidOnce)
+{
+    std::filesystem::copy_file(VX_DEFAULT_PACK, dir_ + "/kelvara.pak");
+    const std::string full = dir_ + "/full";
+    ASSERT_EQ(mkdir(full.c_str(), 0755), 0);
+    if (mount("tmpfs", full.c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a small tmpfs here: " << strerror(errno);
+    {
+        std::ofstream fill(full + "/fill", std::ios::binary);
+        fill << std::string(60 * 1024, 'f') << std::flush;
+    }
+    const int status = Run("1008", "clock=40;key@60=27", "", {"TMPDIR=" + full});
+    umount2(full.c_str(), MNT_DETACH);
+    ASSERT_EQ(status, 0) << Errors();
+    EXPECT_EQ(ErrorLinesWith("entries the game asked for cannot be read: "), 1) << Errors();
+    EXPECT_EQ(ErrorLinesWith("(the temporary directory " + full + "/ took "), 1) << Errors();
+    EXPECT_EQ(ErrorLinesWith("(full?)"), 1) << Errors();
+    EXPECT_EQ(ErrorLinesWith("resource pack"), 1) << Errors();
+    EXPECT_GE(Presents(), 60);
 }
 
 // A damaged asteroid whose one texture coordinate is -2.7e6 (found outside,

@@ -18,7 +18,10 @@
 #define OPEN_EXISTING 3
 #define OPEN_ALWAYS 4
 #define TRUNCATE_EXISTING 5
+#define FILE_ATTRIBUTE_DIRECTORY 0x00000010u
+#define FILE_ATTRIBUTE_DEVICE 0x00000040u
 #define FILE_ATTRIBUTE_NORMAL 0x00000080u
+#define INVALID_FILE_ATTRIBUTES ((DWORD)0xFFFFFFFF)
 #define FILE_ATTRIBUTE_TEMPORARY 0x00000100u
 #define FILE_BEGIN 0
 #define FILE_CURRENT 1
@@ -37,6 +40,7 @@
 #define ERROR_INVALID_PARAMETER 87
 #define ERROR_ALREADY_EXISTS 183
 #define ERROR_RESOURCE_NOT_FOUND 1814
+#define ERROR_CANT_RESOLVE_FILENAME 1921
 
 struct SECURITY_ATTRIBUTES;
 typedef SECURITY_ATTRIBUTES *LPSECURITY_ATTRIBUTES;
@@ -52,6 +56,11 @@ BOOL SetEndOfFile(HANDLE file);
 DWORD GetFileSize(HANDLE file, LPDWORD size_high);
 BOOL CloseHandle(HANDLE object);
 BOOL DeleteFileA(LPCSTR name);
+// What is at the path (links followed): FILE_ATTRIBUTE_DIRECTORY, or
+// FILE_ATTRIBUTE_DEVICE for a device, FIFO or socket, or
+// FILE_ATTRIBUTE_NORMAL for a file; INVALID_FILE_ATTRIBUTES and the error
+// when nothing can be found there.
+DWORD GetFileAttributesA(LPCSTR name);
 DWORD GetLastError();
 void SetLastError(DWORD code);
 

@@ -95,6 +95,31 @@ TEST_F(KernelFiles, DispositionsFollowThePlatform)
     CloseHandle(f);
 }
 
+// What stands at a path, for saying why it does not open; a loop of links
+// is told apart from a missing file, by the open too.
+TEST_F(KernelFiles, AttributesTellWhatStandsAtAPath)
+{
+    ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0644), 0);
+    ASSERT_EQ(mkdir(Path("dir").c_str(), 0755), 0);
+    std::ofstream(Path("plain")) << "plain";
+    ASSERT_EQ(symlink(Path("loop_b").c_str(), Path("loop_a").c_str()), 0);
+    ASSERT_EQ(symlink(Path("loop_a").c_str(), Path("loop_b").c_str()), 0);
+    EXPECT_EQ(GetFileAttributesA(Path("plain").c_str()), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(GetFileAttributesA(Path("dir").c_str()), FILE_ATTRIBUTE_DIRECTORY);
+    EXPECT_EQ(GetFileAttributesA(Path("fifo").c_str()), FILE_ATTRIBUTE_DEVICE);
+    EXPECT_EQ(GetFileAttributesA("/dev/zero"), FILE_ATTRIBUTE_DEVICE);
+    EXPECT_EQ(GetFileAttributesA(Path("gone").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(GetFileAttributesA(Path("loop_a").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CANT_RESOLVE_FILENAME));
+    for (DWORD disposition : {OPEN_EXISTING, OPEN_ALWAYS}) {
+        SCOPED_TRACE(disposition);
+        EXPECT_EQ(CreateFileA(Path("loop_a").c_str(), GENERIC_READ, 0, nullptr, disposition, 0, nullptr),
+                  INVALID_HANDLE_VALUE);
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CANT_RESOLVE_FILENAME));
+    }
+}
+
 // A FIFO is no file: every way of opening it fails at once as a missing
 // file would (a blocking open or read would hang its caller), through a
 // link too, while a link to a regular file opens. The run-time's fopen of
