@@ -1,10 +1,10 @@
-# vx_add_test(<name> [PREFIX <test name prefix>] SOURCES <files...> LIBS <targets...>)
+# vx_add_test(<name> [PREFIX <test name prefix>] [LABELS <labels...>] SOURCES <files...> LIBS <targets...>)
 # One GoogleTest program; its cases are registered with CTest one by one.
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
 function(vx_add_test name)
-  cmake_parse_arguments(ARG "" "PREFIX" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "PREFIX" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
@@ -14,10 +14,17 @@ function(vx_add_test name)
   set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR
     env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy QT_QPA_PLATFORM=offscreen ALSOFT_DRIVERS=null
         VX_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data)
+  # LABELS group tests across programs (scripts/test-newer-sdl runs the
+  # label "window" once more under each newer SDL).
+  set(properties)
+  if(ARG_LABELS)
+    set(properties PROPERTIES LABELS "${ARG_LABELS}")
+  endif()
   # PREFIX tells apart the tests of programs built from the same sources.
   gtest_discover_tests(${name}
     TEST_PREFIX "${ARG_PREFIX}"
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    DISCOVERY_TIMEOUT 30)
+    DISCOVERY_TIMEOUT 30
+    ${properties})
 endfunction()

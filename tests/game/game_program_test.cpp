@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -24,6 +26,7 @@
 #include "engine/resource_pack.h"
 #include "image/dib_image.h"
 #include "support/as_nobody.h"
+#include "support/weston_server.h"
 #include "support/xvfb_server.h"
 
 #include <X11/Xlib.h>
@@ -85,12 +88,20 @@ protected:
         }
         if (const char *path = getenv("PATH"))
             env.push_back(std::string("PATH=") + path);
+        // The SDL the tests run on (scripts/test-newer-sdl) is the game's too.
+        if (const char *libs = getenv("LD_LIBRARY_PATH"))
+            env.push_back(std::string("LD_LIBRARY_PATH=") + libs);
         // Later settings win over the ones above.
         for (const std::string &e : more_env) {
             const std::string key = e.substr(0, e.find('=') + 1);
+            bool replaced = false;
             for (std::string &old : env)
-                if (old.rfind(key, 0) == 0)
+                if (old.rfind(key, 0) == 0) {
                     old = e;
+                    replaced = true;
+                }
+            if (!replaced)
+                env.push_back(e);
         }
         std::vector<char *> envp;
         for (std::string &e : env)
@@ -352,6 +363,114 @@ TEST_F(GameProgram, FramesComeBackWithTheFocusAlone)
     XCloseDisplay(x);
     kill(game, SIGTERM);
     Wait(game);
+}
+
+// The lines of stderr that say how frames reach the screen.
+std::vector<std::string> PresentLines(const std::string &errors)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(errors);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("present:", 0) == 0)
+            lines.push_back(line);
+    return lines;
+}
+
+// Where OpenGL names a GPU (here a preloaded library makes llvmpipe answer
+// with a GPU's name), the choice ends on SDL's renderer, says so once, and
+// the screen shows what the game presented: the 20th frame, held there by
+// the surfaces being lost from then on.
+TEST_F(GameProgram, TheRendererIsChosenWhereOpenGlNamesAGpu)
+{
+    constexpr int kWidth = 800, kHeight = 600;
+    XvfbServer server(kWidth, kHeight);
+    if (server.Display().empty())
+        GTEST_SKIP() << "no X server for this test: " << server.Why();
+    MakePackWithLoadingPicture();
+    const std::string gpu = "Radeon RX 6600 (radeonsi, navi23)";
+    const std::string picture = dir_ + "/frame.png";
+    const pid_t game = Start("1008", "clock=40;png@20=" + picture + ";lose@20:1000000", server.Display(),
+                             {std::string("LD_PRELOAD=") + VX_GL_NAMES_A_GPU, "VX_TEST_GPU_NAME=" + gpu});
+    ASSERT_GT(game, 0);
+    auto lost = [&] {
+        for (const std::string &line : Report())
+            if (line == "loss-begin")
+                return true;
+        return false;
+    };
+    for (int i = 0; i < 600 && !lost(); ++i)
+        usleep(50000);
+    ASSERT_TRUE(lost()) << "20 frames were presented: " << Errors();
+
+    DibImage frame;
+    ASSERT_TRUE(frame.Load(picture.c_str(), FORMAT_PNG));
+    ASSERT_EQ(frame.GetWidth(), kWidth);
+    ASSERT_EQ(frame.GetHeight(), kHeight);
+    Display *x = XOpenDisplay(server.Display().c_str());
+    ASSERT_NE(x, nullptr);
+    // The first pixel off by more than the screen's rounding, or -1; the
+    // last present may still be on its way to the server.
+    long first_off = 0;
+    std::string off_by;
+    for (int attempt = 0; attempt < 40 && first_off >= 0; ++attempt) {
+        usleep(50000);
+        XImage *image = XGetImage(x, DefaultRootWindow(x), 0, 0, kWidth, kHeight, AllPlanes, ZPixmap);
+        ASSERT_NE(image, nullptr);
+        first_off = -1;
+        for (int y = 0; y < kHeight && first_off < 0; ++y)
+            for (int px = 0; px < kWidth && first_off < 0; ++px) {
+                const unsigned long got = XGetPixel(image, px, y);
+                const RGBQUAD want = frame.GetPixelColor(px, kHeight - 1 - y);
+                const int d[3] = {int(got >> 16 & 0xFF) - want.rgbRed, int(got >> 8 & 0xFF) - want.rgbGreen,
+                                  int(got & 0xFF) - want.rgbBlue};
+                if (std::abs(d[0]) > 8 || std::abs(d[1]) > 8 || std::abs(d[2]) > 8) {
+                    first_off = long(y) * kWidth + px;
+                    char text[64];
+                    snprintf(text, sizeof text, "(%d, %d) is %06lX, not %02X%02X%02X", px, y, got & 0xFFFFFF,
+                             want.rgbRed, want.rgbGreen, want.rgbBlue);
+                    off_by = text;
+                }
+            }
+        XDestroyImage(image);
+    }
+    XCloseDisplay(x);
+    kill(game, SIGTERM);
+    Wait(game);
+    EXPECT_LT(first_off, 0) << "the screen shows the 20th frame: " << off_by;
+
+    const std::vector<std::string> said = PresentLines(Errors());
+    ASSERT_EQ(said.size(), 1u) << "one line says how frames are shown:\n" << Errors();
+    EXPECT_EQ(said[0].rfind("present: through SDL's renderer", 0), 0u) << said[0];
+    EXPECT_NE(said[0].find(gpu), std::string::npos) << said[0];
+}
+
+// Native Wayland on weston's headless backend: the game presents its frames
+// and ends on Escape. SDL 2.26 crashes in SDL_Init there, so this runs
+// where asked for with VX_TEST_WAYLAND=1 (scripts/test-newer-sdl does so
+// under SDL 3).
+TEST_F(GameProgram, PlaysOnAWaylandCompositor)
+{
+    const char *asked = getenv("VX_TEST_WAYLAND");
+    if (!asked || std::string(asked) != "1")
+        GTEST_SKIP() << "native Wayland runs with VX_TEST_WAYLAND=1, on an SDL that has it";
+    WestonServer weston;
+    ASSERT_FALSE(weston.Socket().empty()) << "weston: " << weston.Why();
+    MakePackWithLoadingPicture();
+    ASSERT_EQ(Run("1008", "clock=40;key@60=27", "",
+                  {"SDL_VIDEODRIVER=wayland", "WAYLAND_DISPLAY=" + weston.Socket(),
+                   "XDG_RUNTIME_DIR=" + weston.RuntimeDir()}),
+              0)
+        << Errors();
+    std::vector<std::string> presents;
+    for (const std::string &line : Report())
+        if (line.rfind("present ", 0) == 0)
+            presents.push_back(line);
+    ASSERT_GE(presents.size(), 60u) << "frames went on until Escape: " << Errors();
+    EXPECT_TRUE(IsLoadingPicture(presents[0])) << presents[0];
+    EXPECT_FALSE(IsLoadingPicture(presents[40])) << "the match follows: " << presents[40];
+    const std::vector<std::string> said = PresentLines(Errors());
+    ASSERT_EQ(said.size(), 1u) << Errors();
+    EXPECT_EQ(said[0].find("nothing can be shown"), std::string::npos) << said[0];
 }
 
 // As installed, the pack is read-only to the player.
