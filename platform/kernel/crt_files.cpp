@@ -31,7 +31,8 @@ FILE *crt_fopen(const char *path, const char *mode)
         errno = ENOENT;
         return nullptr;
     }
-    const int fd = open(native.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0644);
+    // New files get the mode fopen gives: what the umask leaves of 0666.
+    const int fd = open(native.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
     if (fd < 0)
         return nullptr;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

@@ -162,7 +162,7 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share_mode, LPSECURITY_ATTRI
         flags = (flags & ~(O_RDONLY | O_WRONLY | O_RDWR)) | O_RDWR;
     // Opened without waiting, in case the path became something else since
     // the look above; checked again on what was opened.
-    int fd = open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0644);
+    int fd = open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);  // less the umask, as fopen gives
     if (fd < 0) {
         vx::kernel::SetErrorFromErrno();
         return INVALID_HANDLE_VALUE;
