@@ -88,6 +88,8 @@ if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null; then
     own_prefix=$work/nobody
     mkdir "$own_prefix"
     chown 65534:65534 "$own_prefix"
+  fi
+  if [ -d "${own_prefix:-}" ] && "${as_nobody[@]}" test -w "$own_prefix"; then
     manifest=$build/install_manifest.txt
     touch "$manifest"
     chown 65534 "$manifest"
@@ -100,7 +102,7 @@ if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null; then
     grep -qx "$own_prefix/share/applications/vexmoor_mg.desktop" "$manifest" ||
       fail "the desktop entry is missing from the list of installed files"
   else
-    echo "install test: the build tree is not readable by uid 65534; install as that user not tried"
+    echo "install test: uid 65534 cannot read the build tree or reach \$TMPDIR; install as that user not tried"
   fi
 fi
 
