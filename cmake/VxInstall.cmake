@@ -27,13 +27,21 @@ foreach(size ${VX_ICON_SIZES})
   install(FILES ${VX_ICON_DIR}/vexmoor_mg-${size}.png
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME vexmoor_mg.png)
 endforeach()
-# The desktop entry names the launcher and the icon by the prefix that
-# the install uses, which is known only then.
+# The desktop entry names the launcher and the icon by the prefix that the
+# install uses, which is known only then: it is made at configure time with
+# a mark for the prefix, and installing writes it with the prefix straight
+# into the destination, so that installing writes nothing into the build
+# tree (its installer may not be allowed to).
 list(GET VX_ICON_SIZES -1 vx_menu_icon_size)
+set(VX_DESKTOP_EXEC "@VX_PREFIX@/${CMAKE_INSTALL_BINDIR}/vexmoor_mg")
+set(VX_DESKTOP_ICON
+  "@VX_PREFIX@/${CMAKE_INSTALL_DATADIR}/icons/hicolor/${vx_menu_icon_size}x${vx_menu_icon_size}/apps/vexmoor_mg.png")
+configure_file(${PROJECT_SOURCE_DIR}/assets/desktop/vexmoor_mg.desktop.in
+  ${PROJECT_BINARY_DIR}/install/vexmoor_mg.desktop.in @ONLY)
 install(CODE "
-  set(VX_DESKTOP_EXEC \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/vexmoor_mg\")
-  set(VX_DESKTOP_ICON \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/icons/hicolor/${vx_menu_icon_size}x${vx_menu_icon_size}/apps/vexmoor_mg.png\")
-  configure_file(\"${PROJECT_SOURCE_DIR}/assets/desktop/vexmoor_mg.desktop.in\"
-    \"${PROJECT_BINARY_DIR}/install/vexmoor_mg.desktop\" @ONLY)
+  set(VX_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
+  set(vx_desktop_entry \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/applications/vexmoor_mg.desktop\")
+  message(STATUS \"Installing: \${vx_desktop_entry}\")
+  configure_file(\"${PROJECT_BINARY_DIR}/install/vexmoor_mg.desktop.in\" \"\${vx_desktop_entry}\" @ONLY)
+  list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${vx_desktop_entry}\")
 ")
-install(FILES ${PROJECT_BINARY_DIR}/install/vexmoor_mg.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

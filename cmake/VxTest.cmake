@@ -3,6 +3,12 @@
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
+# Where the session names no runtime directory, Qt makes one in $TMPDIR and
+# leaves it there: the tests name one of their own in the build tree.
+set(VX_TEST_RUNTIME_DIR ${PROJECT_BINARY_DIR}/tests/runtime)
+file(MAKE_DIRECTORY ${VX_TEST_RUNTIME_DIR})
+file(CHMOD ${VX_TEST_RUNTIME_DIR} DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+
 function(vx_add_test name)
   cmake_parse_arguments(ARG "" "PREFIX" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -13,7 +19,7 @@ function(vx_add_test name)
   # ENVIRONMENT property loses all but one variable through test discovery.
   set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR
     env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy QT_QPA_PLATFORM=offscreen ALSOFT_DRIVERS=null
-        VX_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data)
+        VX_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data XDG_RUNTIME_DIR=${VX_TEST_RUNTIME_DIR})
   # LABELS group tests across programs (scripts/test-newer-sdl runs the
   # label "window" once more under each newer SDL).
   set(properties)

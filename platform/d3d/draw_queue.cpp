@@ -344,7 +344,6 @@ void DrawQueue::Finish(BandPool *pool)
     last_light_count_ = 0;
     if (++window_frames_ == kRoomWindow)
         GiveBackRoom();
-    KeepHeapTopWarm();
 }
 
 size_t DrawQueue::RoomHeld() const

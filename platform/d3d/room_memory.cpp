@@ -1,10 +1,10 @@
 #include "d3d/room_memory.h"
 
-#include <algorithm>
 #include <atomic>
 #include <cstdint>
-#include <cstdlib>
+#ifdef __GLIBC__
 #include <malloc.h>
+#endif
 #include <new>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -24,7 +24,6 @@ uintptr_t Page()
 uintptr_t PageDown(uintptr_t at) { return at / Page() * Page(); }
 uintptr_t PageUp(uintptr_t at) { return PageDown(at + Page() - 1); }
 size_t WholePages(size_t bytes) { return (size_t)PageUp(bytes); }
-char *PageUp(char *at) { return reinterpret_cast<char *>(PageUp(reinterpret_cast<uintptr_t>(at))); }
 
 }  // namespace
 
@@ -79,44 +78,11 @@ void MakeResident(void *block, size_t bytes)
 
 void SetHeapPolicy()
 {
+#ifdef __GLIBC__
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
     mallopt(M_TRIM_THRESHOLD, 64 << 20);
-    mallopt(M_TOP_PAD, (int)kHeapTopReserve);
-}
-
-void KeepHeapTopWarm()
-{
-    // Pages the heap's growths added that are not yet touched.
-    static char *cold_from = nullptr, *cold_to = nullptr;
-
-    // Holding the reserve in one block makes the heap grow if its free top
-    // is short of it, and keeps the pages to touch from anyone else meanwhile.
-    char *const before = static_cast<char *>(sbrk(0));
-    char *const block = static_cast<char *>(malloc(kHeapTopReserve));
-    char *const end = static_cast<char *>(sbrk(0));
-    if (!block)
-        return;
-    if (end > before && before != reinterpret_cast<char *>(-1)) {
-        if (cold_from == cold_to)
-            cold_from = before;
-        cold_to = end;
-    }
-    if (cold_from < cold_to) {
-        // The block is the top's low end, which the next allocations take
-        // first; cold pages below it have been handed out and touched since.
-        char *next = PageUp(std::max(cold_from, block));
-        // Making pages resident writes nothing, so it may run ahead of the
-        // block; touching writes, so it keeps to the block.
-        if (next < cold_to)
-            MakeResident(next, std::min<size_t>(kHeapPagesMadeResidentPerFrame * Page(), (size_t)(cold_to - next)));
-        char *const limit = std::min(block + kHeapTopReserve, cold_to);
-        for (size_t touched = 0; next < limit && touched < kHeapPagesTouchedPerFrame; next += Page(), ++touched)
-            *static_cast<volatile char *>(next) = 0;  // zero, as fresh heap memory is
-        cold_from = std::max(cold_from, std::min(next, cold_to));
-        if (cold_from >= cold_to)
-            cold_from = cold_to = nullptr;
-    }
-    free(block);
+    mallopt(M_TOP_PAD, (int)kHeapTopPad);
+#endif
 }
 
 }  // namespace vxd3d

@@ -20,24 +20,13 @@ size_t MappedRoom();
 // them one by one would take a page fault each.
 void MakeResident(void *block, size_t bytes);
 
-// The heap's free top, which a burst of new drawings takes its many small
-// blocks from. Called at the end of each frame, from one thread: it keeps
-// at least kHeapTopReserve of the top free, and touches the pages the
-// heap's growths added a few at a time. In a virtual machine the first
-// touch of a page costs microseconds even once the kernel has it resident,
-// and a burst that meets a thousand of them at once stalls its frame.
-// A no-op where the heap does not grow by sbrk.
-constexpr size_t kHeapTopReserve = 1 << 20;
-constexpr size_t kHeapPagesTouchedPerFrame = 16;
-constexpr size_t kHeapPagesMadeResidentPerFrame = 64;
-void KeepHeapTopWarm();
-
 // The heap as a program that draws sets it at its start, before its first
 // frame. Pictures are decoded into buffers freed as soon as they are
 // copied: kept in the heap for the next one instead of mapped and faulted
-// in anew each time. The reserve above comes from the heap, and no trim
-// hands it back between frames. The heap grows by the reserve's size and
-// its shortfall at a time, so that it grows seldom.
+// in anew each time, and no trim hands the heap back between frames. The
+// heap grows by its shortfall and kHeapTopPad more at a time, so that it
+// grows seldom. Only glibc's heap takes these settings.
+constexpr size_t kHeapTopPad = 1 << 20;
 void SetHeapPolicy();
 
 template <typename T>

@@ -25,27 +25,23 @@ SetAlsaErrorHandler AlsaSetter()
     return setter;
 }
 
-bool openal_started = false;
-
 } // namespace
+
+void HoldBackOutputLog()
+{
+    setenv("ALSOFT_LOGLEVEL", "0", 0);
+}
 
 QuietOutputOpen::QuietOutputOpen()
 {
     if (SetAlsaErrorHandler set = AlsaSetter())
         set(DropAlsaMessage);
-    // OpenAL Soft takes its log level once, at its first call; a level the
-    // user chose stays, and the variable is gone again right after.
-    if (!openal_started && !std::getenv("ALSOFT_LOGLEVEL"))
-        log_level_set_ = setenv("ALSOFT_LOGLEVEL", "0", 0) == 0;
 }
 
 QuietOutputOpen::~QuietOutputOpen()
 {
     if (SetAlsaErrorHandler set = AlsaSetter())
         set(nullptr); // ALSA's own handler again
-    if (log_level_set_)
-        unsetenv("ALSOFT_LOGLEVEL");
-    openal_started = true;
 }
 
 void ReportNoOutput()

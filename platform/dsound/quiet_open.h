@@ -5,17 +5,20 @@
 
 namespace vx::dsound {
 
-// While it lives, ALSA's error messages and OpenAL's first-call log are
-// held back. Put around an attempt to open the default output.
+// OpenAL's log held back, unless the user chose a level: OpenAL reads it
+// from the environment at its first call. Called at the program's entry,
+// before any thread starts, since the environment must not change while
+// other threads may read it.
+void HoldBackOutputLog();
+
+// While it lives, ALSA's error messages are held back. Put around an
+// attempt to open the default output.
 class QuietOutputOpen {
 public:
     QuietOutputOpen();
     ~QuietOutputOpen();
     QuietOutputOpen(const QuietOutputOpen &) = delete;
     QuietOutputOpen &operator=(const QuietOutputOpen &) = delete;
-
-private:
-    bool log_level_set_ = false;
 };
 
 // Says on standard error, once per process, that no output could be

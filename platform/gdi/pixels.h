@@ -62,12 +62,12 @@ int NearestPaletteIndex(const RGBQUAD *palette, int count, COLORREF color);
 // between them. The canvases must outlive the converter.
 class LayoutConverter {
 public:
-    LayoutConverter() = default;  // converts nothing until assigned
+    LayoutConverter() = default;  // gives every value back as it is until assigned
     LayoutConverter(const Canvas &src, const Canvas &dst);
     uint32_t operator()(uint32_t raw) const
     {
         if (!tables_)
-            return ColorToRaw(*dst_, RawToColor(*src_, raw));
+            return src_ ? ColorToRaw(*dst_, RawToColor(*src_, raw)) : raw;
         const Tables &t = *tables_;
         return t.red[(raw & t.src_red.mask) >> t.src_red.shift] |
                t.green[(raw & t.src_green.mask) >> t.src_green.shift] |

@@ -40,7 +40,8 @@ int OpenRegularFile(const std::string &native_path, int flags, struct stat *st)
 {
     // Opened without waiting, in case the path became something else since
     // any look before; checked on what was opened.
-    const int fd = open(native_path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0644);
+    // New files get the mode fopen gives: what the umask leaves of 0666.
+    const int fd = open(native_path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
     if (fd < 0)
         return -1;
     int error = 0;

@@ -258,14 +258,22 @@ BOOL DestroyWindow(HWND window)
     HWND__ *w = LookupWindow(window);
     if (!w)
         return FALSE;
+    const bool was_active = IsWindowActive(window);
     if (foreground == window)
         SetForeground(nullptr);
     WNDPROC procedure = w->procedure;
-    // Gone from the live list first, so that what WM_DESTROY does cannot
-    // destroy it again.
+    // Gone from the live list first, so that what its procedure does now
+    // cannot destroy it again.
     auto &live = LiveWindows();
     live.erase(std::find(live.begin(), live.end(), w));
+    // What waits for it will not come; the deactivation its end causes is
+    // sent before WM_DESTROY instead, as the system does.
     DiscardMessagesOf(w);
+    if (was_active) {
+        procedure(w, WM_ACTIVATE, WA_INACTIVE, 0);
+        procedure(w, WM_ACTIVATEAPP, FALSE, 0);
+        procedure(w, WM_KILLFOCUS, 0, 0);
+    }
     procedure(w, WM_DESTROY, 0, 0);
     if (w->sdl) {
         for (SdlWindowEndObserver observer : vx::user::EndObservers())

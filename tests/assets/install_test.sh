@@ -76,4 +76,34 @@ tree=$work/tree
 run "$tree" 1007 "" "$build/vexmoor"
 [ "$(readlink -f "$tree/kelvara.pak")" = "$(readlink -f "$build/assets/kelvara.pak")" ] ||
   fail "the build tree's launcher did not link the build's pack"
+# Installing writes nothing into the build tree, so a user who may not
+# write it installs too. CMake itself writes its list of what it installed
+# there (install_manifest.txt), whatever a project does: that one file is
+# lent to the user. Run as root (CI): the install runs again as the
+# unprivileged user, uid and gid 65534, into a prefix that user owns.
+if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null; then
+  as_nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+  chmod 711 "$work"
+  if "${as_nobody[@]}" test -r "$build/cmake_install.cmake"; then
+    own_prefix=$work/nobody
+    mkdir "$own_prefix"
+    chown 65534:65534 "$own_prefix"
+  fi
+  if [ -d "${own_prefix:-}" ] && "${as_nobody[@]}" test -w "$own_prefix"; then
+    manifest=$build/install_manifest.txt
+    touch "$manifest"
+    chown 65534 "$manifest"
+    status=0
+    "${as_nobody[@]}" cmake --install "$build" --prefix "$own_prefix" >"$work/out" 2>&1 || status=$?
+    chown "$(stat -c %u:%g "$build")" "$manifest"
+    [ "$status" = 0 ] || { cat "$work/out" >&2; fail "installing as a user who cannot write the build tree failed"; }
+    grep -qx "Exec=$own_prefix/bin/vexmoor_mg" "$own_prefix/share/applications/vexmoor_mg.desktop" ||
+      fail "that install's desktop entry does not start its launcher"
+    grep -qx "$own_prefix/share/applications/vexmoor_mg.desktop" "$manifest" ||
+      fail "the desktop entry is missing from the list of installed files"
+  else
+    echo "install test: uid 65534 cannot read the build tree or reach \$TMPDIR; install as that user not tried"
+  fi
+fi
+
 echo "install test: passed"

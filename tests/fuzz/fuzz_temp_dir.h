@@ -1,6 +1,6 @@
-// A private directory for a fuzz target's files, with the temporary
-// directory of the process (extracted copies, converted models) inside it.
-// It goes when the process exits.
+// A private directory for a fuzz target's files in the temporary
+// directory, with the process's own temporary directory (extracted copies,
+// converted models) inside it. It goes when the process exits.
 #pragma once
 
 #include <cstdlib>
@@ -11,7 +11,8 @@
 inline std::string MakeFuzzDir(const char *target)
 {
     static std::string dir;
-    dir = std::string("/tmp/vx_fuzz_") + target + "_XXXXXX";
+    const char *tmp = std::getenv("TMPDIR");
+    dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/vx_fuzz_" + target + "_XXXXXX";
     if (!mkdtemp(&dir[0]))
         abort();
     mkdir((dir + "/tmp").c_str(), 0700);

@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "platform/testing/input.h"
+#include "support/temp_dir.h"
 #include "tests/platform/ddraw/ddraw_fixture.h"
 
 using namespace ddraw_test;
@@ -378,7 +379,8 @@ TEST_F(Loss, PresentedFrameWrittenAsPng)
     fx.dwFillColor = 0x00204080;
     back->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx);
     ASSERT_EQ(primary->Flip(nullptr, 0), DD_OK);
-    std::string path = ::testing::TempDir() + "presented_frame.png";
+    const PrivateTempDir dir;
+    std::string path = dir.Path("presented_frame.png");
     ASSERT_TRUE(vx::testing::WritePresentedFramePng(path.c_str()));
     // Read it back with libpng.
     FILE *f = std::fopen(path.c_str(), "rb");

@@ -1,6 +1,7 @@
 // Without a sound card, opening the output says once that the program runs
 // silent, in place of what ALSA and OpenAL print on every attempt. OpenAL
 // reads its settings at its first call: a program of its own.
+#include "dsound/quiet_open.h"
 #include "platform/dsound.h"
 #include "platform/mmsystem.h"
 #include "sound_samples.h"
@@ -17,8 +18,12 @@
 
 namespace {
 
-// ALSA's own output, which complains at length where no card exists.
-const bool alsa_only = [] { return setenv("ALSOFT_DRIVERS", "alsa", 1) == 0; }();
+// ALSA's own output, which complains at length where no card exists; the
+// log held back as the program's entry does it.
+const bool alsa_only = [] {
+    vx::dsound::HoldBackOutputLog();
+    return setenv("ALSOFT_DRIVERS", "alsa", 1) == 0;
+}();
 
 // What the calls in between write to standard error.
 class StderrCapture {
@@ -70,7 +75,17 @@ TEST(SilentWithoutDevice, OneLineSaysSoWhateverTriesToOpen)
     EXPECT_EQ(wave, static_cast<MMRESULT>(MMSYSERR_NODRIVER));
     EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line only:\n" << said;
     EXPECT_NE(said.find("running silent"), std::string::npos) << said;
-    EXPECT_EQ(std::getenv("ALSOFT_LOGLEVEL"), nullptr) << "the environment stays as it was";
+}
+
+// The log is held back only where the user chose no level of its own.
+TEST(SilentWithoutDevice, ALogLevelTheUserChoseStays)
+{
+    ASSERT_EQ(setenv("ALSOFT_LOGLEVEL", "3", 1), 0);
+    vx::dsound::HoldBackOutputLog();
+    EXPECT_STREQ(std::getenv("ALSOFT_LOGLEVEL"), "3");
+    ASSERT_EQ(unsetenv("ALSOFT_LOGLEVEL"), 0);
+    vx::dsound::HoldBackOutputLog();
+    EXPECT_STREQ(std::getenv("ALSOFT_LOGLEVEL"), "0");
 }
 
 // The two ways of opening the output, each tried twice; true where one

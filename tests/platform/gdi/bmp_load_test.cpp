@@ -8,6 +8,7 @@
 
 #include "platform/gdi.h"
 #include "platform/kernel.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -191,9 +192,9 @@ std::vector<uint8_t> MakeBmp(Kind kind)
     return f.v;
 }
 
-std::string WriteTemp(const std::string &name, const std::vector<uint8_t> &data)
+std::string WriteTemp(const PrivateTempDir &dir, const std::string &name, const std::vector<uint8_t> &data)
 {
-    std::string path = ::testing::TempDir() + name;
+    std::string path = dir.Path(name);
     FILE *f = std::fopen(path.c_str(), "wb");
     if (f) {
         if (!data.empty())
@@ -220,7 +221,8 @@ class BmpVariants : public ::testing::TestWithParam<Variant> {};
 TEST_P(BmpVariants, LoadsThePictureWithItsDepth)
 {
     const Variant &v = GetParam();
-    std::string path = WriteTemp(std::string("variant_") + v.name + ".bmp", MakeBmp(v.kind));
+    const PrivateTempDir dir;
+    std::string path = WriteTemp(dir, std::string("variant_") + v.name + ".bmp", MakeBmp(v.kind));
     HBITMAP b = Load(path);
     ASSERT_NE(b, nullptr);
     BITMAP bm{};
@@ -256,7 +258,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(BmpLoad, PathsWithBackslashesAndDeviceBitmaps)
 {
-    std::string path = WriteTemp("slash_test.bmp", MakeBmp(Kind::Pal8));
+    const PrivateTempDir dir;
+    std::string path = WriteTemp(dir, "slash_test.bmp", MakeBmp(Kind::Pal8));
     std::string windows_path = path;
     for (char &c : windows_path)
         if (c == '/')
@@ -282,6 +285,7 @@ TEST(BmpLoad, PathsWithBackslashesAndDeviceBitmaps)
 
 TEST(BmpLoad, BrokenFilesAreRefusedWithoutHarm)
 {
+    const PrivateTempDir dir;
     std::vector<uint8_t> good = MakeBmp(Kind::Rgb24);
     std::vector<std::pair<std::string, std::vector<uint8_t>>> cases;
     cases.emplace_back("empty", std::vector<uint8_t>{});
@@ -314,10 +318,10 @@ TEST(BmpLoad, BrokenFilesAreRefusedWithoutHarm)
         cases.emplace_back("rle_top_down", f);
     }
     for (const auto &c : cases) {
-        std::string path = WriteTemp("broken_" + c.first + ".bmp", c.second);
+        std::string path = WriteTemp(dir, "broken_" + c.first + ".bmp", c.second);
         EXPECT_EQ(Load(path), nullptr) << c.first;
     }
-    EXPECT_EQ(Load(::testing::TempDir() + "no_such_file.bmp"), nullptr);
+    EXPECT_EQ(Load(dir.Path("no_such_file.bmp")), nullptr);
     EXPECT_EQ(LoadImageA(nullptr, "x.bmp", 1 /* IMAGE_ICON */, 0, 0, LR_LOADFROMFILE), nullptr);
 }
 
@@ -337,7 +341,8 @@ TEST(BmpLoad, RleCodesOutsideThePictureAreIgnored)
     std::memcpy(f.data() + 2, &size, 4);
     uint32_t image = sizeof rle;
     std::memcpy(f.data() + 14 + 20, &image, 4);
-    HBITMAP b = Load(WriteTemp("rle_wild.bmp", f));
+    const PrivateTempDir dir;
+    HBITMAP b = Load(WriteTemp(dir, "rle_wild.bmp", f));
     ASSERT_NE(b, nullptr);
     HDC dc = CreateCompatibleDC(nullptr);
     HGDIOBJ old = SelectObject(dc, b);
@@ -351,7 +356,8 @@ TEST(BmpLoad, RleCodesOutsideThePictureAreIgnored)
 
 TEST(BmpLoad, ColourTableOfALoadedBitmap)
 {
-    HBITMAP b = Load(WriteTemp("table.bmp", MakeBmp(Kind::Pal8)));
+    const PrivateTempDir dir;
+    HBITMAP b = Load(WriteTemp(dir, "table.bmp", MakeBmp(Kind::Pal8)));
     ASSERT_NE(b, nullptr);
     HDC dc = CreateCompatibleDC(nullptr);
     HGDIOBJ old = SelectObject(dc, b);

@@ -69,4 +69,13 @@ TEST(LayoutConverter, PairsBeyondTheKeptOnesStillConvert)
     }
 }
 
+// A converter not yet given its layouts, as a blit holds one before it
+// knows them: its values come back as they went in.
+TEST(LayoutConverter, UnassignedGivesValuesBackUnchanged)
+{
+    const LayoutConverter convert;
+    for (uint32_t raw : {0u, 0x1234u, 0x00FF8040u, 0xFFFFFFFFu})
+        EXPECT_EQ(convert(raw), raw) << std::hex << raw;
+}
+
 } // namespace

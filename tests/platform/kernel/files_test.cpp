@@ -178,6 +178,32 @@ TEST_F(KernelFiles, AFifoOpensInNoWayAndALinkToAFileDoes)
     EXPECT_EQ(ReadAll(Path("new.bin")), "newer");
 }
 
+// A new file gets what the umask leaves of 0666, as fopen gives it, from
+// both ways of creating one.
+TEST_F(KernelFiles, NewFilesTakeTheirModeFromTheUmask)
+{
+    const mode_t saved = umask(0);
+    int n = 0;
+    for (mode_t mask : {mode_t(0), mode_t(022), mode_t(027), mode_t(077)}) {
+        umask(mask);
+        const std::string c_file = Path(("c" + std::to_string(n)).c_str());
+        const std::string win_file = Path(("w" + std::to_string(n++)).c_str());
+        FILE *f = crt_fopen(c_file.c_str(), mask == 027 ? "ab" : "wb");
+        ASSERT_NE(f, nullptr);
+        fclose(f);
+        HANDLE h = CreateFileA(win_file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                               nullptr);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        CloseHandle(h);
+        for (const std::string &file : {c_file, win_file}) {
+            struct stat st;
+            ASSERT_EQ(stat(file.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask) << file << " under umask " << std::oct << mask;
+        }
+    }
+    umask(saved);
+}
+
 TEST_F(KernelFiles, ShareModeZeroLocksOthersOut)
 {
     const std::string p = Path("pack.dat");

@@ -120,9 +120,10 @@ TEST_F(MessageQueue, CloseDestroysAndQuitCarriesTheExitCode)
     }
     EXPECT_EQ(msg.message, static_cast<UINT>(WM_QUIT));
     EXPECT_EQ(msg.wParam, 7u);
-    ASSERT_EQ(seen.size(), 2u);
-    EXPECT_EQ(seen[0].message, static_cast<UINT>(WM_CLOSE));
-    EXPECT_EQ(seen[1].message, static_cast<UINT>(WM_DESTROY));
+    // The active window closed: told it loses the activity, then destroyed.
+    const std::vector<Seen> closing = {
+        {WM_CLOSE, 0}, {WM_ACTIVATE, WA_INACTIVE}, {WM_ACTIVATEAPP, FALSE}, {WM_KILLFOCUS, 0}, {WM_DESTROY, 0}};
+    EXPECT_EQ(seen, closing);
     EXPECT_FALSE(IsWindow(window_));
     EXPECT_FALSE(PostMessageA(window_, WM_USER, 0, 0)) << "a destroyed window takes no messages";
 }
@@ -222,15 +223,28 @@ TEST_F(MessageQueue, MinimisingDeactivatesAndADestroyedWindowLeavesNothingQueued
     EXPECT_EQ(seen, leaving);
 
     // Restored, then destroyed before its messages came: none of them is
-    // left waiting, only the quit message its destruction posts.
+    // left waiting, only the quit message its destruction posts. Its
+    // procedure is told it loses the activity before WM_DESTROY.
     vx::testing::SetWindowMinimized(window_, false);
     seen.clear();
     DestroyWindow(window_);
     MSG msg;
     ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE));
     EXPECT_EQ(msg.message, static_cast<UINT>(WM_QUIT));
-    ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0].message, static_cast<UINT>(WM_DESTROY));
+    std::vector<Seen> ending = leaving;
+    ending.push_back({WM_DESTROY, 0});
+    EXPECT_EQ(seen, ending);
+}
+
+// A window that has already lost the activity is not told so again.
+TEST_F(MessageQueue, DestroyingAnInactiveWindowSendsOnlyWmDestroy)
+{
+    vx::testing::SetWindowMinimized(window_, true);
+    Drain();
+    seen.clear();
+    DestroyWindow(window_);
+    const std::vector<Seen> ending = {{WM_DESTROY, 0}};
+    EXPECT_EQ(seen, ending);
 }
 
 // Activity moving between two windows of the program deactivates the one
