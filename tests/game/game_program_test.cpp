@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -544,6 +545,37 @@ TEST_F(GameProgram, ItsWindowsHaveTheDesktopEntrysClass)
     XCloseDisplay(x);
     kill(game, SIGTERM);
     Wait(game);
+}
+
+// A damaged font among those fontconfig scans (one found outside made the
+// game abort in fontconfig's teardown at exit): the game plays with it and
+// ends with its own exit code.
+TEST_F(GameProgram, ADamagedFontEndsTheGameWithoutAbort)
+{
+    std::ifstream clean("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", std::ios::binary);
+    std::string font((std::istreambuf_iterator<char>(clean)), {});
+    if (font.size() != 410712)
+        GTEST_SKIP() << "not the Liberation Sans the flips were taken from (fonts-liberation2)";
+    std::ifstream flips(std::string(VX_TEST_DATA_DIR) + "/liberation-sans-flips.txt");
+    int flipped = 0;
+    for (std::string line; std::getline(flips, line);) {
+        size_t at = 0;
+        int bit = 0;
+        if (line.empty() || line[0] == '#' || std::sscanf(line.c_str(), "%zu %d", &at, &bit) != 2)
+            continue;
+        ASSERT_LT(at, font.size());
+        font[at] = static_cast<char>(font[at] ^ (1 << bit));
+        ++flipped;
+    }
+    ASSERT_EQ(flipped, 200);
+    ASSERT_EQ(mkdir((dir_ + "/fonts").c_str(), 0755), 0);
+    std::ofstream(dir_ + "/fonts/LiberationSans-Regular.ttf", std::ios::binary) << font;
+    std::ofstream(dir_ + "/fonts.conf") << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
+                                        << "<fontconfig><dir>" << dir_ << "/fonts</dir><cachedir>" << dir_
+                                        << "/cache</cachedir></fontconfig>\n";
+    MakePackWithLoadingPicture();
+    EXPECT_EQ(Run("1008", "clock=40;key@4=27", "", {"FONTCONFIG_FILE=" + dir_ + "/fonts.conf"}), 0) << Errors();
+    EXPECT_GE(Presents(), 4);
 }
 
 } // namespace
