@@ -58,16 +58,15 @@ bool EnsureVideo()
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     // Our message loop polls; SDL must not install its own signal handlers.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    // SDL 3 (through sdl2-compat) names its windows by this, on Wayland too.
-    SDL_SetHint("SDL_APP_ID", VX_WINDOW_CLASS);
     // With no display to reach SDL ends on its offscreen driver anyway;
     // asked for it at once, it does not first try X11 and Wayland, whose
     // libraries have their own words for the failure.
     const int kinds = SdlDisplayKinds();
-    if (!DisplayAnswers(kinds))
+    const bool reachable = DisplayAnswers(kinds);
+    if (!reachable)
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        if (!DisplayAnswers(kinds))
+        if (!reachable)
             SayNoDisplay(kinds);
         return false;
     }
