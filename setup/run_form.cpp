@@ -14,7 +14,8 @@ int RunSetupTool(const char *title, const std::function<QWidget *()> &create_for
 {
     if (!vx::user::EnsureDialogApplication())
         return 1;
-    QApplication::setApplicationName(QString::fromLatin1(title));
+    // The application's name stays the windows' class, shared with the game.
+    QApplication::setApplicationDisplayName(QString::fromLatin1(title));
     try {
         std::unique_ptr<QWidget> form(create_form());
         form->show();

@@ -78,7 +78,8 @@ const DWORD kMaxSide = 16384;
 
 std::vector<DirectDraw *> &AllDirectDraws()
 {
-    static std::vector<DirectDraw *> all;
+    // Never destroyed: destructors of globals still come here at exit.
+    static auto &all = *new std::vector<DirectDraw *>;
     return all;
 }
 

@@ -16,7 +16,8 @@ namespace {
 
 std::vector<vx::testing::FakeDriver> &Fakes()
 {
-    static std::vector<vx::testing::FakeDriver> fakes;
+    // Never destroyed: destructors of globals still come here at exit.
+    static auto &fakes = *new std::vector<vx::testing::FakeDriver>;
     return fakes;
 }
 bool fakes_installed = false;

@@ -15,8 +15,9 @@ struct Pending {
     void (*finish)(void *);
 };
 
-std::mutex pending_mutex;
-std::vector<Pending> pending;
+// Never destroyed: destructors of globals still release surfaces at exit.
+std::mutex &pending_mutex = *new std::mutex;
+std::vector<Pending> &pending = *new std::vector<Pending>;
 std::atomic<bool> any_pending{false};
 
 } // namespace

@@ -25,13 +25,15 @@ struct Frame {
 
 std::mutex &FrameMutex()
 {
-    static std::mutex m;
+    // Never destroyed: destructors of globals still come here at exit.
+    static auto &m = *new std::mutex;
     return m;
 }
 
 Frame &LastFrame()
 {
-    static Frame f;
+    // Never destroyed: destructors of globals still come here at exit.
+    static auto &f = *new Frame;
     return f;
 }
 

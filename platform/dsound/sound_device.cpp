@@ -15,7 +15,8 @@ namespace {
 // Open outputs, for the process volume; the game has one at most.
 std::vector<SoundDevice *> &OpenDevices()
 {
-    static std::vector<SoundDevice *> devices;
+    // Never destroyed: destructors of globals still come here at exit.
+    static auto &devices = *new std::vector<SoundDevice *>;
     return devices;
 }
 

@@ -18,7 +18,8 @@ struct WaveOutDevice {
 
 std::set<WaveOutDevice *> &OpenWaveOuts()
 {
-    static std::set<WaveOutDevice *> devices;
+    // Never destroyed: destructors of globals still come here at exit.
+    static auto &devices = *new std::set<WaveOutDevice *>;
     return devices;
 }
 

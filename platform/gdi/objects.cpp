@@ -12,13 +12,15 @@ namespace {
 
 std::mutex &TableMutex()
 {
-    static std::mutex m;
+    // Never destroyed: destructors of globals still come here at exit.
+    static auto &m = *new std::mutex;
     return m;
 }
 
 std::unordered_set<const void *> &Table()
 {
-    static std::unordered_set<const void *> t;
+    // Never destroyed: destructors of globals still come here at exit.
+    static auto &t = *new std::unordered_set<const void *>;
     return t;
 }
 

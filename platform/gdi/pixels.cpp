@@ -325,8 +325,9 @@ constexpr size_t kKeptLayoutPairs = 32;
 const LayoutConverter::Tables *TablesFor(const Canvas &src, const Canvas &dst)
 {
     using Tables = LayoutConverter::Tables;
-    static std::mutex lock;
-    static std::vector<std::unique_ptr<Tables>> kept;
+    // Never destroyed: destructors of globals still convert pixels at exit.
+    static auto &lock = *new std::mutex;
+    static auto &kept = *new std::vector<std::unique_ptr<Tables>>;
     const uint32_t dst_masks[3] = {dst.red.mask, dst.green.mask, dst.blue.mask};
     std::lock_guard<std::mutex> hold(lock);
     for (const std::unique_ptr<Tables> &t : kept)

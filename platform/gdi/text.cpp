@@ -82,27 +82,18 @@ std::string FamilyFor(const LOGFONTA &lf)
     return name;
 }
 
-// Our own fontconfig configuration, given back at exit so that nothing of
-// fontconfig outlives the program.
-class FontConfig {
-public:
-    FontConfig() : config_(FcInitLoadConfigAndFonts()) {}
-    ~FontConfig()
-    {
-        if (config_)
-            FcConfigDestroy(config_);
-        FcFini();
-    }
-    FcConfig *get() const { return config_; }
-
-private:
-    FcConfig *config_;
-};
+// Our own fontconfig configuration, kept until the process ends: taking
+// fontconfig down at exit (FcFini) asserts in its cache code when a font it
+// scanned was damaged, and gives nothing back that the system would not.
+FcConfig *Config()
+{
+    static FcConfig *const config = FcInitLoadConfigAndFonts();
+    return config;
+}
 
 bool MatchFile(const LOGFONTA &lf, std::string *file, int *index, int *weight, int *slant)
 {
-    static FontConfig fc;
-    FcConfig *config = fc.get();
+    FcConfig *config = Config();
     if (!config)
         return false;
     std::string family = FamilyFor(lf);

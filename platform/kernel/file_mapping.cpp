@@ -22,13 +22,15 @@ public:
 
 std::mutex &ViewsMutex()
 {
-    static std::mutex m;
+    // Never destroyed: destructors of globals still come here at exit.
+    static auto &m = *new std::mutex;
     return m;
 }
 
 std::map<const void *, size_t> &Views()
 {
-    static std::map<const void *, size_t> views;
+    // Never destroyed: destructors of globals still come here at exit.
+    static auto &views = *new std::map<const void *, size_t>;
     return views;
 }
 

@@ -17,13 +17,15 @@ namespace {
 
 std::mutex &OpenFilesMutex()
 {
-    static std::mutex m;
+    // Never destroyed: destructors of globals still come here at exit.
+    static auto &m = *new std::mutex;
     return m;
 }
 
 std::vector<FileHandle *> &OpenFiles()
 {
-    static std::vector<FileHandle *> files;
+    // Never destroyed: destructors of globals still come here at exit.
+    static auto &files = *new std::vector<FileHandle *>;
     return files;
 }
 

@@ -10,13 +10,15 @@ namespace {
 
 std::mutex &RegistryMutex()
 {
-    static std::mutex m;
+    // Never destroyed: destructors of globals still come here at exit.
+    static auto &m = *new std::mutex;
     return m;
 }
 
 std::unordered_set<KernelObject *> &Registry()
 {
-    static std::unordered_set<KernelObject *> live;
+    // Never destroyed: destructors of globals still come here at exit.
+    static auto &live = *new std::unordered_set<KernelObject *>;
     return live;
 }
 

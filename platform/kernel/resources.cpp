@@ -16,13 +16,15 @@ struct Table {
 
 std::mutex &TablesMutex()
 {
-    static std::mutex m;
+    // Never destroyed: destructors of globals still come here at exit.
+    static auto &m = *new std::mutex;
     return m;
 }
 
 std::vector<Table> &Tables()
 {
-    static std::vector<Table> tables;
+    // Never destroyed: destructors of globals still come here at exit.
+    static auto &tables = *new std::vector<Table>;
     return tables;
 }
 

@@ -81,7 +81,8 @@ struct ActiveDialog {
 
 std::vector<ActiveDialog *> &Running()
 {
-    static std::vector<ActiveDialog *> running;
+    // Never destroyed: destructors of globals still come here at exit.
+    static auto &running = *new std::vector<ActiveDialog *>;
     return running;
 }
 

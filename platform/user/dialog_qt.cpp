@@ -1,4 +1,5 @@
 #include "user/dialog_qt.h"
+#include "user/display_server.h"
 
 #include "platform/testing/dialogs.h"
 
@@ -41,15 +42,6 @@ std::deque<int> &Queue()
     return queue;
 }
 
-bool DisplayReachable()
-{
-    auto set = [](const char *name) {
-        const char *v = std::getenv(name);
-        return v && *v;
-    };
-    return set("QT_QPA_PLATFORM") || set("DISPLAY") || set("WAYLAND_DISPLAY");
-}
-
 // Qt warns at every start where XDG_RUNTIME_DIR is unset, then takes a
 // directory of its own. That one line is dropped, and the variable stays
 // unset: the sound server's client and the programs the game starts see
@@ -76,10 +68,15 @@ bool EnsureDialogApplication()
     if (QCoreApplication *existing = QCoreApplication::instance())
         return qobject_cast<QApplication *>(existing) != nullptr;
     // Qt ends the process when it finds no display: refuse instead.
-    if (!DisplayReachable())
+    const int kinds = QtDisplayKinds();
+    if (!DisplayAnswers(kinds)) {
+        SayNoDisplay(kinds);
         return false;
+    }
     static int argc = 1;
-    static char name[] = "vexmoor";
+    // The program's name gives its windows their class on X (WM_CLASS):
+    // the same for all the programs, the name of their desktop entry.
+    static char name[] = VX_WINDOW_CLASS;
     static char *argv[] = {name, nullptr};
     // Qt takes the user's locale for the C library as it starts; the
     // program's own formatting and parsing ("%.2f", atof) keep theirs.
@@ -87,6 +84,7 @@ bool EnsureDialogApplication()
     next_message_handler = qInstallMessageHandler(QuietUnsetRuntimeDirectory);
     // Lives as long as the process: dialogs may come at any time.
     new QApplication(argc, argv);
+    QGuiApplication::setDesktopFileName(QStringLiteral(VX_WINDOW_CLASS));
     std::setlocale(LC_ALL, locale.c_str());
     return true;
 }

@@ -5,8 +5,9 @@
 namespace vx::user {
 
 // The QApplication, created at the first need (the game has no command
-// line to give it). False when none can run: no display and no
-// platform chosen, or a Qt core application without widgets exists.
+// line to give it). False when none can run: no display answers where
+// Qt's platform needs one (said once on stderr), or a Qt core application
+// without widgets exists.
 bool EnsureDialogApplication();
 
 // True when Qt draws offscreen, where no one can press anything.

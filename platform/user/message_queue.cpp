@@ -13,8 +13,9 @@
 namespace vx::user {
 namespace {
 
-std::mutex queue_mutex;
-std::deque<MSG> queue;
+// Never destroyed: destructors of globals may still destroy windows at exit.
+std::mutex &queue_mutex = *new std::mutex;
+std::deque<MSG> &queue = *new std::deque<MSG>;
 bool quit_posted = false;
 int quit_code = 0;
 Uint32 wake_event = 0;

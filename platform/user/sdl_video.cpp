@@ -1,6 +1,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
+#include <X11/Xutil.h>
 #include <dlfcn.h>
 #include <link.h>
 
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "user/display_server.h"
 #include "user/window_system.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -56,10 +58,48 @@ bool EnsureVideo()
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     // Our message loop polls; SDL must not install its own signal handlers.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+    // With no display to reach SDL ends on its offscreen driver anyway;
+    // asked for it at once, it does not first try X11 and Wayland, whose
+    // libraries have their own words for the failure.
+    const int kinds = SdlDisplayKinds();
+    const bool reachable = DisplayAnswers(kinds);
+    if (!reachable)
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        if (!reachable)
+            SayNoDisplay(kinds);
         return false;
+    }
+    const char *driver = SDL_GetCurrentVideoDriver();
+    if (driver && strcmp(driver, "x11") == 0)
+        EndOnDisplayLoss();
     started = true;
     return true;
+}
+
+bool EnsureDisplayForWindows()
+{
+    if (!EnsureVideo())
+        return false;
+    // Where SDL reaches no display it falls back to its offscreen driver,
+    // whose windows no one sees: refused, unless that driver was chosen.
+    if (HasRealDisplay() || SdlDisplayKinds() == 0)
+        return true;
+    SayNoDisplay(SdlDisplayKinds());
+    return false;
+}
+
+void NameWindowClass(SDL_Window *window)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return;
+    char name[] = VX_WINDOW_CLASS;
+    XClassHint hint{name, name};
+    XSetClassHint(info.info.x11.display, info.info.x11.window, &hint);
+    // Sent now: a dialog may run before SDL next talks to the server.
+    XFlush(info.info.x11.display);
 }
 
 bool HasRealDisplay()

@@ -12,6 +12,15 @@ namespace vx::user {
 // Starts SDL's video (the real display or the dummy driver) once.
 bool EnsureVideo();
 
+// EnsureVideo, and a display that windows are seen on: false, said once
+// on stderr, where SDL reaches none and fell back to its offscreen driver
+// unasked.
+bool EnsureDisplayForWindows();
+
+// Gives an SDL window on X the class that all the programs' windows share
+// (the name of their desktop entry), before it is first shown.
+void NameWindowClass(SDL_Window *window);
+
 // True when SDL runs a real display (not the dummy or offscreen driver).
 bool HasRealDisplay();
 

@@ -17,13 +17,15 @@ struct CaseBlindLess {
 
 std::map<std::string, WNDCLASSA, CaseBlindLess> &Classes()
 {
-    static std::map<std::string, WNDCLASSA, CaseBlindLess> classes;
+    // Never destroyed: destructors of globals still come here at exit.
+    static auto &classes = *new std::map<std::string, WNDCLASSA, CaseBlindLess>;
     return classes;
 }
 
 std::vector<HWND__ *> &LiveWindows()
 {
-    static std::vector<HWND__ *> windows;
+    // Never destroyed: destructors of globals still come here at exit.
+    static auto &windows = *new std::vector<HWND__ *>;
     return windows;
 }
 
@@ -34,7 +36,8 @@ struct Observer {
 
 std::vector<Observer> &Observers()
 {
-    static std::vector<Observer> observers;
+    // Never destroyed: destructors of globals still come here at exit.
+    static auto &observers = *new std::vector<Observer>;
     return observers;
 }
 
@@ -116,7 +119,8 @@ void AddActivationObserver(ActivationObserver observer, void *context) { Observe
 namespace {
 std::vector<SdlWindowEndObserver> &EndObservers()
 {
-    static std::vector<SdlWindowEndObserver> observers;
+    // Never destroyed: destructors of globals still come here at exit.
+    static auto &observers = *new std::vector<SdlWindowEndObserver>;
     return observers;
 }
 } // namespace
@@ -224,7 +228,7 @@ HWND CreateWindowExA(DWORD, LPCSTR class_name, LPCSTR title, DWORD style, int x,
     if (!class_name)
         return nullptr;
     auto found = Classes().find(class_name);
-    if (found == Classes().end() || !EnsureVideo())
+    if (found == Classes().end() || !EnsureDisplayForWindows())
         return nullptr;
 
     auto *w = new HWND__;
@@ -241,6 +245,7 @@ HWND CreateWindowExA(DWORD, LPCSTR class_name, LPCSTR title, DWORD style, int x,
         delete w;
         return nullptr;
     }
+    NameWindowClass(w->sdl);
     w->sdl_id = SDL_GetWindowID(w->sdl);
     LiveWindows().push_back(w);
 

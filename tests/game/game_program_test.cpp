@@ -91,23 +91,21 @@ protected:
         // The SDL the tests run on (scripts/test-newer-sdl) is the game's too.
         if (const char *libs = getenv("LD_LIBRARY_PATH"))
             env.push_back(std::string("LD_LIBRARY_PATH=") + libs);
-        // Later settings win over the ones above.
+        // Later settings win over the ones above; a name alone unsets it.
         for (const std::string &e : more_env) {
-            const std::string key = e.substr(0, e.find('=') + 1);
-            bool replaced = false;
-            for (std::string &old : env)
-                if (old.rfind(key, 0) == 0) {
-                    old = e;
-                    replaced = true;
-                }
-            if (!replaced)
+            const size_t equals = e.find('=');
+            const std::string key = equals == std::string::npos ? e + "=" : e.substr(0, equals + 1);
+            env.erase(std::remove_if(env.begin(), env.end(),
+                                     [&](const std::string &old) { return old.rfind(key, 0) == 0; }),
+                      env.end());
+            if (equals != std::string::npos)
                 env.push_back(e);
         }
         std::vector<char *> envp;
         for (std::string &e : env)
             envp.push_back(e.data());
         envp.push_back(nullptr);
-        std::string program = VX_GAME_PROGRAM;
+        std::string program = program_;
         char *argv[] = {program.data(), nullptr};
 
         posix_spawn_file_actions_t actions;
@@ -178,6 +176,7 @@ protected:
     }
 
     std::string dir_;
+    std::string program_ = VX_GAME_PROGRAM;
 };
 
 std::string U32(uint32_t v)
@@ -776,6 +775,125 @@ TEST_F(GameProgram, EscapeInTheDialogEndsLikeClose)
     ASSERT_EQ(Run("2", ""), 0);
     for (const std::string &line : Report())
         EXPECT_NE(line, "ddraw-create");
+}
+
+// The X server going away under the game (it crashed or restarted, an ssh
+// session's forwarding dropped) ends it with one line and no crash signal,
+// while the globals still hold mapped samples, surfaces and fonts.
+TEST_F(GameProgram, ALostXServerEndsTheGameWithOneLine)
+{
+    XvfbServer server(640, 480);
+    if (server.Display().empty())
+        GTEST_SKIP() << "no X server for this test: " << server.Why();
+    std::filesystem::copy_file(VX_DEFAULT_PACK, dir_ + "/kelvara.pak");
+    const pid_t game = Start("1008", "clock=40", server.Display());
+    ASSERT_GT(game, 0);
+    for (int i = 0; i < 600 && Presents() < 10; ++i)
+        usleep(50000);
+    EXPECT_GE(Presents(), 10) << Errors();
+    server.Stop();
+    EXPECT_EQ(Wait(game), 1) << "an exit, not a signal: " << Errors();
+    EXPECT_EQ(ErrorLinesWith("lost the connection to the display " + server.Display() + "; the program ends"), 1)
+        << Errors();
+    EXPECT_EQ(ErrorLinesWith("XIO"), 0) << "Xlib's own report stays out: " << Errors();
+}
+
+// Without a display to reach, the window cannot be made: the game says so
+// in one line and ends as it does then, with exit code 0, never through
+// Qt's abort.
+TEST_F(GameProgram, NoDisplayToReachIsSaidInOneLine)
+{
+    MakePackWithLoadingPicture();
+    const std::string nowhere = UnusedXDisplay();
+    struct Case {
+        const char *what;
+        std::vector<std::string> env;
+        std::string said;
+    } cases[] = {
+        {"DISPLAY names no server", {"DISPLAY=" + nowhere, "SDL_VIDEODRIVER", "QT_QPA_PLATFORM"},
+         "vexmoor_mg: cannot reach the display " + nowhere + "; no window can be opened"},
+        {"DISPLAY unset", {"DISPLAY", "SDL_VIDEODRIVER", "QT_QPA_PLATFORM"},
+         "vexmoor_mg: cannot reach a display (DISPLAY is not set); no window can be opened"},
+        {"the About dialog's Qt told to use X", {"DISPLAY=" + nowhere, "QT_QPA_PLATFORM=xcb"},
+         "vexmoor_mg: cannot reach the display " + nowhere + "; no window can be opened"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Run("1008", "clock=40;key@4=27", "", c.env), 0) << Errors();
+        EXPECT_EQ(Errors(), c.said + "\n");
+        for (const std::string &line : Report())
+            EXPECT_NE(line, "ddraw-create");
+    }
+}
+
+// WM_CLASS of a top-level window, "name/class"; empty without one.
+std::string WindowClass(Display *x, Window window)
+{
+    XClassHint hint{};
+    if (window == None || !XGetClassHint(x, window, &hint))
+        return "";
+    const std::string both = std::string(hint.res_name ? hint.res_name : "") + "/" +
+                             (hint.res_class ? hint.res_class : "");
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+    return both;
+}
+
+// The game's window and its About dialog have the class that names the
+// desktop entry, as the setup tools' windows do, so that a taskbar keeps
+// them together; the program's file name does not change it.
+TEST_F(GameProgram, ItsWindowsHaveTheDesktopEntrysClass)
+{
+    XvfbServer server(800, 600);
+    if (server.Display().empty())
+        GTEST_SKIP() << "no X server for this test: " << server.Why();
+    program_ = dir_ + "/renamed_game";
+    std::filesystem::copy_file(VX_GAME_PROGRAM, program_);
+    ASSERT_EQ(chmod(program_.c_str(), 0755), 0);
+    const pid_t game = Start("", "", server.Display(), {"QT_QPA_PLATFORM=xcb"});
+    ASSERT_GT(game, 0);
+    Display *x = XOpenDisplay(server.Display().c_str());
+    ASSERT_NE(x, nullptr);
+    // The title and the class come in requests of their own.
+    std::string about;
+    for (int i = 0; i < 600 && (about = WindowClass(x, FindTopWindow(x, "About Vexmoor Minigame"))).empty(); ++i)
+        usleep(50000);
+    EXPECT_EQ(about, "vexmoor_mg/vexmoor_mg");
+    EXPECT_EQ(WindowClass(x, FindTopWindow(x, "Vexmoor Minigame")), "vexmoor_mg/vexmoor_mg");
+    XCloseDisplay(x);
+    kill(game, SIGTERM);
+    Wait(game);
+}
+
+// A damaged font among those fontconfig scans (one found outside made the
+// game abort in fontconfig's teardown at exit): the game plays with it and
+// ends with its own exit code.
+TEST_F(GameProgram, ADamagedFontEndsTheGameWithoutAbort)
+{
+    std::ifstream clean("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", std::ios::binary);
+    std::string font((std::istreambuf_iterator<char>(clean)), {});
+    if (font.size() != 410712)
+        GTEST_SKIP() << "not the Liberation Sans the flips were taken from (fonts-liberation2)";
+    std::ifstream flips(std::string(VX_TEST_DATA_DIR) + "/liberation-sans-flips.txt");
+    int flipped = 0;
+    for (std::string line; std::getline(flips, line);) {
+        size_t at = 0;
+        int bit = 0;
+        if (line.empty() || line[0] == '#' || std::sscanf(line.c_str(), "%zu %d", &at, &bit) != 2)
+            continue;
+        ASSERT_LT(at, font.size());
+        font[at] = static_cast<char>(font[at] ^ (1 << bit));
+        ++flipped;
+    }
+    ASSERT_EQ(flipped, 200);
+    ASSERT_EQ(mkdir((dir_ + "/fonts").c_str(), 0755), 0);
+    std::ofstream(dir_ + "/fonts/LiberationSans-Regular.ttf", std::ios::binary) << font;
+    std::ofstream(dir_ + "/fonts.conf") << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
+                                        << "<fontconfig><dir>" << dir_ << "/fonts</dir><cachedir>" << dir_
+                                        << "/cache</cachedir></fontconfig>\n";
+    MakePackWithLoadingPicture();
+    EXPECT_EQ(Run("1008", "clock=40;key@4=27", "", {"FONTCONFIG_FILE=" + dir_ + "/fonts.conf"}), 0) << Errors();
+    EXPECT_GE(Presents(), 4);
 }
 
 } // namespace

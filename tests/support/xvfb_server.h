@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -67,7 +68,7 @@ public:
     const std::string &Display() const { return display_; }
     const std::string &Why() const { return why_; }
 
-private:
+    // Ends the server now, with its clients still connected.
     void Stop()
     {
         if (pid_ > 0) {
@@ -77,7 +78,21 @@ private:
         }
     }
 
+private:
     pid_t pid_ = -1;
     std::string display_;
     std::string why_;
 };
+
+// A display name (":N") at which no local X server listens.
+inline std::string UnusedXDisplay()
+{
+    for (int n = 4000; n < 5000; ++n) {
+        struct stat st;
+        const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+        const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+        if (stat(socket.c_str(), &st) != 0 && stat(lock.c_str(), &st) != 0)
+            return ":" + std::to_string(n);
+    }
+    return ":4999";
+}

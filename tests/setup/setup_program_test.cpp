@@ -1,0 +1,186 @@
+// Runs the two setup tools as a player starts them: where no display can
+// be reached, and on a private X server.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <signal.h>
+#include <spawn.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "support/xvfb_server.h"
+
+namespace {
+
+struct Tool {
+    const char *program;
+    const char *caption;
+};
+
+const Tool kTools[] = {
+    {VX_MG_CONFIG_PROGRAM, "Vexmoor Minigame setup"},
+    {VX_CONFIG_PROGRAM, "Vexmoor setup"},
+};
+
+class SetupProgram : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char *tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/vx_setup_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+
+    // Starts the tool with a session of its own and `display` (":N"; empty
+    // for none); its process, or -1.
+    pid_t Start(const char *program, const std::string &display, const std::vector<std::string> &more_env = {})
+    {
+        std::vector<std::string> env = {"VEXMOOR_WINDIR=" + dir_, "HOME=" + dir_, "TMPDIR=" + dir_,
+                                        "SDL_AUDIODRIVER=dummy", "ALSOFT_DRIVERS=null"};
+        if (!display.empty())
+            env.push_back("DISPLAY=" + display);
+        if (const char *path = std::getenv("PATH"))
+            env.push_back(std::string("PATH=") + path);
+        env.insert(env.end(), more_env.begin(), more_env.end());
+        std::vector<char *> envp;
+        for (std::string &e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        std::string name = program;
+        char *argv[] = {name.data(), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 2, (dir_ + "/stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        pid_t pid;
+        const int spawned = posix_spawn(&pid, program, &actions, nullptr, argv, envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        return spawned == 0 ? pid : -1;
+    }
+
+    // Its exit code, 128 + the signal that ended it, or -1 when it did not
+    // end within a minute.
+    static int Wait(pid_t pid)
+    {
+        for (int waited = 0; waited < 600; ++waited) {
+            int status;
+            if (waitpid(pid, &status, WNOHANG) == pid)
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            usleep(100000);
+        }
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        return -1;
+    }
+
+    std::vector<std::string> ErrorLines() const
+    {
+        std::vector<std::string> lines;
+        std::ifstream in(dir_ + "/stderr.txt");
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+
+    std::string dir_;
+};
+
+std::string Joined(const std::vector<std::string> &lines)
+{
+    std::string all;
+    for (const std::string &line : lines)
+        all += line + "\n";
+    return all;
+}
+
+// Where no display answers, neither tool can show its form: each says so in
+// one line and ends with its failure code, never through Qt's abort.
+TEST_F(SetupProgram, NoDisplayToReachIsSaidInOneLine)
+{
+    const std::string nowhere = UnusedXDisplay();
+    for (const Tool &tool : kTools) {
+        const std::string name = std::string(tool.program).substr(std::string(tool.program).rfind('/') + 1);
+        const struct {
+            std::string display;
+            std::string said;
+        } cases[] = {
+            {nowhere, name + ": cannot reach the display " + nowhere + "; no window can be opened"},
+            {"", name + ": cannot reach a display (DISPLAY is not set); no window can be opened"},
+        };
+        for (const auto &c : cases) {
+            SCOPED_TRACE(name + " with DISPLAY " + (c.display.empty() ? "unset" : c.display));
+            const pid_t pid = Start(tool.program, c.display);
+            ASSERT_GT(pid, 0);
+            EXPECT_EQ(Wait(pid), 1);
+            EXPECT_EQ(Joined(ErrorLines()), c.said + "\n");
+        }
+    }
+}
+
+// The top-level window of that title, or None.
+Window FindTopWindow(Display *x, const std::string &title)
+{
+    Window root_back, parent, *children = nullptr;
+    unsigned count = 0;
+    Window found = None;
+    if (!XQueryTree(x, DefaultRootWindow(x), &root_back, &parent, &children, &count))
+        return None;
+    for (unsigned i = 0; i < count && found == None; ++i) {
+        char *name = nullptr;
+        if (XFetchName(x, children[i], &name) && name) {
+            if (title == name)
+                found = children[i];
+            XFree(name);
+        }
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+// Both tools' forms have the class that names the desktop entry, as the
+// game's windows do, so that a taskbar keeps them together.
+TEST_F(SetupProgram, ItsFormHasTheDesktopEntrysClass)
+{
+    XvfbServer server(1024, 768);
+    if (server.Display().empty())
+        GTEST_SKIP() << "no X server for this test: " << server.Why();
+    Display *x = XOpenDisplay(server.Display().c_str());
+    ASSERT_NE(x, nullptr);
+    for (const Tool &tool : kTools) {
+        SCOPED_TRACE(tool.program);
+        const pid_t pid = Start(tool.program, server.Display(), {"QT_QPA_PLATFORM=xcb"});
+        ASSERT_GT(pid, 0);
+        // The title and the class come in requests of their own.
+        XClassHint hint{};
+        bool named = false;
+        for (int i = 0; i < 600 && !named; ++i) {
+            const Window form = FindTopWindow(x, tool.caption);
+            named = form != None && XGetClassHint(x, form, &hint);
+            if (!named)
+                usleep(50000);
+        }
+        EXPECT_TRUE(named) << "the form shows: " << Joined(ErrorLines());
+        if (named) {
+            EXPECT_STREQ(hint.res_name, "vexmoor_mg");
+            EXPECT_STREQ(hint.res_class, "vexmoor_mg");
+            XFree(hint.res_name);
+            XFree(hint.res_class);
+        }
+        kill(pid, SIGTERM);
+        Wait(pid);
+    }
+    XCloseDisplay(x);
+}
+
+} // namespace
