@@ -858,8 +858,15 @@ TEST_F(GameProgram, ItsWindowsHaveTheDesktopEntrysClass)
     std::string about;
     for (int i = 0; i < 600 && (about = WindowClass(x, FindTopWindow(x, "About Vexmoor Minigame"))).empty(); ++i)
         usleep(50000);
-    EXPECT_EQ(about, "vexmoor_mg/vexmoor_mg");
-    EXPECT_EQ(WindowClass(x, FindTopWindow(x, "Vexmoor Minigame")), "vexmoor_mg/vexmoor_mg");
+    // The class the desktop entry names.
+    std::ifstream entry(std::string(VX_TEST_DATA_DIR) + "/../../assets/desktop/vexmoor_mg.desktop.in");
+    std::string line, named;
+    while (std::getline(entry, line))
+        if (line.rfind("StartupWMClass=", 0) == 0)
+            named = line.substr(15);
+    ASSERT_FALSE(named.empty()) << "the desktop entry names no window class";
+    EXPECT_EQ(about, named + "/" + named);
+    EXPECT_EQ(WindowClass(x, FindTopWindow(x, "Vexmoor Minigame")), named + "/" + named);
     XCloseDisplay(x);
     kill(game, SIGTERM);
     Wait(game);
