@@ -236,8 +236,71 @@ TEST_P(WindowPresent, ADrivenClockIsNeverHeldBack)
     vx::testing::UseRealTickCount();
 }
 
+// A window of its own for each test, so that each starts on the way first
+// chosen and falls back from there.
+class WindowFallBack : public WindowPresent {
+protected:
+    void TearDown() override
+    {
+        vx::testing::RefuseRenderer(false);
+#ifndef VX_TEST_REFUSE_SURFACE
+        vx::testing::RefuseWindowSurface(false);
+#endif
+        WindowPresent::TearDown();
+        DestroyWindow(ddraw_test::TestWindow());
+    }
+
+    // Starts on the way chosen; false where it is not `way`.
+    bool StartsOn(const char *way)
+    {
+        Open(GetParam(), 640, 480);
+        FillWithPattern();
+        // The automatic choice is settled by the second frame.
+        EXPECT_TRUE(Flip());
+        EXPECT_TRUE(Flip());
+        return std::strcmp(vx::testing::PresentPath(), way) == 0;
+    }
+
+    // A new colour flipped once the way has failed: the screen shows it
+    // only through the way fallen back to.
+    void ExpectShownAfterTheFailure()
+    {
+        DDBLTFX fx{};
+        fx.dwSize = sizeof fx;
+        fx.dwFillColor = 0x00336699;
+        ASSERT_EQ(back->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx), DD_OK);
+        const std::vector<uint32_t> screen = FlipAndRead();
+        ASSERT_EQ(screen.size(), size_t(kScreenWidth) * kScreenHeight);
+        for (int y : {32, 512, 991})
+            EXPECT_EQ(screen[size_t(y) * kScreenWidth + 640], OnScreen(0x336699u)) << "row " << y;
+    }
+};
+
+TEST_P(WindowFallBack, AFramebufferFailingOnALaterFrameFallsBackToTheRenderer)
+{
+    if (!StartsOn("surface"))
+        GTEST_SKIP() << "this way starts on " << vx::testing::PresentPath();
+    vx::testing::RefuseWindowSurface(true);
+    ExpectShownAfterTheFailure();
+    EXPECT_STREQ(vx::testing::PresentPath(), "renderer");
+}
+
+TEST_P(WindowFallBack, ARendererFailingOnALaterFrameFallsBackToTheFramebuffer)
+{
+#ifdef VX_TEST_REFUSE_SURFACE
+    GTEST_SKIP() << "no framebuffer to fall back to";
+#endif
+    if (!StartsOn("renderer"))
+        GTEST_SKIP() << "this way starts on " << vx::testing::PresentPath();
+    vx::testing::RefuseRenderer(true);
+    ExpectShownAfterTheFailure();
+    EXPECT_STREQ(vx::testing::PresentPath(), "surface");
+}
+
 // The 32-bit mode: its pixels reach the screen unchanged.
 INSTANTIATE_TEST_SUITE_P(Depth, WindowPresent, ::testing::Values(32),
+                         [](const auto &info) { return "bits" + std::to_string(info.param); });
+INSTANTIATE_TEST_SUITE_P(Depth, WindowFallBack, ::testing::Values(32),
                          [](const auto &info) { return "bits" + std::to_string(info.param); });
 
 } // namespace
