@@ -163,6 +163,27 @@ void UseRenderer(WindowPresenter &p, SDL_Renderer *renderer, bool on_gpu)
         SDL_RenderSetVSync(renderer, 0);
 }
 
+// SDL 3 (under sdl2-compat) hides the window it makes anew for OpenGL and
+// so takes its focus, then shows it and gives the focus back, all before
+// the renderer is made. Those events are the presenter's own doing: taken
+// for the player leaving, they would make every surface of an exclusive
+// game lost. Forgotten where the window has its focus back.
+void ForgetFocusLostInRemaking(SDL_Window *sdl)
+{
+    SDL_PumpEvents();
+    if (SDL_GetKeyboardFocus() != sdl)
+        return;
+    Uint32 id = SDL_GetWindowID(sdl);
+    SDL_FilterEvents(
+        [](void *window, SDL_Event *event) {
+            const bool own = event->type == SDL_WINDOWEVENT && event->window.windowID == *static_cast<Uint32 *>(window) &&
+                             (event->window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
+                              event->window.event == SDL_WINDOWEVENT_HIDDEN);
+            return own ? 0 : 1;
+        },
+        &id);
+}
+
 bool ShowThroughRenderer(SDL_Window *sdl, WindowPresenter &p, const gdi::Canvas &canvas, const RECT &area)
 {
     if (refuse_renderer) {
@@ -176,7 +197,10 @@ bool ShowThroughRenderer(SDL_Window *sdl, WindowPresenter &p, const gdi::Canvas 
         int x, y, w, h;
         SDL_GetWindowPosition(sdl, &x, &y);
         SDL_GetWindowSize(sdl, &w, &h);
+        const bool focused = SDL_GetKeyboardFocus() == sdl;
         SDL_Renderer *renderer = MakeGameRenderer(sdl);
+        if (focused)
+            ForgetFocusLostInRemaking(sdl);
         if (!renderer)
             return false;
         int now_x, now_y, now_w, now_h;
