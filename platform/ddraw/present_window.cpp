@@ -284,9 +284,11 @@ bool Forced(WindowPresenter &p)
     return false;
 }
 
-// How long the game waits at its second frame for the judge's answer,
-// which has come long before unless the judge is stuck.
-constexpr int kJudgeWaitMs = 3000;
+// How long the game waits at its second frame for the judge's answer. In
+// the game that frame comes after the loading, by when the answer has
+// come; the judge takes 0.1-0.2 s on a quiet machine and seconds on a
+// loaded one, and only a stuck one takes this long.
+constexpr int kJudgeWaitMs = 10000;
 
 // What the judge found decides the way: the renderer where it draws on a
 // GPU, else the window's framebuffer; a judge that made no renderer leaves
@@ -340,7 +342,7 @@ void Settle(WindowPresenter &p)
 
 // The choice when none is forced, at the window's first frame. Where the
 // video driver has a native framebuffer, the frame (the loading picture)
-// goes through it at once while the judge runs in its own process; its
+// goes through it at once, then the judge starts in its own process; its
 // answer is awaited at the next frame. Elsewhere the window surface is
 // itself SDL's renderer, so that renderer is used and nothing is judged.
 // True when the frame was shown.
@@ -351,15 +353,14 @@ bool Choose(SDL_Window *sdl, WindowPresenter &p, const gdi::Canvas &canvas, cons
         p.why = "the window surface being no cheaper here";
         return false;
     }
-    const bool judging = p.judge.Start();
     if (!ShowThroughSurface(sdl, p, canvas, area)) {
         p.surface_failed = true;
-        p.judge.End(); // its answer would not be used
         p.why = std::string(Name(Path::kSurface)) + " failed (" + SDL_GetError() + ")";
         return false;
     }
+    // Started once the frame is shown, so as not to hold it up.
     p.path = Path::kSurface;
-    if (!judging)
+    if (!p.judge.Start())
         JudgeHere(p);
     return true;
 }
