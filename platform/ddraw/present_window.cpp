@@ -18,7 +18,6 @@
 #include <ctime>
 #include <map>
 #include <string>
-#include <sys/mman.h>
 
 #include "d3d/room_memory.h"
 #include "ddraw/present_judge.h"
