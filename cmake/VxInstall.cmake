@@ -3,6 +3,7 @@
 #   bin/vexmoor_mg                        the launcher (see assets/desktop/launcher.sh.in)
 #   bin/vx_mg_config, bin/vx_config       the setup tools
 #   libexec/vexmoor/vexmoor_mg            the game program
+#   libexec/vexmoor/vx_present_probe      the judge of its way to the screen
 #   share/vexmoor/kelvara.pak             the default pack, read-only
 #   share/applications/vexmoor_mg.desktop and share/icons/hicolor/*/apps/vexmoor_mg.png
 # The player's Windows directory is not installed: the launcher makes it.
@@ -11,7 +12,7 @@ include(GNUInstallDirs)
 set(vx_game_dir ${CMAKE_INSTALL_LIBEXECDIR}/vexmoor)
 set(vx_pack_dir ${CMAKE_INSTALL_DATADIR}/vexmoor)
 install(TARGETS vx_mg_config vx_config RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(TARGETS vexmoor_mg RUNTIME DESTINATION ${vx_game_dir})
+install(TARGETS vexmoor_mg vx_present_probe RUNTIME DESTINATION ${vx_game_dir})
 install(FILES ${PROJECT_BINARY_DIR}/assets/kelvara.pak DESTINATION ${vx_pack_dir}
   PERMISSIONS OWNER_READ GROUP_READ WORLD_READ)
 

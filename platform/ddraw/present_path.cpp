@@ -11,9 +11,19 @@
 #include <cstring>
 #include <string>
 
-#include "ddraw/present_window.h"
+#include "ddraw/present_path.h"
 
 namespace vx::ddraw {
+
+SDL_Renderer *MakeRenderer(SDL_Window *window, bool vsync)
+{
+    const Uint32 wait = vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
+    for (Uint32 flags : {SDL_RENDERER_ACCELERATED | wait, Uint32(SDL_RENDERER_ACCELERATED), wait, Uint32(0),
+                         Uint32(SDL_RENDERER_SOFTWARE)})
+        if (SDL_Renderer *renderer = SDL_CreateRenderer(window, -1, flags))
+            return renderer;
+    return nullptr;
+}
 
 bool IsSoftwareRenderer(const std::string &name)
 {

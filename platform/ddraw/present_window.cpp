@@ -1,12 +1,15 @@
 // The two ways to the screen: the window's framebuffer, which SDL backs
 // with X11 shared memory once its own texture framebuffer is switched off,
 // or a streaming texture of SDL's renderer. The way is chosen once per
-// window (by VX_PRESENT, else by what renderer SDL makes: see
-// present_path.cpp), and each falls back to the other when it fails, so
-// that a window never stays black. Either way the frame is converted once,
+// window (by VX_PRESENT, else by what renderer SDL makes, judged in a
+// process of its own: see present_path.cpp and present_judge.h), and each
+// falls back to the other when it fails, so that a window never stays
+// black. Either way the frame is converted once,
 // straight into the memory that is shown, and a Flip is shown no faster
 // than the display refreshes.
 #include <SDL.h>
+
+#include <dlfcn.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -15,10 +18,13 @@
 #include <ctime>
 #include <map>
 #include <string>
-#include <sys/mman.h>
 
+#include "d3d/room_memory.h"
+#include "ddraw/present_judge.h"
+#include "ddraw/present_path.h"
 #include "ddraw/present_rows.h"
 #include "ddraw/present_window.h"
+#include "ddraw/refresh_pacer.h"
 #include "platform/testing/clock.h"
 #include "platform/testing/display.h"
 #include "user/window_system.h"
@@ -33,6 +39,8 @@ struct WindowPresenter {
     Path path = Path::kNone;
     bool surface_failed = false, renderer_failed = false;
     std::string why;
+    bool announce = false; // the way and why are still to be said
+    RendererJudge judge;
     // What the window buffer held last, to fill its bars only on a change.
     SDL_Surface *surface = nullptr;
     int frame_w = 0, frame_h = 0, out_w = 0, out_h = 0;
@@ -42,7 +50,7 @@ struct WindowPresenter {
     SDL_Texture *texture = nullptr;
     bool vsync_paces = false; // the renderer's present waits for the refresh too
     int texture_w = 0, texture_h = 0;
-    int64_t period_ns = 0, next_refresh_ns = 0;
+    RefreshPacer pacer;
 };
 
 std::map<Uint32, WindowPresenter> &Presenters()
@@ -51,7 +59,7 @@ std::map<Uint32, WindowPresenter> &Presenters()
     return presenters;
 }
 
-bool refuse_window_surface = false;
+bool refuse_window_surface = false, refuse_renderer = false;
 const char *path_in_use = "";
 int paced_waits = 0;
 
@@ -90,11 +98,7 @@ bool ShowThroughSurface(SDL_Window *sdl, WindowPresenter &p, const gdi::Canvas &
     if (surface != p.surface) {
         // A new buffer: its pages are made in one call rather than one
         // fault each as the first frame is written.
-        const auto start = reinterpret_cast<uintptr_t>(surface->pixels) & ~uintptr_t(4095);
-        const auto end = reinterpret_cast<uintptr_t>(surface->pixels) + size_t(surface->pitch) * size_t(surface->h);
-#ifdef MADV_POPULATE_WRITE
-        madvise(reinterpret_cast<void *>(start), end - start, MADV_POPULATE_WRITE); // older kernels refuse it
-#endif
+        vxd3d::MakeResident(surface->pixels, size_t(surface->pitch) * size_t(surface->h));
     }
     RowTarget target;
     target.pixels = static_cast<uint8_t *>(surface->pixels);
@@ -124,18 +128,25 @@ bool ShowThroughSurface(SDL_Window *sdl, WindowPresenter &p, const gdi::Canvas &
     return SDL_UpdateWindowSurface(sdl) == 0;
 }
 
-// SDL's renderer, accelerated where it can be, synchronised to the refresh
-// on a paced run; its software renderer last.
-SDL_Renderer *MakeRenderer(SDL_Window *sdl)
+// Synchronised to the refresh on a paced run.
+SDL_Renderer *MakeGameRenderer(SDL_Window *sdl)
 {
-    const Uint32 vsync = Paced() ? SDL_RENDERER_PRESENTVSYNC : 0;
-    for (Uint32 flags : {SDL_RENDERER_ACCELERATED | vsync, Uint32(SDL_RENDERER_ACCELERATED), vsync, Uint32(0),
-                         Uint32(SDL_RENDERER_SOFTWARE)})
-        if (SDL_Renderer *renderer = SDL_CreateRenderer(sdl, -1, flags)) {
-            vx::user::KeepGlDriverLoaded();
-            return renderer;
-        }
-    return nullptr;
+    SDL_Renderer *renderer = MakeRenderer(sdl, Paced());
+    if (renderer)
+        vx::user::KeepGlDriverLoaded();
+    return renderer;
+}
+
+// Since SDL 2.28 a window that has a framebuffer refuses a renderer, and
+// SDL_DestroyWindowSurface lets it go; the SDL built against has no such
+// call, and needs none, so it is looked for in the SDL loaded.
+void DropWindowSurface(SDL_Window *sdl, WindowPresenter &p)
+{
+    using Destroy = int (*)(SDL_Window *);
+    static const auto destroy = reinterpret_cast<Destroy>(dlsym(RTLD_DEFAULT, "SDL_DestroyWindowSurface"));
+    if (destroy)
+        destroy(sdl);
+    p.surface = nullptr;
 }
 
 void UseRenderer(WindowPresenter &p, SDL_Renderer *renderer, bool on_gpu)
@@ -151,15 +162,44 @@ void UseRenderer(WindowPresenter &p, SDL_Renderer *renderer, bool on_gpu)
         SDL_RenderSetVSync(renderer, 0);
 }
 
+// SDL 3 (under sdl2-compat) hides the window it makes anew for OpenGL and
+// so takes its focus, then shows it and gives the focus back, all before
+// the renderer is made. Those events are the presenter's own doing: taken
+// for the player leaving, they would make every surface of an exclusive
+// game lost. Forgotten where the window has its focus back.
+void ForgetFocusLostInRemaking(SDL_Window *sdl)
+{
+    SDL_PumpEvents();
+    if (SDL_GetKeyboardFocus() != sdl)
+        return;
+    Uint32 id = SDL_GetWindowID(sdl);
+    SDL_FilterEvents(
+        [](void *window, SDL_Event *event) {
+            const bool own = event->type == SDL_WINDOWEVENT && event->window.windowID == *static_cast<Uint32 *>(window) &&
+                             (event->window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
+                              event->window.event == SDL_WINDOWEVENT_HIDDEN);
+            return own ? 0 : 1;
+        },
+        &id);
+}
+
 bool ShowThroughRenderer(SDL_Window *sdl, WindowPresenter &p, const gdi::Canvas &canvas, const RECT &area)
 {
+    if (refuse_renderer) {
+        SDL_SetError("the renderer is refused by a test");
+        return false;
+    }
     if (!p.renderer) {
+        DropWindowSurface(sdl, p);
         // An OpenGL renderer makes a window anew that was not made for
         // OpenGL, where SDL last placed it: the place is put back.
         int x, y, w, h;
         SDL_GetWindowPosition(sdl, &x, &y);
         SDL_GetWindowSize(sdl, &w, &h);
-        SDL_Renderer *renderer = MakeRenderer(sdl);
+        const bool focused = SDL_GetKeyboardFocus() == sdl;
+        SDL_Renderer *renderer = MakeGameRenderer(sdl);
+        if (focused)
+            ForgetFocusLostInRemaking(sdl);
         if (!renderer)
             return false;
         int now_x, now_y, now_w, now_h;
@@ -221,6 +261,7 @@ void DropRenderer(WindowPresenter &p)
         SDL_DestroyRenderer(p.renderer);
     p.texture = nullptr;
     p.renderer = nullptr;
+    p.vsync_paces = false;
 }
 
 bool NativeFramebuffer()
@@ -242,18 +283,39 @@ bool Forced(WindowPresenter &p)
     return false;
 }
 
-// The choice when none is forced: the renderer where it draws on a GPU,
-// else the window's framebuffer where the video driver has a native one;
-// elsewhere the window surface is itself SDL's renderer, so that renderer
-// is kept. The renderer is made on a hidden window of its own, so that the
-// game's window is not made anew for OpenGL where it will not use it.
-void Judge(WindowPresenter &p)
+// How long the game waits at its second frame for the judge's answer. In
+// the game that frame comes after the loading, by when the answer has
+// come; the judge takes 0.1-0.2 s on a quiet machine and seconds on a
+// loaded one, and only a stuck one takes this long.
+constexpr int kJudgeWaitMs = 10000;
+
+// What the judge found decides the way: the renderer where it draws on a
+// GPU, else the window's framebuffer; a judge that made no renderer leaves
+// none to fall back to.
+void Heed(WindowPresenter &p, bool made, bool on_gpu, const std::string &what)
+{
+    if (!made) {
+        p.renderer_failed = true;
+        p.why = "no renderer (" + what + ")";
+    } else if (on_gpu) {
+        p.path = Path::kRenderer;
+        p.why = what;
+        p.judged = true;
+    } else {
+        p.why = "the renderer draws on the CPU (" + what + ")";
+    }
+}
+
+// Where the judge's program is missing, the renderer is judged here, on a
+// hidden window of its own, so that the game's window is not made anew
+// for OpenGL where it will not use it.
+void JudgeHere(WindowPresenter &p)
 {
     std::string what;
     bool made = false, on_gpu = false;
     if (SDL_Window *probe = SDL_CreateWindow("", 0, 0, 16, 16, SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS)) {
-        if (SDL_Renderer *renderer = MakeRenderer(probe)) {
-            made = p.judged = true;
+        if (SDL_Renderer *renderer = MakeGameRenderer(probe)) {
+            made = true;
             on_gpu = RendererOnGpu(renderer, &what);
             SDL_DestroyRenderer(renderer);
         }
@@ -263,44 +325,69 @@ void Judge(WindowPresenter &p)
     } else {
         what = SDL_GetError();
     }
-    if (!made) {
-        p.path = Path::kSurface;
-        p.renderer_failed = true;
-        p.why = "no renderer (" + what + ")";
-    } else if (on_gpu || !NativeFramebuffer()) {
-        p.path = Path::kRenderer;
-        p.why = on_gpu ? what : what + ", the window surface being no cheaper here";
-    } else {
-        p.path = Path::kSurface;
-        p.why = "the renderer draws on the CPU (" + what + ")";
+    Heed(p, made, on_gpu, what);
+}
+
+void Settle(WindowPresenter &p)
+{
+    std::string what;
+    switch (p.judge.Await(kJudgeWaitMs, &what)) {
+    case RendererJudge::Verdict::kGpu: Heed(p, true, true, what); break;
+    case RendererJudge::Verdict::kCpu: Heed(p, true, false, what); break;
+    case RendererJudge::Verdict::kNoRenderer: Heed(p, false, false, what); break;
+    case RendererJudge::Verdict::kNoAnswer: p.why = "the renderer could not be judged (" + what + ")"; break;
     }
+}
+
+// The choice when none is forced, at the window's first frame. Where the
+// video driver has a native framebuffer, the frame (the loading picture)
+// goes through it at once, then the judge starts in its own process; its
+// answer is awaited at the next frame. Elsewhere the window surface is
+// itself SDL's renderer, so that renderer is used and nothing is judged.
+// True when the frame was shown.
+bool Choose(SDL_Window *sdl, WindowPresenter &p, const gdi::Canvas &canvas, const RECT &area)
+{
+    p.path = Path::kRenderer;
+    if (!NativeFramebuffer()) {
+        p.why = "the window surface being no cheaper here";
+        return false;
+    }
+    if (!ShowThroughSurface(sdl, p, canvas, area)) {
+        p.surface_failed = true;
+        p.why = std::string(Name(Path::kSurface)) + " failed (" + SDL_GetError() + ")";
+        return false;
+    }
+    // Started once the frame is shown, so as not to hold it up.
+    p.path = Path::kSurface;
+    if (!p.judge.Start())
+        JudgeHere(p);
+    return true;
 }
 
 // Holds a whole frame back until the display's next refresh after the
 // last one shown, sleeping; a late frame is shown at once. Where the
 // renderer's vsync waits too, the sleep ends an eighth of a refresh early,
-// so that it never makes a frame miss its refresh but still holds the
-// frames back where a driver leaves vsync off.
+// so that it never makes a frame miss its refresh. The deadlines keep the
+// display's cadence whatever the present did (refresh_pacer.h), so frames
+// come no faster than the refresh where a driver leaves vsync off.
 void WaitForRefresh(SDL_Window *sdl, WindowPresenter &p)
 {
-    if (!p.period_ns) {
+    if (!p.pacer.Period()) {
         SDL_DisplayMode mode{};
         const int display = SDL_GetWindowDisplayIndex(sdl);
         const int hz = display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0
                            ? mode.refresh_rate
                            : 60;
-        p.period_ns = 1000000000 / hz;
+        p.pacer.SetPeriod(1000000000 / hz);
     }
     const int64_t now = NowNs();
-    if (p.next_refresh_ns > now) {
-        const int64_t wake = p.next_refresh_ns - (p.vsync_paces ? p.period_ns / 8 : 0);
+    const int64_t early = p.vsync_paces && p.path == Path::kRenderer ? p.pacer.Period() / 8 : 0;
+    const int64_t wake = p.pacer.WakeFor(now, early);
+    if (wake > now) {
         timespec until{time_t(wake / 1000000000), long(wake % 1000000000)};
         while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
         }
         ++paced_waits;
-        p.next_refresh_ns += p.period_ns;
-    } else {
-        p.next_refresh_ns = now + p.period_ns;
     }
 }
 
@@ -334,70 +421,56 @@ void ShowInWindow(HWND window, const gdi::Canvas &canvas, const RECT &area)
     static const bool forgets = (vx::user::AddSdlWindowEndObserver(ForgetPresenter), true);
     (void)forgets;
     WindowPresenter &p = Presenters()[SDL_GetWindowID(sdl)];
-    const bool first = !p.decided;
     bool shown = false;
-    if (first) {
-        p.decided = true;
+    if (!p.decided) {
+        p.decided = p.announce = true;
         // Must be set before any window surface is first asked for; else
         // SDL backs the window surface with a renderer of its own.
         if (NativeFramebuffer())
             SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        if (!Forced(p)) {
-            // The first frame (the loading picture) goes through the
-            // native framebuffer at once, and the renderer, slow to make,
-            // is judged while it is seen.
-            if (NativeFramebuffer()) {
-                shown = ShowThroughSurface(sdl, p, canvas, area);
-                p.surface_failed = !shown;
-            }
-            const std::string error = shown ? "" : SDL_GetError();
-            Judge(p);
-            if (p.path == Path::kSurface && p.surface_failed) {
-                p.path = p.renderer_failed ? Path::kNone : Path::kRenderer;
-                p.why = std::string(Name(Path::kSurface)) + " failed (" + error + ")";
-                p.judged = false; // the renderer it falls back to is named when made
-            }
-        }
+        if (!Forced(p))
+            shown = Choose(sdl, p, canvas, area);
+    } else if (p.judge.Running()) {
+        Settle(p);
     }
     if (p.path == Path::kNone) {
-        if (first)
-            fprintf(stderr, "present: nothing can be shown: %s\n", p.why.c_str());
         path_in_use = "";
         return;
     }
     const bool whole = area.left == 0 && area.top == 0 && area.right == canvas.width && area.bottom == canvas.height;
     if (!shown && whole && Paced())
         WaitForRefresh(sdl, p);
-    if (!shown) {
+    if (!shown)
         shown = Show(sdl, p, canvas, area);
-        // Vsync has just shown it on a refresh: the next one counts from here.
-        if (shown && whole && p.vsync_paces && p.path == Path::kRenderer)
-            p.next_refresh_ns = NowNs() + p.period_ns;
-    }
     if (!shown) {
         // Once: the other way, and SDL's software renderer last.
         const Path failed = p.path;
         (failed == Path::kSurface ? p.surface_failed : p.renderer_failed) = true;
         const std::string error = SDL_GetError();
+        p.judge.End(); // the way is no longer the judge's to choose
         if (failed == Path::kRenderer)
             DropRenderer(p);
         p.path = Path::kNone;
+        p.announce = true;
         if (!(failed == Path::kSurface ? p.renderer_failed : p.surface_failed)) {
             p.path = failed == Path::kSurface ? Path::kRenderer : Path::kSurface;
             p.why = std::string(Name(failed)) + " failed (" + error + ")";
+            p.judged = false; // a renderer fallen back to is named when made
             shown = Show(sdl, p, canvas, area);
         }
         if (!shown) {
             fprintf(stderr, "present: nothing can be shown: %s failed (%s)\n", Name(failed), SDL_GetError());
             p.path = Path::kNone;
+            p.announce = false;
             path_in_use = "";
             return;
         }
-    } else if (!first) {
-        return;
     }
     path_in_use = p.path == Path::kSurface ? "surface" : "renderer";
-    fprintf(stderr, "present: through %s: %s\n", Name(p.path), p.why.c_str());
+    if (p.announce && !p.judge.Running()) {
+        fprintf(stderr, "present: through %s: %s\n", Name(p.path), p.why.c_str());
+        p.announce = false;
+    }
 }
 
 } // namespace vx::ddraw
@@ -406,6 +479,7 @@ namespace vx::testing {
 
 const char *PresentPath() { return vx::ddraw::path_in_use; }
 void RefuseWindowSurface(bool refuse) { vx::ddraw::refuse_window_surface = refuse; }
+void RefuseRenderer(bool refuse) { vx::ddraw::refuse_renderer = refuse; }
 int PacedPresentWaits() { return vx::ddraw::paced_waits; }
 
 } // namespace vx::testing

@@ -17,7 +17,7 @@ fail() {
 prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
-for program in bin/vexmoor_mg bin/vx_mg_config bin/vx_config libexec/vexmoor/vexmoor_mg; do
+for program in bin/vexmoor_mg bin/vx_mg_config bin/vx_config libexec/vexmoor/vexmoor_mg libexec/vexmoor/vx_present_probe; do
   [ -x "$prefix/$program" ] || fail "$program is not installed"
 done
 pack=$prefix/share/vexmoor/kelvara.pak

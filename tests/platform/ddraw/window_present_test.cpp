@@ -144,7 +144,49 @@ protected:
         return screen;
     }
 
+    // On a window of its own, gone with the test, so that the test starts
+    // on the way first chosen and falls back from there; false where that
+    // way is not `way`.
+    bool StartsOn(const char *way)
+    {
+        DestroyWindow(ddraw_test::TestWindow());
+        own_window_ = true;
+        Open(GetParam(), 640, 480);
+        FillWithPattern();
+        // The automatic choice is settled by the second frame.
+        EXPECT_TRUE(Flip());
+        EXPECT_TRUE(Flip());
+        return std::strcmp(vx::testing::PresentPath(), way) == 0;
+    }
+
+    // A new colour flipped once the way has failed: the screen shows it
+    // only through the way fallen back to.
+    void ExpectShownAfterTheFailure()
+    {
+        DDBLTFX fx{};
+        fx.dwSize = sizeof fx;
+        fx.dwFillColor = 0x00336699;
+        ASSERT_EQ(back->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx), DD_OK);
+        const std::vector<uint32_t> screen = FlipAndRead();
+        ASSERT_EQ(screen.size(), size_t(kScreenWidth) * kScreenHeight);
+        for (int y : {32, 512, 991})
+            EXPECT_EQ(screen[size_t(y) * kScreenWidth + 640], OnScreen(0x336699u)) << "row " << y;
+    }
+
+    void TearDown() override
+    {
+        OnXvfb::TearDown();
+        if (!own_window_)
+            return;
+        vx::testing::RefuseRenderer(false);
+#ifndef VX_TEST_REFUSE_SURFACE
+        vx::testing::RefuseWindowSurface(false);
+#endif
+        DestroyWindow(ddraw_test::TestWindow());
+    }
+
     unsigned long red_mask_ = 0xFF0000, green_mask_ = 0xFF00, blue_mask_ = 0xFF;
+    bool own_window_ = false;
 };
 
 TEST_P(WindowPresent, TwiceTheModeShowsEveryPixelAsTwoByTwoBetweenBars)
@@ -234,6 +276,27 @@ TEST_P(WindowPresent, ADrivenClockIsNeverHeldBack)
         ASSERT_TRUE(Flip());
     EXPECT_EQ(vx::testing::PacedPresentWaits(), waits);
     vx::testing::UseRealTickCount();
+}
+
+TEST_P(WindowPresent, AFramebufferFailingOnALaterFrameFallsBackToTheRenderer)
+{
+    if (!StartsOn("surface"))
+        GTEST_SKIP() << "this way starts on " << vx::testing::PresentPath();
+    vx::testing::RefuseWindowSurface(true);
+    ExpectShownAfterTheFailure();
+    EXPECT_STREQ(vx::testing::PresentPath(), "renderer");
+}
+
+TEST_P(WindowPresent, ARendererFailingOnALaterFrameFallsBackToTheFramebuffer)
+{
+#ifdef VX_TEST_REFUSE_SURFACE
+    GTEST_SKIP() << "no framebuffer to fall back to";
+#endif
+    if (!StartsOn("renderer"))
+        GTEST_SKIP() << "this way starts on " << vx::testing::PresentPath();
+    vx::testing::RefuseRenderer(true);
+    ExpectShownAfterTheFailure();
+    EXPECT_STREQ(vx::testing::PresentPath(), "surface");
 }
 
 // The 32-bit mode: its pixels reach the screen unchanged.

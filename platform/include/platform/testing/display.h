@@ -67,6 +67,9 @@ const char *PresentPath();
 // While refused, the window's framebuffer cannot be had, as on a video
 // driver that offers none.
 void RefuseWindowSurface(bool refuse);
+// While refused, SDL's renderer fails to show a frame, as one whose
+// context was lost.
+void RefuseRenderer(bool refuse);
 // How many presents so far waited for the display's next refresh.
 int PacedPresentWaits();
 
