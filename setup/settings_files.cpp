@@ -31,6 +31,9 @@ bool Get(FILE *file, int32_t &value)
 // kill) leaves the old settings as they were, and no file half written.
 bool Write(const char *path, const std::string &bytes)
 {
+    // No Windows directory: no path, and nothing beside it.
+    if (!path || !*path)
+        return false;
     static unsigned next = 0;
     std::string temporary;
     HANDLE file = INVALID_HANDLE_VALUE;

@@ -359,6 +359,26 @@ TEST_F(SettingsFiles, ASaveReplacesTheOldFileAndLeavesNothingElse)
     EXPECT_EQ(st.st_mode & 0777, 0644 & ~mask);
 }
 
+// A Windows directory that everyone can write is none: no path, and no
+// file made anywhere else (here, the working directory).
+TEST_F(SettingsFiles, WithoutAWindowsDirectoryNothingIsWritten)
+{
+    const std::string shared = dir_ + "/shared", work = dir_ + "/work";
+    ASSERT_EQ(mkdir(shared.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 0777), 0);
+    ASSERT_EQ(mkdir(work.c_str(), 0700), 0);
+    setenv("VEXMOOR_WINDIR", shared.c_str(), 1);
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(chdir(work.c_str()), 0);
+    EXPECT_EQ(MinigameSettingsPath(), "");
+    EXPECT_FALSE(WriteSettingsFile(MinigameSettingsPath().c_str(), AceRecord()));
+    EXPECT_FALSE(WriteSettingsFile(SaverSettingsPath().c_str(), SaverSettings()));
+    ASSERT_EQ(chdir(cwd), 0);
+    EXPECT_TRUE(Names(shared).empty());
+    EXPECT_TRUE(Names(work).empty());
+}
+
 TEST_F(SettingsFiles, PathsNameTheFilesInTheWindowsDirectory)
 {
     EXPECT_EQ(MinigameSettingsPath(), dir_ + "\\vx_mg_settings.dat");
