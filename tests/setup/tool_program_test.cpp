@@ -79,13 +79,16 @@ protected:
             return -1;
 
         Display *x = XOpenDisplay(display.c_str());
-        bool asked = false;
+        // The window may go between finding it and asking it to close.
+        XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
         int status = -1;
         for (int waited = 0; waited < 1200; ++waited) {
             if (waitpid(pid, &status, WNOHANG) == pid)
                 break;
             status = -1;
-            Window window = (x && !asked) ? FindWindow(x, title) : 0;
+            // Asked again each second while the window stays: a request
+            // that came before the tool was ready for it is lost.
+            Window window = (x && waited % 10 == 0) ? FindWindow(x, title) : 0;
             if (window) {
                 XEvent event = {};
                 event.xclient.type = ClientMessage;
@@ -96,7 +99,6 @@ protected:
                 event.xclient.data.l[1] = CurrentTime;
                 XSendEvent(x, window, False, NoEventMask, &event);
                 XFlush(x);
-                asked = true;
             }
             usleep(100000);
         }
