@@ -8,6 +8,9 @@ std::string WindowsFilePath(const char *name)
 {
     std::vector<char> directory(200);
     UINT length = GetWindowsDirectoryA(directory.data(), static_cast<UINT>(directory.size()));
+    // No Windows directory: no path, rather than one from the root.
+    if (length == 0)
+        return std::string();
     // A longer directory: the call told the size it needs.
     if (length >= directory.size()) {
         directory.resize(length + 1);

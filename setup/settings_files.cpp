@@ -26,13 +26,35 @@ bool Get(FILE *file, int32_t &value)
     return true;
 }
 
+// The record goes whole into a new file beside the old one, which then
+// takes the old one's name in one step: a save cut short (a full disk, a
+// kill) leaves the old settings as they were, and no file half written.
 bool Write(const char *path, const std::string &bytes)
 {
-    FILE *file = crt_fopen(path, "wb");
-    if (!file)
+    // No Windows directory: no path, and nothing beside it.
+    if (!path || !*path)
         return false;
-    const bool written = fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return fclose(file) == 0 && written;
+    static unsigned next = 0;
+    std::string temporary;
+    HANDLE file = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
+        char suffix[32];
+        snprintf(suffix, sizeof suffix, ".%08X.tmp", GetTickCount() * 2654435761u + next++);
+        temporary = std::string(path) + suffix;
+        file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS)
+            return false;
+    }
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    bool saved = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+                 written == bytes.size() && FlushFileBuffers(file);
+    saved = CloseHandle(file) && saved;
+    saved = saved && MoveFileExA(temporary.c_str(), path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    if (!saved)
+        DeleteFileA(temporary.c_str());
+    return saved;
 }
 
 bool ReadName(FILE *file, std::string &name)

@@ -57,7 +57,8 @@ std::string SaverSettingsPath();
 std::string EncodeSettings(const MinigameSettings &settings);
 std::string EncodeSettings(const SaverSettings &settings);
 
-// Writes the whole record ("wb"); false when the file cannot be created.
+// Writes the whole record into a new file beside `path` and renames it over
+// `path`; false, with the old file as it was, when that fails at any step.
 bool WriteSettingsFile(const char *path, const MinigameSettings &settings);
 bool WriteSettingsFile(const char *path, const SaverSettings &settings);
 

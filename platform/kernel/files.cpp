@@ -1,6 +1,7 @@
 // Files over POSIX descriptors, with the platform's share modes kept
 // among the handles of this process.
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
@@ -327,6 +328,75 @@ BOOL DeleteFileA(LPCSTR name)
     if (unlink(path.c_str()) != 0) {
         vx::kernel::SetErrorFromErrno();
         return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL FlushFileBuffers(HANDLE handle)
+{
+    FileHandle *file = vx::kernel::LookupAs<FileHandle>(handle);
+    if (!file || !(file->access & GENERIC_WRITE)) {
+        SetLastError(file ? ERROR_ACCESS_DENIED : ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (fsync(file->fd) != 0) {
+        vx::kernel::SetErrorFromErrno();
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL MoveFileExA(LPCSTR existing, LPCSTR new_name, DWORD flags)
+{
+    if (!existing || !*existing || !new_name || !*new_name) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return FALSE;
+    }
+    const std::string from = vx::kernel::NativePath(existing);
+    const std::string to = vx::kernel::NativePath(new_name);
+    struct stat st;
+    if (lstat(from.c_str(), &st) != 0) {
+        vx::kernel::SetErrorFromErrno();
+        return FALSE;
+    }
+    if (vx::kernel::FileBlocksDeletion(st.st_dev, st.st_ino)) {
+        SetLastError(ERROR_SHARING_VIOLATION);
+        return FALSE;
+    }
+    if (lstat(to.c_str(), &st) == 0) {
+        if (!(flags & MOVEFILE_REPLACE_EXISTING)) {
+            SetLastError(ERROR_ALREADY_EXISTS);
+            return FALSE;
+        }
+        // Only a file (or a link to one) gives way: a directory, FIFO or
+        // device in its place stays.
+        struct stat target;
+        if (stat(to.c_str(), &target) == 0 && !S_ISREG(target.st_mode)) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return FALSE;
+        }
+        // An open handle without FILE_SHARE_DELETE keeps the file in place.
+        if (vx::kernel::FileBlocksDeletion(st.st_dev, st.st_ino)) {
+            SetLastError(ERROR_SHARING_VIOLATION);
+            return FALSE;
+        }
+    }
+    if (rename(from.c_str(), to.c_str()) != 0) {
+        vx::kernel::SetErrorFromErrno();
+        return FALSE;
+    }
+    if (flags & MOVEFILE_WRITE_THROUGH) {
+        // The new name itself lasts once its directory is on the disk.
+        const size_t slash = to.find_last_of('/');
+        const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : to.substr(0, slash);
+        const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const bool synced = fd >= 0 && fsync(fd) == 0;
+        if (fd >= 0)
+            close(fd);
+        if (!synced) {
+            vx::kernel::SetErrorFromErrno();
+            return FALSE;
+        }
     }
     return TRUE;
 }

@@ -1,10 +1,15 @@
 #include "kernel/paths.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <mutex>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace vx::kernel {
 
@@ -65,22 +70,112 @@ bool MakeDirectories(const std::string &path)
     size_t slash = path.find_last_of('/');
     if (slash != std::string::npos && slash > 0 && !MakeDirectories(path.substr(0, slash)))
         return false;
-    return mkdir(path.c_str(), 0755) == 0 || errno == EEXIST;
+    // The user's alone, whatever the umask.
+    return mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
+}
+
+std::string HomeDirectory()
+{
+    if (const char *home = getenv("HOME"); home && *home)
+        return home;
+    long hint = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(hint > 0 ? static_cast<size_t>(hint) : 16384);
+    passwd entry;
+    passwd *found = nullptr;
+    int error;
+    while ((error = getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found)) == ERANGE &&
+           buffer.size() < (1u << 20))
+        buffer.resize(buffer.size() * 2);
+    // A home the database names but that is not there (nobody's
+    // /nonexistent) is none: it is not made here.
+    if (error != 0 || !found || !found->pw_dir || found->pw_dir[0] != '/' || !IsDirectory(found->pw_dir))
+        return std::string();
+    return found->pw_dir;
+}
+
+static std::string Absolute(const std::string &path)
+{
+    if (!path.empty() && path[0] == '/')
+        return path;
+    char cwd[PATH_MAX];
+    return getcwd(cwd, sizeof cwd) ? std::string(cwd) + "/" + path : std::string();
+}
+
+static std::string Parent(const std::string &path)
+{
+    size_t slash = path.find_last_of('/');
+    return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
+}
+
+// Walks from `path` up to the root without following links: each step
+// belongs to this user or to root, and no other may write `path` itself
+// nor a directory above it, unless that one is sticky (as /tmp is, where
+// others can neither move nor remove what is ours).
+static bool OursAllTheWay(const std::string &path)
+{
+    const uid_t me = geteuid();
+    std::string at = WithoutTrailingSlash(path);
+    for (bool last = true;; last = false) {
+        struct stat st;
+        if (lstat(at.c_str(), &st) != 0 || (st.st_uid != me && st.st_uid != 0))
+            return false;
+        if (!S_ISLNK(st.st_mode) && (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 &&
+            (last || !S_ISDIR(st.st_mode) || (st.st_mode & S_ISVTX) == 0))
+            return false;
+        if (at == "/")
+            return true;
+        at = Parent(at);
+    }
+}
+
+bool OnlyOursToChange(const std::string &path)
+{
+    const std::string absolute = Absolute(path);
+    if (absolute.empty() || !OursAllTheWay(absolute))
+        return false;
+    // And where its links lead.
+    char real[PATH_MAX];
+    return realpath(absolute.c_str(), real) && OursAllTheWay(real);
+}
+
+// Says once on stderr why there is no Windows directory.
+static void Refuse(const std::string &why)
+{
+    static std::mutex lock;
+    static std::string said;
+    std::lock_guard<std::mutex> hold(lock);
+    if (why == said)
+        return;
+    said = why;
+    fprintf(stderr, "%s: no Windows directory: %s\n", program_invocation_short_name, why.c_str());
 }
 
 std::string WindowsDirectory()
 {
     std::string dir;
-    if (const char *windir = getenv("VEXMOOR_WINDIR"); windir && *windir)
+    if (const char *windir = getenv("VEXMOOR_WINDIR"); windir && *windir) {
         dir = NativePath(windir);
-    else if (const char *data = getenv("XDG_DATA_HOME"); data && *data)
+    } else if (const char *data = getenv("XDG_DATA_HOME"); data && *data) {
         dir = std::string(data) + "/vexmoor";
-    else if (const char *home = getenv("HOME"); home && *home)
-        dir = std::string(home) + "/.local/share/vexmoor";
-    else
-        dir = "/tmp/vexmoor";
+    } else {
+        const std::string home = HomeDirectory();
+        if (home.empty()) {
+            Refuse("this user has no home directory (HOME is unset and the user database names none that exists)");
+            return std::string();
+        }
+        dir = home + "/.local/share/vexmoor";
+    }
     dir = WithoutTrailingSlash(dir);
     MakeDirectories(dir);
+    if (!IsDirectory(dir)) {
+        Refuse(dir + " cannot be made");
+        return std::string();
+    }
+    // Files there are read as the player's and programs started from there.
+    if (!OnlyOursToChange(dir)) {
+        Refuse(dir + " can be changed by another user");
+        return std::string();
+    }
     return dir;
 }
 
@@ -109,6 +204,8 @@ std::string TempDirectory()
     std::string dir = (tmp && *tmp) ? WithoutTrailingSlash(NativePath(tmp)) : "";
     if (!IsUsableDirectory(dir))
         dir = IsUsableDirectory("/tmp") ? "/tmp" : WindowsDirectory();
+    if (dir.empty())
+        return dir;
     if (dir != "/")
         dir += '/';
     return dir;

@@ -10,13 +10,26 @@ namespace vx::kernel {
 // The path with every backslash replaced by a slash.
 std::string NativePath(const char *path);
 
-// The Windows directory (without a trailing separator), created when missing.
+// The Windows directory (without a trailing separator), created when missing:
+// $VEXMOOR_WINDIR, else $XDG_DATA_HOME/vexmoor, else in the home directory.
+// Empty, said once on stderr, when there is none or another user could
+// change it.
 std::string WindowsDirectory();
+
+// $HOME, else the home directory the user database gives when it exists;
+// empty when none.
+std::string HomeDirectory();
+
+// True when no other user can change `path`, the directories above it or
+// where its links lead: all belong to this user or to root, and only
+// sticky directories above it are writable by others.
+bool OnlyOursToChange(const std::string &path);
 
 // The directory of the running program (without a trailing separator).
 std::string ProgramDirectory();
 
-// The temporary directory ($TMPDIR or /tmp), ending with a slash.
+// The temporary directory ($TMPDIR or /tmp), ending with a slash; empty
+// when none is usable.
 std::string TempDirectory();
 
 bool IsDirectory(const std::string &path);

@@ -23,7 +23,8 @@ DWORD GetTempPathA(DWORD size, LPSTR buffer) { return CopyOut(vx::kernel::TempDi
 
 UINT GetTempFileNameA(LPCSTR path, LPCSTR prefix, UINT unique, LPSTR temp_name)
 {
-    if (!path || !temp_name) {
+    // No directory at all (none was usable) is not the root.
+    if (!path || !*path || !temp_name) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }

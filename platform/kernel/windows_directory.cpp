@@ -8,6 +8,11 @@
 UINT GetWindowsDirectoryA(LPSTR buffer, UINT size)
 {
     const std::string dir = vx::kernel::WindowsDirectory();
+    // None that is safe to use: the call fails.
+    if (dir.empty()) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return 0;
+    }
     // Too small: nothing is written and the size needed (with its
     // terminator) comes back.
     if (!buffer || dir.size() + 1 > size)

@@ -1,5 +1,6 @@
 // ShellExecuteA "open": programs are started with posix_spawn and links
-// handed to xdg-open the same way; no shell sees any of it.
+// handed to xdg-open the same way; no shell sees any of it. A program that
+// another user could have planted or changed is not started.
 #include "platform/shell.h"
 
 #include "kernel/paths.h"
@@ -7,6 +8,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <spawn.h>
 #include <string>
@@ -167,6 +169,12 @@ HINSTANCE ShellExecuteA(HWND, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCST
         if (!IsProgram(candidate)) {
             exists = exists || vx::kernel::IsRegularFile(candidate);
             continue;
+        }
+        // Another user could have put it there or changed it.
+        if (!vx::kernel::OnlyOursToChange(candidate)) {
+            fprintf(stderr, "%s: not starting %s: another user can change it or its directory\n",
+                    program_invocation_short_name, candidate.c_str());
+            return Result(SE_ERR_ACCESSDENIED);
         }
         std::vector<std::string> args{candidate};
         for (std::string &a : vx::shell::SplitCommandLine(parameters))

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The launcher's pack link, for each state a player's Windows directory may
-# be in: a dangling link and a pack without entries are no pack and get the
-# link to the default pack; a pack of the player's own stays as it is. The
-# build tree's launcher is run headless and closed at the About dialog.
+# be in: a dangling link and a file with nothing beyond the empty header the
+# game writes are no pack and get the link to the default pack; anything
+# else, a damaged pack of the player's too, stays byte for byte. The build
+# tree's launcher is run headless and closed at the About dialog.
 #   launcher_pack_test.sh BUILD_DIR
 set -euo pipefail
 build=$1
@@ -31,10 +32,22 @@ make_state() {
   dangling) ln -s "$work/moved-build/assets/kelvara.pak" "$2" ;;
   empty-header) words 0 0 >"$2" ;;
   empty-file) : >"$2" ;;
+  header-cut-short) words 0 >"$2" ;;
   count-without-data) words 3 0 >"$2" ;;
+  no-count-with-data) { words 0 5; printf 'abcde'; } >"$2" ;;
   own-pack)
     # One entry "a.txt" of one byte.
     { words 1 1; printf x; words 6; printf 'a.txt\0'; words 8 1; } >"$2"
+    ;;
+  flipped-count)
+    # The default pack with the top bit of its entry count flipped: a
+    # count below 0.
+    top=$(od -An -tu1 -j3 -N1 "$default_pack")
+    {
+      head -c 3 "$default_pack"
+      printf "\\$(printf %03o $((top ^ 128)))"
+      tail -c +5 "$default_pack"
+    } >"$2"
     ;;
   esac
 }
@@ -45,7 +58,8 @@ while read -r state expected; do
   windir=$work/$state
   mkdir -p "$windir" "$work/home" "$work/tmp"
   make_state "$state" "$windir/kelvara.pak"
-  before=$(cat "$windir/kelvara.pak" 2>/dev/null | od -An -tx1 || true)
+  before=$work/$state.before
+  cp -P "$windir/kelvara.pak" "$before"
   if ! env -u XDG_DATA_HOME VEXMOOR_WINDIR="$windir" HOME="$work/home" TMPDIR="$work/tmp" \
     SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy QT_QPA_PLATFORM=offscreen ALSOFT_DRIVERS=null \
     VX_TEST_DIALOG_CLICKS=1007 timeout 120 "$launcher" >"$work/out" 2>&1; then
@@ -59,15 +73,18 @@ while read -r state expected; do
     ;;
   kept)
     [ -f "$windir/kelvara.pak" ] && [ ! -L "$windir/kelvara.pak" ] &&
-      [ "$(od -An -tx1 "$windir/kelvara.pak")" = "$before" ] || fail "$state: the player's pack was changed"
+      cmp -s "$windir/kelvara.pak" "$before" || fail "$state: the player's pack was changed"
     ;;
   esac
 done <<'EOF'
 dangling default
 empty-header default
 empty-file default
-count-without-data default
+header-cut-short default
+count-without-data kept
+no-count-with-data kept
 own-pack kept
+flipped-count kept
 EOF
 [ $failed -eq 0 ] || exit 1
 echo "launcher test: passed"

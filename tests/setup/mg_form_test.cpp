@@ -297,30 +297,24 @@ TEST_F(MinigameForm, TheNameTakesTwentyCharactersAndAnEmptyOneIsStoredAsPlayer)
     EXPECT_EQ(CloseAndRead(*again), Record(0, 1, 0, 12, 0, 1, 1, 1, "Player", 0, 0, 4));
 }
 
-TEST_F(MinigameForm, ALongerStoredNameIsWrittenBackUnchanged)
+TEST_F(MinigameForm, AStoredNameIsHeldToTheFieldsTwentyCharacters)
 {
-    // 50 bytes, some of them past ASCII: the limit of 20 is on typing only.
-    std::string name = "Commander \xC9lise of the Outer Belt, Squadron \xD8-7";
-    name.resize(50, '!');
-    ASSERT_EQ(name.size(), 50u);
-    const std::string stored = Record(0, 1, 0, 12, 0, 1, 1, 1, name, 1, 0, 2);
-    WriteAll(MinigameFile(), stored);
-    auto form = Open();
-    EXPECT_EQ(form->Edit1->text().toLatin1().toStdString(), name);
-    // Typing makes it no longer.
-    form->Edit1->end(false);
-    QTest::keyClicks(form->Edit1, "XY");
-    EXPECT_EQ(form->Edit1->text().size(), 50);
-    EXPECT_EQ(CloseAndRead(*form), stored);
-
-    // Shortened by the user, it takes typing up to its new length or 20.
-    FreeDeviceList();
-    auto again = Open();
-    again->Edit1->end(false);
-    for (int i = 0; i < 40; ++i)
-        QTest::keyClick(again->Edit1, Qt::Key_Backspace);
-    QTest::keyClicks(again->Edit1, "ABCDEFGHIJKLMNOPQRSTUVWXYZ");
-    EXPECT_EQ(again->Edit1->text().toStdString(), name.substr(0, 10) + "ABCDEFGHIJ");
+    // Some of the bytes past ASCII; 99 is the longest a file may hold.
+    std::string fifty = "Commander \xC9lise of the Outer Belt, Squadron \xD8-7";
+    fifty.resize(50, '!');
+    const std::string names[] = {"ABCDEFGHIJKLMNOPQRSTU", fifty, std::string(99, 'n')};
+    for (const std::string &name : names) {
+        SCOPED_TRACE(name.size());
+        FreeDeviceList();
+        WriteAll(MinigameFile(), Record(0, 1, 0, 12, 0, 1, 1, 1, name, 1, 0, 2));
+        auto form = Open();
+        EXPECT_EQ(form->Edit1->text().toLatin1().toStdString(), name.substr(0, 20));
+        // Typing makes it no longer.
+        form->Edit1->end(false);
+        QTest::keyClicks(form->Edit1, "XY");
+        EXPECT_EQ(form->Edit1->text().size(), 20);
+        EXPECT_EQ(CloseAndRead(*form), Record(0, 1, 0, 12, 0, 1, 1, 1, name.substr(0, 20), 1, 0, 2));
+    }
 }
 
 TEST_F(MinigameForm, AShortFileSetsOnlyWhatItHolds)

@@ -8,7 +8,13 @@
 #include "settings_test_util.h"
 #include "support/watchdog.h"
 
+#include <algorithm>
+#include <csignal>
+#include <dirent.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -258,6 +264,119 @@ TEST_F(SettingsFiles, AFifoInAFilesPlaceIsNeitherReadNorWritten)
     struct stat st;
     ASSERT_EQ(stat(MinigameFile().c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// The names in the Windows directory.
+std::vector<std::string> Names(const std::string &dir)
+{
+    std::vector<std::string> names;
+    if (DIR *d = opendir(dir.c_str())) {
+        while (dirent *e = readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+                names.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A save under a file-size limit, in a child: with the limit's signal it
+// dies at its write, as a save killed there does; with the signal ignored
+// the write fails, as on a full disk. The child's wait status.
+template <typename Record>
+int SaveUnderLimit(const std::string &path, const Record &record, rlim_t limit, bool die)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const rlimit no_core{0, 0}, size{limit, limit};
+        setrlimit(RLIMIT_CORE, &no_core);
+        signal(SIGXFSZ, die ? SIG_DFL : SIG_IGN);
+        setrlimit(RLIMIT_FSIZE, &size);
+        _exit(WriteSettingsFile(path.c_str(), record) ? 1 : 0);
+    }
+    int status = -1;
+    waitpid(pid, &status, 0);
+    return status;
+}
+
+// A save cut short costs nothing that was there: the old file stays whole,
+// no file is made where none was, and nothing else is left behind but
+// what a killed save could not remove.
+TEST_F(SettingsFiles, ASaveCutShortLeavesTheOldFileWhole)
+{
+    MinigameSettings longer = AceRecord();
+    longer.player_name = "Commander of the Belt";
+    const std::string saver_bytes = U32(1) + std::string(36, '\x07');
+    struct {
+        const char *what;
+        bool minigame;
+        bool old_file;
+        rlim_t limit;
+        bool killed;
+    } cases[] = {
+        {"killed at its write", true, true, 20, true},
+        {"killed at its write, no file before", true, false, 20, true},
+        {"killed at its first byte", false, true, 0, true},
+        {"a full disk", true, true, 20, false},
+        {"a full disk at the first byte", true, true, 0, false},
+        {"a full disk at the first byte, no file before", true, false, 0, false},
+        {"the saver's file on a full disk", false, true, 20, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::system(("rm -rf '" + dir_ + "'/*").c_str());
+        const std::string path = c.minigame ? MinigameFile() : SaverFile();
+        const std::string old = c.minigame ? kAceBytes : saver_bytes;
+        if (c.old_file)
+            WriteAll(path, old);
+        const int status = c.minigame ? SaveUnderLimit(path, longer, c.limit, c.killed)
+                                      : SaveUnderLimit(path, SaverSettings(), c.limit, c.killed);
+        if (c.killed) {
+            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+        } else {
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the save did not fail: " << status;
+            EXPECT_EQ(Names(dir_).size(), c.old_file ? 1u : 0u) << "something left behind";
+        }
+        struct stat st;
+        if (c.old_file)
+            EXPECT_EQ(ReadAll(path), old);
+        else
+            EXPECT_NE(stat(path.c_str(), &st), 0) << "a file where none was";
+    }
+}
+
+// The new file replaces the old one whole, with the mode a new file gets.
+TEST_F(SettingsFiles, ASaveReplacesTheOldFileAndLeavesNothingElse)
+{
+    WriteAll(MinigameFile(), std::string(200, 'x'));
+    ASSERT_TRUE(WriteSettingsFile(MinigameFile().c_str(), AceRecord()));
+    EXPECT_EQ(ReadAll(MinigameFile()), kAceBytes);
+    EXPECT_EQ(Names(dir_), std::vector<std::string>{"vx_mg_settings.dat"});
+    const mode_t mask = umask(022);
+    umask(mask);
+    struct stat st;
+    ASSERT_EQ(stat(MinigameFile().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644 & ~mask);
+}
+
+// A Windows directory that everyone can write is none: no path, and no
+// file made anywhere else (here, the working directory).
+TEST_F(SettingsFiles, WithoutAWindowsDirectoryNothingIsWritten)
+{
+    const std::string shared = dir_ + "/shared", work = dir_ + "/work";
+    ASSERT_EQ(mkdir(shared.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 0777), 0);
+    ASSERT_EQ(mkdir(work.c_str(), 0700), 0);
+    setenv("VEXMOOR_WINDIR", shared.c_str(), 1);
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(chdir(work.c_str()), 0);
+    EXPECT_EQ(MinigameSettingsPath(), "");
+    EXPECT_FALSE(WriteSettingsFile(MinigameSettingsPath().c_str(), AceRecord()));
+    EXPECT_FALSE(WriteSettingsFile(SaverSettingsPath().c_str(), SaverSettings()));
+    ASSERT_EQ(chdir(cwd), 0);
+    EXPECT_TRUE(Names(shared).empty());
+    EXPECT_TRUE(Names(work).empty());
 }
 
 TEST_F(SettingsFiles, PathsNameTheFilesInTheWindowsDirectory)

@@ -61,6 +61,13 @@ BOOL DeleteFileA(LPCSTR name);
 // FILE_ATTRIBUTE_NORMAL for a file; INVALID_FILE_ATTRIBUTES and the error
 // when nothing can be found there.
 DWORD GetFileAttributesA(LPCSTR name);
+// Waits until the file's bytes are on the disk.
+BOOL FlushFileBuffers(HANDLE file);
+#define MOVEFILE_REPLACE_EXISTING 0x00000001u
+#define MOVEFILE_WRITE_THROUGH 0x00000008u
+// Renames a file in one step; with MOVEFILE_WRITE_THROUGH it returns once
+// the new name is on the disk.
+BOOL MoveFileExA(LPCSTR existing, LPCSTR new_name, DWORD flags);
 DWORD GetLastError();
 void SetLastError(DWORD code);
 
@@ -81,7 +88,9 @@ DWORD GetTickCount();
 void Sleep(DWORD milliseconds);
 
 // The Windows directory: $VEXMOOR_WINDIR, else $XDG_DATA_HOME/vexmoor, else
-// ~/.local/share/vexmoor; created when missing.
+// ~/.local/share/vexmoor (the home directory from the user database when
+// HOME is unset); created when missing. 0 when there is no home directory
+// or another user could change the directory.
 UINT GetWindowsDirectoryA(LPSTR buffer, UINT size);
 
 void OutputDebugStringA(LPCSTR text);

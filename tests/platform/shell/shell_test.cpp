@@ -191,6 +191,76 @@ TEST_F(ShellTest, FailuresComeBackAtOrBelow32)
     EXPECT_EQ(Arguments().size(), 1u);
 }
 
+// A program that another user could have put in place, or could change,
+// is not started: the directory it lies in (or one above it, unless
+// sticky), the file itself, or where a link to it leads.
+TEST_F(ShellTest, AProgramAnotherUserCouldChangeIsNotStarted)
+{
+    const bool root = geteuid() == 0;
+    auto make_dir = [&](const std::string &name, mode_t mode) {
+        const std::string path = dir + "/" + name;
+        EXPECT_EQ(mkdir(path.c_str(), 0700), 0);
+        EXPECT_EQ(chmod(path.c_str(), mode), 0);
+        return path;
+    };
+    const std::string open = make_dir("open", 0777);
+    const std::string sticky = make_dir("sticky", 01777);
+    const std::string group = make_dir("group", 0770);
+    const std::string mine = make_dir("sticky/mine", 0700);
+    const std::string planted = make_dir("open/planted", 0700);
+    ASSERT_TRUE(Copy(Probe(), open + "/tool"));
+    ASSERT_TRUE(Copy(Probe(), group + "/tool"));
+    ASSERT_TRUE(Copy(Probe(), planted + "/tool"));
+    ASSERT_TRUE(Copy(Probe(), mine + "/tool"));
+    ASSERT_TRUE(Copy(Probe(), windir + "/writable-tool"));
+    ASSERT_EQ(chmod((windir + "/writable-tool").c_str(), 0777), 0);
+    ASSERT_TRUE(Copy(Probe(), windir + "/their-tool"));
+    ASSERT_EQ(symlink((open + "/tool").c_str(), (windir + "/linked-tool").c_str()), 0);
+    if (root) {
+        ASSERT_EQ(chown((windir + "/their-tool").c_str(), 65534, 65534), 0);
+    }
+    struct {
+        const char *what;
+        std::string program;
+        bool started;
+    } cases[] = {
+        {"in a directory everyone can write", open + "/tool", false},
+        {"in a directory the group can write", group + "/tool", false},
+        {"below a directory everyone can write", planted + "/tool", false},
+        {"writable by everyone", windir + "/writable-tool", false},
+        {"another user's", windir + "/their-tool", !root},
+        {"a link to one in a directory everyone can write", windir + "/linked-tool", false},
+        {"this user's own below a sticky directory", mine + "/tool", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        unlink(out.c_str());
+        const intptr_t code = Code(ShellExecuteA(nullptr, "open", c.program.c_str(), nullptr, nullptr, 5));
+        if (c.started) {
+            EXPECT_GT(code, 32);
+            EXPECT_EQ(Arguments().size(), 1u);
+        } else {
+            EXPECT_EQ(code, SE_ERR_ACCESSDENIED);
+        }
+    }
+}
+
+// With the Windows directory writable by everyone there is none, so a
+// program planted there is neither taken from it nor looked for beside
+// the running program in its stead.
+TEST_F(ShellTest, NothingStartsFromAWindowsDirectoryEveryoneCanWrite)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "planting another user's program takes root";
+    ASSERT_EQ(chmod(windir.c_str(), 01777), 0);
+    ASSERT_TRUE(Copy(Probe(), windir + "/shell_probe"));
+    ASSERT_EQ(chown((windir + "/shell_probe").c_str(), 65534, 65534), 0);
+    const std::string path = windir + "\\shell_probe.exe";
+    EXPECT_LE(Code(ShellExecuteA(nullptr, "open", path.c_str(), nullptr, nullptr, 5)), 32);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_NE(access(out.c_str(), F_OK), 0) << "a program was started";
+}
+
 // Children of this process that have ended but were never reaped.
 int Zombies()
 {

@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# Without HOME the home directory comes from the user database, and a
+# Windows directory that another user could change is never used: nothing
+# is made in a shared place, and nothing planted there is started. Runs
+# the build tree's launcher and game headless, closed at the About dialog
+# (after "Configure minigame" where a planted tool waits).
+#   home_test.sh BUILD_DIR
+set -euo pipefail
+build=$(cd "$1" && pwd)
+launcher=$build/vexmoor
+game=$build/vexmoor_mg
+work=$(mktemp -d "${TMPDIR:-/tmp}/vx_home_XXXXXX")
+trap 'rm -rf "$work"' EXIT
+failed=0
+fail() {
+  echo "home test: $*" >&2
+  failed=1
+}
+headless=(SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy QT_QPA_PLATFORM=offscreen ALSOFT_DRIVERS=null)
+unset_all=(-u HOME -u VEXMOOR_WINDIR -u XDG_DATA_HOME)
+
+# The user database names $work/home: the launcher makes the Windows
+# directory there, for this user alone.
+mkdir -p "$work/bin" "$work/tmp"
+cat >"$work/bin/getent" <<EOF
+#!/bin/sh
+[ "\$1" = passwd ] && [ "\$2" = "$(id -u)" ] && echo "player:x:$(id -u):$(id -g)::$work/home:/bin/sh"
+EOF
+chmod 755 "$work/bin/getent"
+mkdir -m 700 "$work/home"
+env "${unset_all[@]}" PATH="$work/bin:$PATH" TMPDIR="$work/tmp" "${headless[@]}" VX_TEST_DIALOG_CLICKS=1007 \
+  timeout 120 "$launcher" >"$work/out" 2>&1 || fail "with HOME unset the launcher ended with an error: $(cat "$work/out")"
+windir=$work/home/.local/share/vexmoor
+[ -L "$windir/kelvara.pak" ] || fail "with HOME unset no Windows directory in the database's home"
+[ "$(stat -c %a "$windir" 2>/dev/null)" = 700 ] || fail "the Windows directory is not the user's alone"
+
+# A Windows directory everyone can write, with a tool planted by another
+# user: the launcher refuses it and the game neither uses it nor starts the
+# tool.
+shared=$work/shared
+mkdir "$shared"
+chmod 1777 "$shared"
+cat >"$shared/vx_mg_config" <<EOF
+#!/bin/sh
+touch "$work/planted-ran"
+EOF
+chmod 755 "$shared/vx_mg_config"
+[ "$(id -u)" -ne 0 ] || chown 65534:65534 "$shared/vx_mg_config"
+if env -u XDG_DATA_HOME VEXMOOR_WINDIR="$shared" HOME="$work/home" TMPDIR="$work/tmp" "${headless[@]}" \
+  VX_TEST_DIALOG_CLICKS=1006,1007 timeout 120 "$launcher" >"$work/out" 2>&1; then
+  fail "the launcher used a directory everyone can write"
+fi
+grep -qx "vexmoor: no Windows directory: $shared can be changed by another user" "$work/out" ||
+  fail "the launcher did not say why: $(cat "$work/out")"
+[ ! -e "$shared/kelvara.pak" ] && [ ! -e "$shared/vx_config" ] || fail "the launcher made links in the shared directory"
+(cd "$work" && env -u XDG_DATA_HOME VEXMOOR_WINDIR="$shared" HOME="$work/home" TMPDIR="$work/tmp" "${headless[@]}" \
+  VX_TEST_DIALOG_CLICKS=1006,1007 timeout 120 "$game" >"$work/out" 2>&1) ||
+  fail "the game ended with an error: $(cat "$work/out")"
+sleep 1
+[ ! -e "$work/planted-ran" ] || fail "the game started the tool planted in the shared directory"
+[ ! -e "$shared/kelvara.pak" ] || fail "the game made its pack in the shared directory"
+grep -q "no Windows directory: $shared can be changed by another user" "$work/out" ||
+  fail "the game did not say why: $(cat "$work/out")"
+
+# As a user whose database entry names a home that is not there (nobody's
+# /nonexistent), with HOME unset: the launcher and the game say so in one
+# line and make nothing in a shared place.
+if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
+  chmod 711 "$work"
+  mkdir "$work/nobody"
+  chown 65534:65534 "$work/nobody"
+  as_nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+  shared_was_there=0
+  [ ! -e /tmp/vexmoor ] || shared_was_there=1
+  if (cd "$work/nobody" && "${as_nobody[@]}" env "${unset_all[@]}" TMPDIR="$work/nobody" "${headless[@]}" \
+    VX_TEST_DIALOG_CLICKS=1006,1007 timeout 120 "$launcher" >"$work/out" 2>&1); then
+    fail "without a home directory the launcher went on"
+  fi
+  [ "$(grep -c . "$work/out")" = 1 ] && grep -q "^vexmoor: no Windows directory: this user has no home directory" \
+    "$work/out" || fail "without a home directory the launcher did not say so in one line: $(cat "$work/out")"
+  (cd "$work/nobody" && "${as_nobody[@]}" env "${unset_all[@]}" TMPDIR="$work/nobody" "${headless[@]}" \
+    VX_TEST_DIALOG_CLICKS=1006,1007 timeout 120 "$game" >"$work/out" 2>&1) ||
+    fail "without a home directory the game ended with an error: $(cat "$work/out")"
+  [ "$(grep -c "no Windows directory" "$work/out")" = 1 ] ||
+    fail "without a home directory the game did not say so once: $(cat "$work/out")"
+  [ $shared_was_there -eq 1 ] || [ ! -e /tmp/vexmoor ] || fail "a Windows directory was made in /tmp"
+else
+  echo "home test: not root: the case of a user without a home directory is left out"
+fi
+[ $failed -eq 0 ] || exit 1
+echo "home test: passed"
