@@ -53,6 +53,9 @@ int main(int argc, char **argv)
     std::printf("cores usable: %d\n", CPU_COUNT(&set));
     const vxd3d::SpanKernel chosen = vxd3d::ChosenSpanKernel();
     std::printf("span kernel chosen: %s\n", vxd3d::SpanKernelName(chosen));
+    double gather_ns, loads_ns;
+    if (vxd3d::TrialSpanFetches(gather_ns, loads_ns))
+        std::printf("AVX2 fetch trial (once more): gather %.1f us, loads %.1f us\n", gather_ns / 1000, loads_ns / 1000);
     std::vector<vxd3d::SpanKernel> kernels;
     if (std::getenv("VX_SIMD")) {
         kernels.push_back(chosen);

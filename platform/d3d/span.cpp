@@ -114,6 +114,14 @@ std::atomic<int> g_current{kChosen};
 
 bool SpanKernelRuns(SpanKernel k) { return CpuHas(k); }
 
+bool TrialSpanFetches(double &gather_ns, double &loads_ns)
+{
+    if (!CpuHas(SpanKernel::Avx2Gather))
+        return false;
+    TrialFetches(gather_ns, loads_ns);
+    return true;
+}
+
 const char *SpanKernelName(SpanKernel k)
 {
     switch (k) {

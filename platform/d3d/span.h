@@ -81,6 +81,9 @@ SpanKernel ChosenSpanKernel();
 // Count goes back to the chosen one. Only between frames.
 void UseSpanKernel(SpanKernel k);
 SpanKernel CurrentSpanKernel();
+// The trial: the best time of each AVX2 fetch on its span (false when the
+// processor has no AVX2).
+bool TrialSpanFetches(double &gather_ns, double &loads_ns);
 
 // tex: 0 none, 1 point, 2 bilinear; blend: 0 none, 1 ONE/ONE,
 // 2 SRCALPHA/INVSRCALPHA; depth: 0 none, 2 or 4 bytes. Null when the
