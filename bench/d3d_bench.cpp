@@ -8,6 +8,8 @@
 // kernel it names is timed.
 #include <sched.h>
 
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -21,6 +23,17 @@
 #include "bench/d3d_reference_scene.h"
 #include "platform/d3d/room_memory.h"
 #include "platform/d3d/span.h"
+
+namespace {
+// The process's processor time (all its threads): on one thread, a frame's
+// time less what the system took the core away for.
+double CpuMs()
+{
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+}  // namespace
 
 int main(int argc, char **argv)
 {
@@ -66,9 +79,10 @@ int main(int argc, char **argv)
         if (kernels.empty())
             kernels.push_back(chosen);
     }
-    // The median frame, its fps, and the fastest frame (the least disturbed
-    // by other work on a shared machine).
-    std::printf("%-14s %-14s %-10s %10s %10s %10s\n", "device", "kernel", "size", "ms/frame", "fps", "min ms");
+    // The median frame, its fps, the fastest frame (the least disturbed by
+    // other work on a shared machine) and the median frame's processor time.
+    std::printf("%-14s %-14s %-10s %10s %10s %10s %10s\n", "device", "kernel", "size", "ms/frame", "fps", "min ms",
+                "cpu ms");
     struct Size {
         int w, h;
     } sizes[] = {{800, 600}, {1024, 768}, {1920, 1080}};
@@ -80,16 +94,20 @@ int main(int argc, char **argv)
     auto time_frames = [&](auto &scene, const char *name, const Size &s) {
         for (int i = 0; i < 3; ++i)
             scene.Frame();
-        std::vector<double> times;
+        std::vector<double> times, cpu;
         for (int i = 0; i < frames; ++i) {
+            const double c0 = CpuMs();
             auto t0 = std::chrono::steady_clock::now();
             scene.Frame();
             times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+            cpu.push_back(CpuMs() - c0);
         }
         std::sort(times.begin(), times.end());
+        std::sort(cpu.begin(), cpu.end());
         double ms = times[times.size() / 2];
-        std::printf("%-14s %-14s %4dx%-5d %10.2f %10.1f %10.2f\n", name,
-                    vxd3d::SpanKernelName(vxd3d::CurrentSpanKernel()), s.w, s.h, ms, 1000.0 / ms, times.front());
+        std::printf("%-14s %-14s %4dx%-5d %10.2f %10.1f %10.2f %10.2f\n", name,
+                    vxd3d::SpanKernelName(vxd3d::CurrentSpanKernel()), s.w, s.h, ms, 1000.0 / ms, times.front(),
+                    cpu[cpu.size() / 2]);
     };
     const bool reference = !scene_name || !std::strcmp(scene_name, "reference");
     const bool explosion = !scene_name || !std::strcmp(scene_name, "explosion");

@@ -7,11 +7,16 @@
 // states in the same order, the same timing (median of the frames, each
 // waited for to the end).
 // Usage: vx_bench_gl [--frames N] [--size WxH] [--png file.png]
+// The platform's Windows names first: OpenGL's headers keep its APIENTRY.
+#include "bench/d3d_png.h"
+#include "bench/d3d_reference_scene.h"
+
 #define GL_GLEXT_PROTOTYPES 1
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <GL/gl.h>
 #include <GL/glext.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -20,9 +25,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
-
-#include "bench/d3d_png.h"
-#include "bench/d3d_reference_scene.h"
 
 namespace {
 
@@ -274,6 +276,14 @@ private:
     D3DMATRIX proj_, view_;
 };
 
+// The process's processor time, all its threads (llvmpipe's among them).
+double CpuMs()
+{
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -306,7 +316,7 @@ int main(int argc, char **argv)
         return 1;
     }
     std::printf("renderer: %s\n", (const char *)glGetString(GL_RENDERER));
-    std::printf("%-14s %-10s %10s %10s %10s\n", "renderer", "size", "ms/frame", "fps", "min ms");
+    std::printf("%-14s %-10s %10s %10s %10s %10s\n", "renderer", "size", "ms/frame", "fps", "min ms", "cpu ms");
     const int sizes[3][2] = {{800, 600}, {1024, 768}, {1920, 1080}};
     for (const auto &s : sizes) {
         if (only_w && (s[0] != only_w || s[1] != only_h))
@@ -318,15 +328,19 @@ int main(int argc, char **argv)
         }
         for (int i = 0; i < 3; ++i)
             scene.Frame();
-        std::vector<double> times;
+        std::vector<double> times, cpu;
         for (int i = 0; i < frames; ++i) {
+            const double c0 = CpuMs();
             const auto t0 = std::chrono::steady_clock::now();
             scene.Frame();
             times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+            cpu.push_back(CpuMs() - c0);
         }
         std::sort(times.begin(), times.end());
+        std::sort(cpu.begin(), cpu.end());
         const double ms = times[times.size() / 2];
-        std::printf("%-14s %4dx%-5d %10.2f %10.1f %10.2f\n", "OpenGL", s[0], s[1], ms, 1000.0 / ms, times.front());
+        std::printf("%-14s %4dx%-5d %10.2f %10.1f %10.2f %10.2f\n", "OpenGL", s[0], s[1], ms, 1000.0 / ms,
+                    times.front(), cpu[cpu.size() / 2]);
         if (png && s[0] == 800)
             vxbench::WritePng(png, scene.Pixels(), s[0], s[1]);
     }

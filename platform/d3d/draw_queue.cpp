@@ -247,12 +247,13 @@ void DrawQueue::Finish(BandPool *pool)
     for (ContentBoundCache &b : bounds_)
         b.Clear();
     // The jobs go to the team by reference: a std::function holding one of
-    // these lambdas would allocate every frame.
+    // these lambdas would allocate every frame. The largest draws are
+    // claimed first, so that a large one taken last does not leave the
+    // others waiting (a small frame has few draws to even it out).
     std::atomic<size_t> next_command{0};
     const auto transform = [&](int member, int) {
-        for (size_t k = next_command.fetch_add(1); k < commands_.size(); k = next_command.fetch_add(1))
-            if (commands_[k].kind != Kind::Clear)
-                Transform(commands_[k], scratch_[(size_t)member]);
+        for (size_t k = next_command.fetch_add(1); k < draws; k = next_command.fetch_add(1))
+            Transform(*ranked[k], scratch_[(size_t)member]);
     };
     if (team && draws > 1)
         pool->Run(std::ref(transform));
