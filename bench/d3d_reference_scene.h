@@ -17,7 +17,225 @@
 
 namespace vxbench {
 
-class ReferenceScene {
+// What the frame holds, whatever draws it: meshes, texels, materials and
+// placements (the OpenGL version of the benchmark draws the same).
+struct ReferenceContent {
+    struct Mesh {
+        std::vector<D3DVERTEX> v;
+        std::vector<WORD> idx;
+    };
+    struct Sprite {
+        D3DVECTOR centre;
+        float size;
+        D3DMATRIX world;
+        D3DMATERIAL7 material;
+        D3DVERTEX quad[4];
+    };
+
+    unsigned seed_ = 20240601u;
+
+    float Rand()
+    {
+        seed_ = seed_ * 1664525u + 1013904223u;
+        return (float)(seed_ >> 8) / 16777216.0f;
+    }
+
+    static uint32_t Argb(float a, float r, float g, float b)
+    {
+        auto c = [](float v) { return (uint32_t)(v < 0 ? 0 : v > 1 ? 255 : v * 255.0f); };
+        return c(a) << 24 | c(r) << 16 | c(g) << 8 | c(b);
+    }
+
+    // A sphere of `rings` x `segments` quads; faces outward, or inward for
+    // a sky seen from inside. `bump` roughens the surface (asteroids).
+    Mesh Sphere(int rings, int segments, float radius, bool inward, float squash = 1.0f, float bump = 0.0f)
+    {
+        Mesh m;
+        const float pi = 3.14159265f;
+        for (int r = 0; r <= rings; ++r) {
+            float th = pi * r / rings;
+            for (int s = 0; s <= segments; ++s) {
+                float ph = 2 * pi * s / segments;
+                D3DVECTOR n(std::sin(th) * std::cos(ph), std::cos(th), std::sin(th) * std::sin(ph));
+                float k = radius * (1.0f + bump * (std::sin(5 * th + 1.3f) * std::cos(3 * ph) * 0.5f +
+                                                   std::sin(11 * ph + th) * 0.3f));
+                D3DVECTOR p(n.x * k, n.y * k * squash, n.z * k);
+                D3DVECTOR nn = inward ? -n : n;
+                m.v.push_back(D3DVERTEX(p, nn, (float)s / segments, (float)r / rings));
+            }
+        }
+        for (int r = 0; r < rings; ++r)
+            for (int s = 0; s < segments; ++s) {
+                WORD a = (WORD)(r * (segments + 1) + s), b = (WORD)(a + 1), c = (WORD)(a + segments + 1),
+                     d = (WORD)(c + 1);
+                WORD tri[2][3] = {{a, b, d}, {a, d, c}};
+                for (auto &t : tri) {
+                    D3DVECTOR p0(m.v[t[0]].x, m.v[t[0]].y, m.v[t[0]].z), p1(m.v[t[1]].x, m.v[t[1]].y, m.v[t[1]].z),
+                        p2(m.v[t[2]].x, m.v[t[2]].y, m.v[t[2]].z);
+                    D3DVECTOR cr = CrossProduct(p1 - p0, p2 - p0);
+                    D3DVECTOR mid = p0 + p1 + p2;
+                    // Clockwise as seen from the side the face shows.
+                    bool outward = DotProduct(cr, mid) > 0;
+                    if (outward == inward)
+                        std::swap(t[1], t[2]);
+                    m.idx.insert(m.idx.end(), t, t + 3);
+                }
+            }
+        return m;
+    }
+
+    static D3DMATERIAL7 Material(float r, float g, float b, float er = 0, float eg = 0, float eb = 0)
+    {
+        D3DMATERIAL7 m;
+        D3DUtil_InitMaterial(m, r, g, b, 1.0f);
+        m.emissive = {er, eg, eb, 0.0f};
+        return m;
+    }
+
+    // The textures, 32-bit ARGB, their sizes and texels (0xAARRGGBB).
+    enum Tex { kBackdrop, kPlanet, kCloud, kShip, kRock, kFlare, kHud, kTexCount };
+    struct Size {
+        int w, h;
+    };
+    static Size TexSize(int t)
+    {
+        switch (t) {
+        case kBackdrop: return {512, 512};
+        case kPlanet: return {1024, 512};
+        case kCloud: return {1024, 512};
+        case kShip: return {256, 256};
+        case kRock: return {256, 256};
+        case kFlare: return {64, 64};
+        case kHud: return {256, 64};
+        default: return {1, 1};
+        }
+    }
+    static uint32_t Texel(int t, int x, int y)
+    {
+        switch (t) {
+        case kBackdrop: {
+            unsigned h = (unsigned)(x * 73856093u) ^ (unsigned)(y * 19349663u);
+            h = (h ^ (h >> 13)) * 0x5bd1e995u;
+            float neb = 0.08f + 0.06f * std::sin(x * 0.031f) * std::cos(y * 0.027f);
+            float star = ((h >> 24) > 250) ? 0.9f : 0.0f;
+            return Argb(1, neb * 0.5f + star, neb * 0.3f + star, neb + star);
+        }
+        case kPlanet: {
+            float land = std::sin(x * 0.02f) * std::cos(y * 0.035f) + std::sin(x * 0.051f + y * 0.013f) * 0.5f;
+            return land > 0.2f ? Argb(1, 0.35f + 0.2f * land, 0.45f, 0.2f) : Argb(1, 0.05f, 0.2f, 0.55f + 0.1f * land);
+        }
+        case kCloud: {
+            float c = std::sin(x * 0.043f + std::sin(y * 0.07f) * 2) * std::cos(y * 0.029f);
+            float a = c > 0.3f ? (c - 0.3f) * 1.4f : 0.0f;
+            return Argb(a, 1, 1, 1);
+        }
+        case kShip: {
+            bool panel = ((x / 16) + (y / 16)) & 1;
+            return Argb(1, panel ? 0.7f : 0.55f, panel ? 0.72f : 0.6f, panel ? 0.8f : 0.62f);
+        }
+        case kRock: {
+            float v = 0.35f + 0.15f * std::sin(x * 0.21f) * std::cos(y * 0.17f) + 0.1f * std::sin((x + y) * 0.5f);
+            return Argb(1, v, v * 0.9f, v * 0.8f);
+        }
+        case kFlare: {
+            float dx = (x - 31.5f) / 32, dy = (y - 31.5f) / 32, d = std::sqrt(dx * dx + dy * dy);
+            float v = d >= 1 ? 0 : (1 - d) * (1 - d);
+            return Argb(v, v, v, v);
+        }
+        case kHud: {
+            bool edge = x < 2 || y < 2 || x > 253 || y > 61 || (y > 28 && y < 36 && x > 20 && x < 200);
+            return edge ? Argb(1, 1, 1, 1) : Argb(1, 0.1f, 0.1f, 0.1f);
+        }
+        default: return 0;
+        }
+    }
+
+    ReferenceContent() { Build(); }
+
+    void Build()
+    {
+        backdrop_ = Sphere(24, 48, 20000.0f, true);       // 2304 triangles
+        planet_ = Sphere(40, 80, 7000.0f, false);          // 6400 triangles
+        ship_ = Sphere(20, 25, 60.0f, false, 0.45f, 0.15f);  // 1000 triangles
+
+        white_ = Material(1, 1, 1);
+        hull_ = Material(0.9f, 0.9f, 0.95f);
+        rock_ = Material(0.8f, 0.75f, 0.7f);
+        hud_ = Material(0, 1, 0, 0, 1, 0);
+
+        // Stars: four clusters on a sphere of radius 7000 round the eye.
+        for (int c = 0; c < 4; ++c) {
+            std::vector<D3DVERTEX> cl;
+            for (int i = 0; i < 500; ++i) {
+                D3DVECTOR d(Rand() * 2 - 1, Rand() * 2 - 1, Rand() * 2 - 1);
+                if (Magnitude(d) < 0.01f)
+                    d = D3DVECTOR(0, 0, 1);
+                d = Normalize(d) * 7000.0f;
+                cl.push_back(D3DVERTEX(d, D3DVECTOR(0, 0, 0), 0, 0));
+            }
+            star_clusters_.push_back(cl);
+            float b = 0.4f + 0.2f * c;
+            star_materials_.push_back(Material(0, 0, 0, b, b, b));
+            star_materials_.back().ambient = {b, b, b, 1};
+        }
+
+        // Ships ahead of the eye, turned various ways.
+        for (int i = 0; i < 12; ++i) {
+            D3DMATRIX rot, tr;
+            D3DUtil_SetRotateYMatrix(rot, Rand() * 6.283f);
+            D3DVECTOR p((Rand() * 2 - 1) * 500, (Rand() * 2 - 1) * 300, 600 + Rand() * 2400);
+            D3DUtil_SetTranslateMatrix(tr, p);
+            ships_.push_back(rot * tr);
+        }
+        // Asteroids carry their size in their vertices (a scaled world
+        // matrix would shorten the normals and darken them).
+        for (int i = 0; i < 20; ++i) {
+            D3DMATRIX rot, tr;
+            asteroid_meshes_.push_back(Sphere(10, 12, 30 + Rand() * 120, false, 1.0f, 0.35f));
+            D3DUtil_SetRotateXMatrix(rot, Rand() * 6.283f);
+            D3DVECTOR p((Rand() * 2 - 1) * 3000, (Rand() * 2 - 1) * 2000, 1500 + Rand() * 6000);
+            D3DUtil_SetTranslateMatrix(tr, p);
+            asteroids_.push_back(rot * tr);
+        }
+        // Sprites: flat squares facing the eye (which looks along +z).
+        for (int i = 0; i < 200; ++i) {
+            Sprite s;
+            s.size = 15 + Rand() * 45;
+            s.centre = D3DVECTOR((Rand() * 2 - 1) * 1400, (Rand() * 2 - 1) * 1000, 800 + Rand() * 3500);
+            D3DUtil_SetTranslateMatrix(s.world, s.centre);
+            s.material = Material(0, 0, 0, 0.3f + 0.7f * Rand(), 0.3f + 0.5f * Rand(), 0.2f * Rand());
+            float z = s.size;
+            s.quad[0] = D3DVERTEX(D3DVECTOR(-z, -z, 0), D3DVECTOR(0, 0, -1), 0, 1);
+            s.quad[1] = D3DVERTEX(D3DVECTOR(-z, z, 0), D3DVECTOR(0, 0, -1), 0, 0);
+            s.quad[2] = D3DVERTEX(D3DVECTOR(z, -z, 0), D3DVECTOR(0, 0, -1), 1, 1);
+            s.quad[3] = D3DVERTEX(D3DVECTOR(z, z, 0), D3DVECTOR(0, 0, -1), 1, 0);
+            sprites_.push_back(s);
+        }
+        // HUD: four boards at distance 750.
+        float pos[4][2] = {{-280, 230}, {150, 230}, {-280, -240}, {150, -240}};
+        for (auto &p : pos) {
+            D3DMATRIX tr;
+            D3DUtil_SetTranslateMatrix(tr, p[0], p[1], 750);
+            hud_quads_.push_back(tr);
+        }
+        hud_quad_[0] = D3DVERTEX(D3DVECTOR(0, -32, 0), D3DVECTOR(0, 0, -1), 0, 1);
+        hud_quad_[1] = D3DVERTEX(D3DVECTOR(0, 32, 0), D3DVECTOR(0, 0, -1), 0, 0);
+        hud_quad_[2] = D3DVERTEX(D3DVECTOR(128, -32, 0), D3DVECTOR(0, 0, -1), 1, 1);
+        hud_quad_[3] = D3DVERTEX(D3DVECTOR(128, 32, 0), D3DVECTOR(0, 0, -1), 1, 0);
+    }
+
+    Mesh backdrop_, planet_, ship_;
+    std::vector<Mesh> asteroid_meshes_;
+    D3DMATERIAL7 white_, hull_, rock_, hud_;
+    std::vector<std::vector<D3DVERTEX>> star_clusters_;
+    std::vector<D3DMATERIAL7> star_materials_;
+    std::vector<D3DMATRIX> ships_, asteroids_;
+    std::vector<Sprite> sprites_;
+    std::vector<D3DMATRIX> hud_quads_;
+    D3DVERTEX hud_quad_[4];
+};
+
+class ReferenceScene : private ReferenceContent {
 public:
     // bits: 32 for an X8R8G8B8 target, 16 for R5G6B5.
     ReferenceScene(int width, int height, const GUID &device, int bits = 32) : w_(width), h_(height)
@@ -29,7 +247,9 @@ public:
         dev_ = made_.dev;
         if (failed)
             return;
-        Build();
+        for (int t = 0; t < kTexCount; ++t)
+            *textures_[t] = vxd3dtarget::MakeTexture(dd_, TexSize(t).w, TexSize(t).h, vxd3dtarget::Argb8888(),
+                                                     [t](int x, int y) { return Texel(t, x, y); });
         SetupScene();
     }
 
@@ -163,192 +383,10 @@ public:
     }
 
 private:
-    struct Mesh {
-        std::vector<D3DVERTEX> v;
-        std::vector<WORD> idx;
-    };
-    struct Sprite {
-        D3DVECTOR centre;
-        float size;
-        D3DMATRIX world;
-        D3DMATERIAL7 material;
-        D3DVERTEX quad[4];
-    };
-
-    float Rand()
-    {
-        seed_ = seed_ * 1664525u + 1013904223u;
-        return (float)(seed_ >> 8) / 16777216.0f;
-    }
-
-    template <class Fn>
-    IDirectDrawSurface7 *Texture(int w, int h, Fn texel)
-    {
-        return vxd3dtarget::MakeTexture(dd_, w, h, vxd3dtarget::Argb8888(), texel);
-    }
-
-    static uint32_t Argb(float a, float r, float g, float b)
-    {
-        auto c = [](float v) { return (uint32_t)(v < 0 ? 0 : v > 1 ? 255 : v * 255.0f); };
-        return c(a) << 24 | c(r) << 16 | c(g) << 8 | c(b);
-    }
-
-    // A sphere of `rings` x `segments` quads; faces outward, or inward for
-    // a sky seen from inside. `bump` roughens the surface (asteroids).
-    Mesh Sphere(int rings, int segments, float radius, bool inward, float squash = 1.0f, float bump = 0.0f)
-    {
-        Mesh m;
-        const float pi = 3.14159265f;
-        for (int r = 0; r <= rings; ++r) {
-            float th = pi * r / rings;
-            for (int s = 0; s <= segments; ++s) {
-                float ph = 2 * pi * s / segments;
-                D3DVECTOR n(std::sin(th) * std::cos(ph), std::cos(th), std::sin(th) * std::sin(ph));
-                float k = radius * (1.0f + bump * (std::sin(5 * th + 1.3f) * std::cos(3 * ph) * 0.5f +
-                                                   std::sin(11 * ph + th) * 0.3f));
-                D3DVECTOR p(n.x * k, n.y * k * squash, n.z * k);
-                D3DVECTOR nn = inward ? -n : n;
-                m.v.push_back(D3DVERTEX(p, nn, (float)s / segments, (float)r / rings));
-            }
-        }
-        for (int r = 0; r < rings; ++r)
-            for (int s = 0; s < segments; ++s) {
-                WORD a = (WORD)(r * (segments + 1) + s), b = (WORD)(a + 1), c = (WORD)(a + segments + 1),
-                     d = (WORD)(c + 1);
-                WORD tri[2][3] = {{a, b, d}, {a, d, c}};
-                for (auto &t : tri) {
-                    D3DVECTOR p0(m.v[t[0]].x, m.v[t[0]].y, m.v[t[0]].z), p1(m.v[t[1]].x, m.v[t[1]].y, m.v[t[1]].z),
-                        p2(m.v[t[2]].x, m.v[t[2]].y, m.v[t[2]].z);
-                    D3DVECTOR cr = CrossProduct(p1 - p0, p2 - p0);
-                    D3DVECTOR mid = p0 + p1 + p2;
-                    // Clockwise as seen from the side the face shows.
-                    bool outward = DotProduct(cr, mid) > 0;
-                    if (outward == inward)
-                        std::swap(t[1], t[2]);
-                    m.idx.insert(m.idx.end(), t, t + 3);
-                }
-            }
-        return m;
-    }
-
     void DrawMesh(Mesh &m)
     {
         dev_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, D3DFVF_VERTEX, m.v.data(), (DWORD)m.v.size(), m.idx.data(),
                                    (DWORD)m.idx.size(), 0);
-    }
-
-    static D3DMATERIAL7 Material(float r, float g, float b, float er = 0, float eg = 0, float eb = 0)
-    {
-        D3DMATERIAL7 m;
-        D3DUtil_InitMaterial(m, r, g, b, 1.0f);
-        m.emissive = {er, eg, eb, 0.0f};
-        return m;
-    }
-
-    void Build()
-    {
-        backdrop_ = Sphere(24, 48, 20000.0f, true);       // 2304 triangles
-        planet_ = Sphere(40, 80, 7000.0f, false);          // 6400 triangles
-        ship_ = Sphere(20, 25, 60.0f, false, 0.45f, 0.15f);  // 1000 triangles
-
-        backdrop_tex_ = Texture(512, 512, [&](int x, int y) {
-            unsigned h = (unsigned)(x * 73856093u) ^ (unsigned)(y * 19349663u);
-            h = (h ^ (h >> 13)) * 0x5bd1e995u;
-            float neb = 0.08f + 0.06f * std::sin(x * 0.031f) * std::cos(y * 0.027f);
-            float star = ((h >> 24) > 250) ? 0.9f : 0.0f;
-            return Argb(1, neb * 0.5f + star, neb * 0.3f + star, neb + star);
-        });
-        planet_tex_ = Texture(1024, 512, [&](int x, int y) {
-            float land = std::sin(x * 0.02f) * std::cos(y * 0.035f) + std::sin(x * 0.051f + y * 0.013f) * 0.5f;
-            return land > 0.2f ? Argb(1, 0.35f + 0.2f * land, 0.45f, 0.2f) : Argb(1, 0.05f, 0.2f, 0.55f + 0.1f * land);
-        });
-        cloud_tex_ = Texture(1024, 512, [&](int x, int y) {
-            float c = std::sin(x * 0.043f + std::sin(y * 0.07f) * 2) * std::cos(y * 0.029f);
-            float a = c > 0.3f ? (c - 0.3f) * 1.4f : 0.0f;
-            return Argb(a, 1, 1, 1);
-        });
-        ship_tex_ = Texture(256, 256, [&](int x, int y) {
-            bool panel = ((x / 16) + (y / 16)) & 1;
-            return Argb(1, panel ? 0.7f : 0.55f, panel ? 0.72f : 0.6f, panel ? 0.8f : 0.62f);
-        });
-        rock_tex_ = Texture(256, 256, [&](int x, int y) {
-            float v = 0.35f + 0.15f * std::sin(x * 0.21f) * std::cos(y * 0.17f) + 0.1f * std::sin((x + y) * 0.5f);
-            return Argb(1, v, v * 0.9f, v * 0.8f);
-        });
-        flare_tex_ = Texture(64, 64, [&](int x, int y) {
-            float dx = (x - 31.5f) / 32, dy = (y - 31.5f) / 32, d = std::sqrt(dx * dx + dy * dy);
-            float v = d >= 1 ? 0 : (1 - d) * (1 - d);
-            return Argb(v, v, v, v);
-        });
-        hud_tex_ = Texture(256, 64, [&](int x, int y) {
-            bool edge = x < 2 || y < 2 || x > 253 || y > 61 || (y > 28 && y < 36 && x > 20 && x < 200);
-            return edge ? Argb(1, 1, 1, 1) : Argb(1, 0.1f, 0.1f, 0.1f);
-        });
-
-        white_ = Material(1, 1, 1);
-        hull_ = Material(0.9f, 0.9f, 0.95f);
-        rock_ = Material(0.8f, 0.75f, 0.7f);
-        hud_ = Material(0, 1, 0, 0, 1, 0);
-
-        // Stars: four clusters on a sphere of radius 7000 round the eye.
-        for (int c = 0; c < 4; ++c) {
-            std::vector<D3DVERTEX> cl;
-            for (int i = 0; i < 500; ++i) {
-                D3DVECTOR d(Rand() * 2 - 1, Rand() * 2 - 1, Rand() * 2 - 1);
-                if (Magnitude(d) < 0.01f)
-                    d = D3DVECTOR(0, 0, 1);
-                d = Normalize(d) * 7000.0f;
-                cl.push_back(D3DVERTEX(d, D3DVECTOR(0, 0, 0), 0, 0));
-            }
-            star_clusters_.push_back(cl);
-            float b = 0.4f + 0.2f * c;
-            star_materials_.push_back(Material(0, 0, 0, b, b, b));
-            star_materials_.back().ambient = {b, b, b, 1};
-        }
-
-        // Ships ahead of the eye, turned various ways.
-        for (int i = 0; i < 12; ++i) {
-            D3DMATRIX rot, tr;
-            D3DUtil_SetRotateYMatrix(rot, Rand() * 6.283f);
-            D3DVECTOR p((Rand() * 2 - 1) * 500, (Rand() * 2 - 1) * 300, 600 + Rand() * 2400);
-            D3DUtil_SetTranslateMatrix(tr, p);
-            ships_.push_back(rot * tr);
-        }
-        // Asteroids carry their size in their vertices (a scaled world
-        // matrix would shorten the normals and darken them).
-        for (int i = 0; i < 20; ++i) {
-            D3DMATRIX rot, tr;
-            asteroid_meshes_.push_back(Sphere(10, 12, 30 + Rand() * 120, false, 1.0f, 0.35f));
-            D3DUtil_SetRotateXMatrix(rot, Rand() * 6.283f);
-            D3DVECTOR p((Rand() * 2 - 1) * 3000, (Rand() * 2 - 1) * 2000, 1500 + Rand() * 6000);
-            D3DUtil_SetTranslateMatrix(tr, p);
-            asteroids_.push_back(rot * tr);
-        }
-        // Sprites: flat squares facing the eye (which looks along +z).
-        for (int i = 0; i < 200; ++i) {
-            Sprite s;
-            s.size = 15 + Rand() * 45;
-            s.centre = D3DVECTOR((Rand() * 2 - 1) * 1400, (Rand() * 2 - 1) * 1000, 800 + Rand() * 3500);
-            D3DUtil_SetTranslateMatrix(s.world, s.centre);
-            s.material = Material(0, 0, 0, 0.3f + 0.7f * Rand(), 0.3f + 0.5f * Rand(), 0.2f * Rand());
-            float z = s.size;
-            s.quad[0] = D3DVERTEX(D3DVECTOR(-z, -z, 0), D3DVECTOR(0, 0, -1), 0, 1);
-            s.quad[1] = D3DVERTEX(D3DVECTOR(-z, z, 0), D3DVECTOR(0, 0, -1), 0, 0);
-            s.quad[2] = D3DVERTEX(D3DVECTOR(z, -z, 0), D3DVECTOR(0, 0, -1), 1, 1);
-            s.quad[3] = D3DVERTEX(D3DVECTOR(z, z, 0), D3DVECTOR(0, 0, -1), 1, 0);
-            sprites_.push_back(s);
-        }
-        // HUD: four boards at distance 750.
-        float pos[4][2] = {{-280, 230}, {150, 230}, {-280, -240}, {150, -240}};
-        for (auto &p : pos) {
-            D3DMATRIX tr;
-            D3DUtil_SetTranslateMatrix(tr, p[0], p[1], 750);
-            hud_quads_.push_back(tr);
-        }
-        hud_quad_[0] = D3DVERTEX(D3DVECTOR(0, -32, 0), D3DVECTOR(0, 0, -1), 0, 1);
-        hud_quad_[1] = D3DVERTEX(D3DVECTOR(0, 32, 0), D3DVECTOR(0, 0, -1), 0, 0);
-        hud_quad_[2] = D3DVERTEX(D3DVECTOR(128, -32, 0), D3DVECTOR(0, 0, -1), 1, 1);
-        hud_quad_[3] = D3DVERTEX(D3DVECTOR(128, 32, 0), D3DVECTOR(0, 0, -1), 1, 0);
     }
 
     // The fixed states of the game's scene set-up.
@@ -368,22 +406,14 @@ private:
     }
 
     int w_, h_;
-    unsigned seed_ = 20240601u;
     vxd3dtarget::D3DTarget made_;
     IDirectDraw7 *dd_ = nullptr;
     IDirectDrawSurface7 *target_ = nullptr;
     IDirect3DDevice7 *dev_ = nullptr;
     IDirectDrawSurface7 *backdrop_tex_ = nullptr, *planet_tex_ = nullptr, *cloud_tex_ = nullptr, *ship_tex_ = nullptr,
                         *rock_tex_ = nullptr, *flare_tex_ = nullptr, *hud_tex_ = nullptr;
-    Mesh backdrop_, planet_, ship_;
-    std::vector<Mesh> asteroid_meshes_;
-    D3DMATERIAL7 white_, hull_, rock_, hud_;
-    std::vector<std::vector<D3DVERTEX>> star_clusters_;
-    std::vector<D3DMATERIAL7> star_materials_;
-    std::vector<D3DMATRIX> ships_, asteroids_;
-    std::vector<Sprite> sprites_;
-    std::vector<D3DMATRIX> hud_quads_;
-    D3DVERTEX hud_quad_[4];
+    IDirectDrawSurface7 **textures_[kTexCount] = {&backdrop_tex_, &planet_tex_, &cloud_tex_, &ship_tex_,
+                                                  &rock_tex_,     &flare_tex_,  &hud_tex_};
 };
 
 }  // namespace vxbench

@@ -11,8 +11,9 @@
 namespace vxd3d {
 namespace {
 
-// Triangles set up per claim, and rows per band when a team draws: small
-// enough to share a frame out evenly, big enough to keep claims rare.
+// Triangles set up per claim, and rows per band: small enough to share a
+// frame out evenly over a team and to keep a band's rows in cache, big
+// enough to keep claims rare.
 constexpr size_t kSetupChunk = 128;
 constexpr int kTeamRows = 32;
 
@@ -247,12 +248,13 @@ void DrawQueue::Finish(BandPool *pool)
     for (ContentBoundCache &b : bounds_)
         b.Clear();
     // The jobs go to the team by reference: a std::function holding one of
-    // these lambdas would allocate every frame.
+    // these lambdas would allocate every frame. The largest draws are
+    // claimed first, so that a large one taken last does not leave the
+    // others waiting (a small frame has few draws to even it out).
     std::atomic<size_t> next_command{0};
     const auto transform = [&](int member, int) {
-        for (size_t k = next_command.fetch_add(1); k < commands_.size(); k = next_command.fetch_add(1))
-            if (commands_[k].kind != Kind::Clear)
-                Transform(commands_[k], scratch_[(size_t)member]);
+        for (size_t k = next_command.fetch_add(1); k < draws; k = next_command.fetch_add(1))
+            Transform(*ranked[k], scratch_[(size_t)member]);
     };
     if (team && draws > 1)
         pool->Run(std::ref(transform));
@@ -306,8 +308,7 @@ void DrawQueue::Finish(BandPool *pool)
             }
             c.row0 = std::max(c.row0, l.first_row());
             c.row1 = std::min(c.row1, l.last_row());
-            if (team)
-                l.Bin(kTeamRows);
+            l.Bin(kTeamRows);
         }
         rows_end = std::max(rows_end, c.row1 + 1);
     }
@@ -322,7 +323,11 @@ void DrawQueue::Finish(BandPool *pool)
         }
     };
     if (!team) {
-        draw_rows(0, rows_end);
+        // The caller alone draws band by band too: a band's rows of the
+        // target and depth stay in cache from one command to the next,
+        // where whole-frame passes would stream them from memory each time.
+        for (int y = 0; y < rows_end; y += kTeamRows)
+            draw_rows(y, y + kTeamRows);
     } else {
         // Bands are claimed one at a time, so a member the system holds
         // back never holds the others up.

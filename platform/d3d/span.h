@@ -4,8 +4,8 @@
 // bilinear, wrap on power-of-two sizes or clamp) modulated by the diffuse
 // colour, vertex fog, and no blending, ONE/ONE or SRCALPHA/INVSRCALPHA.
 // Lanes never depend on each other or on where a band starts, so every
-// device and every band split gives the same pixels. Built for AVX2 and
-// for AVX-512; the widest one the processor runs is used.
+// device and every band split gives the same pixels. Built for AVX2 (with
+// gathers or with plain loads for the texels) and for AVX-512.
 #pragma once
 
 #include <cstdint>
@@ -63,13 +63,36 @@ struct SpanArgs {
 
 using SpanFn = void (*)(const SpanState &, const SpanArgs &);
 
+// The builds of the vector path. AVX2 comes twice: fetching texels with the
+// hardware gathers, or with plain loads where gathers are slow.
+enum class SpanKernel { None, Avx2Gather, Avx2Loads, Avx512, Count };
+
+// Whether this processor runs the kernel (None always).
+bool SpanKernelRuns(SpanKernel k);
+// The name VX_SIMD gives the kernel: "none", "avx2-gather", "avx2-nogather",
+// "avx512".
+const char *SpanKernelName(SpanKernel k);
+// The kernel for this process, fixed at the first call: the one VX_SIMD
+// names, else the widest the processor runs; on AVX2 (also VX_SIMD=avx2)
+// the fetch is the faster on a short trial of both (a few hundred
+// microseconds).
+SpanKernel ChosenSpanKernel();
+// The kernel that draws from now on (benchmarks and tests compare them);
+// Count goes back to the chosen one. Only between frames.
+void UseSpanKernel(SpanKernel k);
+SpanKernel CurrentSpanKernel();
+// The trial: the best time of each AVX2 fetch on its span (false when the
+// processor has no AVX2).
+bool TrialSpanFetches(double &gather_ns, double &loads_ns);
+
 // tex: 0 none, 1 point, 2 bilinear; blend: 0 none, 1 ONE/ONE,
 // 2 SRCALPHA/INVSRCALPHA; depth: 0 none, 2 or 4 bytes. Null when the
-// processor has no vector unit we build for.
+// current kernel is None.
 SpanFn PickSpan(int tex, int blend, int depth);
 
 // The builds for each instruction set (null where not built).
 SpanFn PickSpanAvx2(int tex, int blend, int depth);
+SpanFn PickSpanAvx2Loads(int tex, int blend, int depth);
 SpanFn PickSpanAvx512(int tex, int blend, int depth);
 
 }  // namespace vxd3d

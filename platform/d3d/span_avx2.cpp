@@ -143,8 +143,47 @@ struct Avx2 {
     }
 };
 
+// The same span with the texel fetches as plain loads, for processors whose
+// gathers cost more than the loads they stand for (microcoded on the first
+// Zen cores, slow on older Intel ones). The indices go out through memory
+// once and every lane's texel, or pair of texels side by side, comes in one
+// scalar load.
+struct Avx2Loads : Avx2 {
+    static I Gather(const int32_t *base, I idx)
+    {
+        alignas(32) int32_t at[8];
+        _mm256_store_si256((__m256i *)at, M(idx));
+        __m128i lo = _mm_cvtsi32_si128(base[at[0]]);
+        __m128i hi = _mm_cvtsi32_si128(base[at[4]]);
+        lo = _mm_insert_epi32(lo, base[at[1]], 1);
+        hi = _mm_insert_epi32(hi, base[at[5]], 1);
+        lo = _mm_insert_epi32(lo, base[at[2]], 2);
+        hi = _mm_insert_epi32(hi, base[at[6]], 2);
+        lo = _mm_insert_epi32(lo, base[at[3]], 3);
+        hi = _mm_insert_epi32(hi, base[at[7]], 3);
+        return (I)_mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+    }
+
+    static void GatherPairs(const int32_t *base, I idx, I &first, I &second)
+    {
+        alignas(32) int32_t at[8];
+        _mm256_store_si256((__m256i *)at, M(idx));
+        auto two = [&](int i, int j) {
+            const __m128d low = _mm_castsi128_pd(_mm_loadl_epi64((const __m128i *)(base + at[i])));
+            return _mm_castpd_ps(_mm_loadh_pd(low, (const double *)(base + at[j])));
+        };
+        // Pairs 0 1 | 4 5 and 2 3 | 6 7: the even and the odd words of
+        // each half are then the lanes in order.
+        const __m256 a = _mm256_set_m128(two(4, 5), two(0, 1));
+        const __m256 b = _mm256_set_m128(two(6, 7), two(2, 3));
+        first = (I)_mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+        second = (I)_mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+    }
+};
+
 }  // namespace
 
 SpanFn PickSpanAvx2(int tex, int blend, int depth) { return simd::Pick<Avx2>(tex, blend, depth); }
+SpanFn PickSpanAvx2Loads(int tex, int blend, int depth) { return simd::Pick<Avx2Loads>(tex, blend, depth); }
 
 }  // namespace vxd3d

@@ -4,6 +4,7 @@
 
 #include "bench/d3d_png.h"
 #include "bench/d3d_reference_scene.h"
+#include "d3d/span.h"
 
 TEST(D3DReferenceScene, BothDevicesAndTwoRunsDrawTheSamePixels)
 {
@@ -22,6 +23,34 @@ TEST(D3DReferenceScene, BothDevicesAndTwoRunsDrawTheSamePixels)
     for (uint32_t p : a)
         lit += p != 0;
     EXPECT_GT(lit, a.size() * 9 / 10);
+}
+
+// Every vector span kernel the processor runs draws the same frame (the
+// scalar path has pixels of its own and is not among them).
+TEST(D3DReferenceScene, EverySpanKernelDrawsTheSamePixels)
+{
+    std::vector<uint32_t> first;
+    int compared = 0;
+    for (int k = (int)vxd3d::SpanKernel::None + 1; k < (int)vxd3d::SpanKernel::Count; ++k) {
+        const auto kernel = (vxd3d::SpanKernel)k;
+        if (!vxd3d::SpanKernelRuns(kernel))
+            continue;
+        vxd3d::UseSpanKernel(kernel);
+        ASSERT_EQ(vxd3d::CurrentSpanKernel(), kernel);
+        vxbench::ReferenceScene scene(320, 240, IID_IDirect3DHALDevice);
+        ASSERT_TRUE(scene.ok());
+        scene.Frame();
+        const std::vector<uint32_t> px = scene.Pixels();
+        if (first.empty())
+            first = px;
+        else
+            EXPECT_TRUE(px == first) << vxd3d::SpanKernelName(kernel);
+        ++compared;
+    }
+    vxd3d::UseSpanKernel(vxd3d::SpanKernel::Count);
+    EXPECT_EQ(vxd3d::CurrentSpanKernel(), vxd3d::ChosenSpanKernel());
+    if (compared < 2)
+        GTEST_SKIP() << "this processor runs at most one vector kernel";
 }
 
 // On a 16-bit target (dithered, through the general pixel path) too.

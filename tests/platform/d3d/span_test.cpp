@@ -1,7 +1,7 @@
-// The vector span is built once per instruction set from one source; every
-// build must give the same pixels and depths for the same span, over every
-// state it handles, magnified and minified textures, wrap and clamp, short
-// and long spans. Rows drawn in one call share groups of lanes: they must
+// The vector span is built once per instruction set (on AVX2 once per way
+// of fetching texels) from one source; every build must give the same
+// pixels and depths for the same span, over every state it handles,
+// magnified and minified textures, wrap and clamp, short and long spans. Rows drawn in one call share groups of lanes: they must
 // come out as they do one call each.
 #include <gtest/gtest.h>
 
@@ -22,16 +22,17 @@ struct Lcg {
     int Below(int n) { return (int)(Next() >> 8) % n; }
 };
 
-bool CpuRunsBoth()
+// The kernels this processor runs; the tests need two to compare.
+std::vector<SpanFn (*)(int, int, int)> Builds()
 {
-#if defined(__x86_64__) && defined(__GNUC__)
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") && __builtin_cpu_supports("avx512f") &&
-           __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq") &&
-           __builtin_cpu_supports("avx512vl");
-#else
-    return false;
-#endif
+    std::vector<SpanFn (*)(int, int, int)> builds;
+    if (SpanKernelRuns(SpanKernel::Avx2Gather))
+        builds.push_back(&PickSpanAvx2);
+    if (SpanKernelRuns(SpanKernel::Avx2Loads))
+        builds.push_back(&PickSpanAvx2Loads);
+    if (SpanKernelRuns(SpanKernel::Avx512))
+        builds.push_back(&PickSpanAvx512);
+    return builds;
 }
 
 constexpr int kW = 64, kRows = 4;
@@ -57,15 +58,17 @@ Buffers RandomStart(Lcg &rng)
     return start;
 }
 
-// Draws the rows on both builds, all in one call and a row per call: the
-// four results agree, and only the rows' own pixels change. A row that
-// starts late gives the pixels the whole row gives from there on.
+// Draws the rows on every build, all in one call and a row per call: the
+// results agree, and only the rows' own pixels change. A row that starts
+// late gives the pixels the whole row gives from there on.
 void ExpectBuildsAgree(int tex, int blend, int depth, const SpanState &st, const SpanArgs &sa, const Buffers &start,
                        int k)
 {
-    SpanFn f2 = PickSpanAvx2(tex, blend, depth), f512 = PickSpanAvx512(tex, blend, depth);
-    ASSERT_NE(f2, nullptr);
-    ASSERT_NE(f512, nullptr);
+    std::vector<SpanFn> fns;
+    for (auto pick : Builds()) {
+        fns.push_back(pick(tex, blend, depth));
+        ASSERT_NE(fns.back(), nullptr);
+    }
     const int count = sa.count;
     auto run = [&](SpanFn f, bool row_by_row, const SpanArgs &args) {
         Buffers buf = start;
@@ -84,14 +87,16 @@ void ExpectBuildsAgree(int tex, int blend, int depth, const SpanState &st, const
         }
         return buf;
     };
-    // AVX2 with all rows in one call against AVX-512 so, then each
-    // build a row per call.
-    const Buffers a = run(f2, false, sa);
-    const Buffers others[] = {run(f512, false, sa), run(f2, true, sa), run(f512, true, sa)};
-    for (int o = 0; o < 3; ++o) {
-        const Buffers &b = others[o];
-        ASSERT_EQ(a.color, b.color) << "case " << k << " against " << o << " tex " << tex << " blend " << blend
-                                    << " depth " << depth << " rows " << count;
+    // The first build with all rows in one call against every build so,
+    // then each build a row per call.
+    const Buffers a = run(fns[0], false, sa);
+    for (size_t o = 0; o < fns.size() * 2; ++o) {
+        if (o == 0)
+            continue;
+        const Buffers b = run(fns[o % fns.size()], o >= fns.size(), sa);
+        ASSERT_EQ(a.color, b.color) << "case " << k << " against build " << o % fns.size() << " rows one by one "
+                                    << (o >= fns.size()) << " tex " << tex << " blend " << blend << " depth "
+                                    << depth << " rows " << count;
         ASSERT_EQ(a.depth16, b.depth16) << "case " << k << " against " << o;
         ASSERT_EQ(a.depth32, b.depth32) << "case " << k << " against " << o;
     }
@@ -108,7 +113,7 @@ void ExpectBuildsAgree(int tex, int blend, int depth, const SpanState &st, const
         row.first = row.x0;
     SpanArgs whole_args = sa;
     whole_args.rows = whole.data();
-    const Buffers w = run(f512, false, whole_args);
+    const Buffers w = run(fns.back(), false, whole_args);
     for (int y = 0; y < count; ++y)
         for (int x = sa.rows[y].first; x <= sa.rows[y].x1; ++x) {
             const size_t i = (size_t)y * kW + x;
@@ -122,8 +127,8 @@ void ExpectBuildsAgree(int tex, int blend, int depth, const SpanState &st, const
 
 TEST(Span, EveryInstructionSetGivesTheSamePixels)
 {
-    if (!CpuRunsBoth())
-        GTEST_SKIP() << "this processor runs only one of the builds";
+    if (Builds().size() < 2)
+        GTEST_SKIP() << "this processor runs at most one of the builds";
     Lcg rng{12345u};
     const int tw = 32, th = 16;
     std::vector<uint32_t> texture((size_t)tw * th);
@@ -202,8 +207,8 @@ TEST(Span, EveryInstructionSetGivesTheSamePixels)
 // sits at or just under 256 (near things), changing within a group.
 TEST(Span, TurnedSpritesNearTheFogStartGiveTheSamePixelsOnEveryBuild)
 {
-    if (!CpuRunsBoth())
-        GTEST_SKIP() << "this processor runs only one of the builds";
+    if (Builds().size() < 2)
+        GTEST_SKIP() << "this processor runs at most one of the builds";
     Lcg rng{777u};
     const int tw = 64, th = 64;
     std::vector<uint32_t> texture((size_t)tw * th);
