@@ -65,9 +65,12 @@ RGBQUAD RgbToQuad(COLORREF color);
 // 32-bit size fields can hold.
 void DibImageSetBlockLimit(uint64_t bytes);
 uint64_t DibImageGetBlockLimit();
-// Whether a decoder may make a picture of this size: at most 256 MB of pixel
-// rows, so that a few header bytes cannot make it allocate and fill
-// gigabytes.
+// The most one decode may take: 256 MB, for the picture's pixel rows and
+// whatever a library holds beside them while decoding.
+int64_t DibImageDecodableBytes();
+// Whether a decoder may make a picture of this size: its pixel rows within
+// the bytes above, so that a few header bytes cannot make it allocate and
+// fill gigabytes.
 bool DibImageDecodableSize(int64_t width, int64_t height, int bits);
 COLORREF QuadToRgb(RGBQUAD quad);
 
@@ -151,8 +154,9 @@ public:
     HBITMAP ToDeviceBitmap(HDC dc) const;
     HGLOBAL ToGlobal() const;
     void FromGlobal(HGLOBAL handle);
+    // `rows`: how many rows from the bottom hold data (-1: all).
     void ConvertBitfields(const uint8_t *source, uint32_t red_mask, uint32_t green_mask, uint32_t blue_mask,
-                          int bits);
+                          int bits, int32_t rows = -1);
     void FromBitmap(HBITMAP bitmap);
     int Draw(HDC dc, int32_t x, int32_t y, int32_t cx = -1, int32_t cy = -1);
     int Stretch(HDC dc, int32_t x, int32_t y, int32_t cx, int32_t cy);

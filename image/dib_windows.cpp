@@ -31,11 +31,13 @@ uint32_t ShiftRight(uint32_t value, int count)
 } // namespace
 
 void DibImage::ConvertBitfields(const uint8_t *source, uint32_t red_mask, uint32_t green_mask, uint32_t blue_mask,
-                                int bits)
+                                int bits, int32_t rows)
 {
     if (!block || !source)
         return;
     int32_t w = header.biWidth, h = header.biHeight;
+    if (rows >= 0 && rows < h)
+        h = rows;
     uint8_t *pixels = info.pixels;
     if (bits == 16) {
         int r = CountBits(red_mask), g = CountBits(green_mask), b = CountBits(blue_mask);
