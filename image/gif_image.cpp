@@ -390,7 +390,7 @@ void PutIndex(uint8_t *row, int bits, int32_t x, uint8_t value)
 // A frame may be as large as the bound allows and every later frame is
 // drawn onto the kept picture: the pixels drawn in one decode are bounded
 // too, to well under a second's work.
-const uint64_t kComposeBudget = (uint64_t)DibImageDecodableBytes() / 2;
+const uint64_t kComposeBudget = (uint64_t)DibImageDecodableBytes() / 4;
 
 } // namespace
 

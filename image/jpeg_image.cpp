@@ -118,15 +118,16 @@ const char *const kOwnMessages[] = {"Image of %u x %u pixels is too large",
                                     "Too many scans for a JPEG of %u x %u pixels", nullptr};
 
 // A progressive file may repeat scans without end, each a pass over the
-// blocks of its components: the blocks all scans visit are bounded, about
-// a second's work. Usual files visit each block a few times; a small
-// picture may have hundreds of scans.
-const uint64_t kMaxScanBlocks = (uint64_t)1 << 25;
+// blocks of its components: the work of all scans is bounded, about half a
+// second of the library's. A block costs about as much to visit as sixteen
+// of its coefficients. A usual file visits each coefficient a few times; a
+// small picture may have hundreds of scans.
+const uint64_t kMaxScanWork = (uint64_t)1 << 29;
 
 struct ScanWork {
     jpeg_progress_mgr pub;
     int counted_scan;
-    uint64_t blocks;
+    uint64_t done;
 };
 
 // Called before each step of input; a scan's blocks are counted when its
@@ -140,12 +141,13 @@ void LimitWork(j_common_ptr common)
     if (cinfo->input_scan_number == work->counted_scan)
         return;
     work->counted_scan = cinfo->input_scan_number;
+    uint64_t band = cinfo->Se >= cinfo->Ss ? (uint64_t)(cinfo->Se - cinfo->Ss + 1) : 1;
     for (int i = 0; i < cinfo->comps_in_scan && i < MAX_COMPS_IN_SCAN; ++i) {
         const jpeg_component_info *c = cinfo->cur_comp_info[i];
         if (c)
-            work->blocks += (uint64_t)c->width_in_blocks * c->height_in_blocks;
+            work->done += (uint64_t)c->width_in_blocks * c->height_in_blocks * (16 + band);
     }
-    if (work->blocks > kMaxScanBlocks)
+    if (work->done > kMaxScanWork)
         ERREXIT2(cinfo, kTooMuchWork, cinfo->image_width, cinfo->image_height);
 }
 
@@ -163,6 +165,15 @@ uint64_t CoefficientBytes(j_decompress_ptr cinfo)
         bytes += across * down * sizeof(JBLOCK);
     }
     return bytes;
+}
+
+// Whether every pixel of a line the library gave equals its first.
+bool UniformLine(const JSAMPLE *line, size_t bytes, size_t pixel)
+{
+    for (size_t i = pixel; i < bytes; ++i)
+        if (line[i] != line[i - pixel])
+            return false;
+    return true;
 }
 
 // Error manager with the jump buffer and the image's error text behind it.
@@ -260,11 +271,24 @@ bool JpegImage::Decode(ImageStream &stream)
     size_t scan_bytes = (size_t)cinfo.output_width * (size_t)cinfo.output_components;
     JSAMPARRAY line = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
                                                  (JDIMENSION)scan_bytes, 1);
+    // A file of one scan whose data ends early (at a marker, or where the
+    // stream ends) gives, once the lines decoded before the end are out, the
+    // same line of empty blocks for the rest of the picture: that line is
+    // copied instead of decoded again, so that the work follows the data the
+    // file holds. Restart markers could resume the data, so not with them.
+    const bool one_scan = CoefficientBytes(&cinfo) == 0 && cinfo.restart_interval == 0;
+    const JDIMENSION in_flight = 3 * (JDIMENSION)cinfo.max_v_samp_factor * DCTSIZE;
+    JDIMENSION ended_at = 0;
+    bool filled = false;
     int32_t row = header.biHeight - 1;
     while (cinfo.output_scanline < cinfo.output_height) {
         jpeg_read_scanlines(&cinfo, line, 1);
         if (row < 0)
             continue;
+        if (one_scan && cinfo.unread_marker != 0 && !ended_at)
+            ended_at = cinfo.output_scanline;
+        const bool rest_same = ended_at && cinfo.output_scanline >= ended_at + in_flight &&
+                               UniformLine(line[0], scan_bytes, (size_t)cinfo.output_components);
         uint8_t *dest = info.pixels + (size_t)row * info.row_bytes;
         const uint8_t *src = line[0];
         if (cinfo.num_components == 4 && !cinfo.quantize_colors) {
@@ -278,8 +302,17 @@ bool JpegImage::Decode(ImageStream &stream)
             memcpy(dest, src, scan_bytes < info.row_bytes ? scan_bytes : info.row_bytes);
         }
         --row;
+        if (rest_same) {
+            for (int32_t y = row; y >= 0; --y)
+                memcpy(info.pixels + (size_t)y * info.row_bytes, dest, info.row_bytes);
+            filled = true;
+            break;
+        }
     }
-    jpeg_finish_decompress(&cinfo);
+    if (filled)
+        jpeg_abort_decompress(&cinfo);
+    else
+        jpeg_finish_decompress(&cinfo);
     if (cinfo.num_components == 3 && !cinfo.quantize_colors)
         for (int32_t y = 0; y < header.biHeight; ++y)
             SwapRedBlue(info.pixels + (size_t)y * info.row_bytes, info.row_bytes);

@@ -40,6 +40,17 @@ TEST(FuzzRegression, HostileHeadersAreRefused)
         // 213 bytes declaring 14864 x 9744: decoded in seconds into 872 MB
         // before pictures from JPEG files were bounded.
         {"jpeg-bomb-progressive.jpg", FORMAT_JPEG, "Image of 14864 x 9744 pixels is too large"},
+        // 456 bytes declaring 3856 x 16385 progressive: 190 MB of picture
+        // and as much of coefficients beside it, 546 MB in all.
+        {"jpeg-coefficients-beyond-bound.jpg", FORMAT_JPEG, "Image of 3856 x 16385 pixels is too large"},
+        // 82 bytes declaring 3 x 167772260 of 16-bit data: a 2 GB block
+        // converted row by row for 25 s.
+        {"bmp-tall-bitfields.bmp", FORMAT_BMP, "Can't allocate memory"},
+        // A 6 x 5 page of 58113 samples of 48392 bits: a 2.1 GB strip buffer.
+        {"tiff-strip-of-huge-samples.tif", FORMAT_TIFF, "Corrupted TIFF file!"},
+        // 428 bytes of 18174 x 14648 frames left in place: 800 MB once
+        // composed in true colour. The GIF decoder fails without a message.
+        {"gif-frames-composed-beyond-bound.gif", FORMAT_GIF, ""},
         {"tga-huge-plain.tga", FORMAT_TGA, "TGA Create failed"},
         {"tga-rows-missing.tga", FORMAT_TGA, "corrupted TGA"},
         {"tga-runs-missing.tga", FORMAT_TGA, "corrupted TGA"},
