@@ -15,7 +15,7 @@ uint64_t DibImageGetBlockLimit() { return block_limit; }
 
 void DibImageSetBlockLimit(uint64_t bytes) { block_limit = bytes < (uint64_t)INT32_MAX ? bytes : INT32_MAX; }
 
-int64_t DibImageDecodableBytes() { return (int64_t)256 << 20; }
+int64_t DibImageDecodableBytes() { return (int64_t)64 << 20; }
 
 bool DibImageDecodableSize(int64_t width, int64_t height, int bits)
 {

@@ -51,9 +51,15 @@ TEST(FuzzRegression, HostileHeadersAreRefused)
         // 428 bytes of 18174 x 14648 frames left in place: 800 MB once
         // composed in true colour. The GIF decoder fails without a message.
         {"gif-frames-composed-beyond-bound.gif", FORMAT_GIF, ""},
+        // Found with the game's limits, 1 s and 300 MB: a 3 x 8978432 16-bit
+        // picture and a 3856 x 10497 progressive one, each from few bytes.
+        {"bmp-tall-sixteen-bit.bmp", FORMAT_BMP, "Can't allocate memory"},
+        {"jpeg-progressive-tall.jpg", FORMAT_JPEG, "Image of 3856 x 10497 pixels is too large"},
         {"tga-huge-plain.tga", FORMAT_TGA, "TGA Create failed"},
-        {"tga-rows-missing.tga", FORMAT_TGA, "corrupted TGA"},
-        {"tga-runs-missing.tga", FORMAT_TGA, "corrupted TGA"},
+        // 16384 x 5000 and 16384 x 4000 of 24 and 32 bits from 34 bytes:
+        // beyond the decodable size, refused before their rows are missed.
+        {"tga-rows-missing.tga", FORMAT_TGA, "TGA Create failed"},
+        {"tga-runs-missing.tga", FORMAT_TGA, "TGA Create failed"},
     };
     for (const Case &c : cases) {
         samples::Bytes file = ReadRegression(c.name);
@@ -104,6 +110,37 @@ TEST(FuzzRegression, TallGifFrameDecodes)
     EXPECT_EQ(image.GetWidth(), 5);
     EXPECT_EQ(image.GetHeight(), 63777);
     EXPECT_EQ(image.GetBpp(), 4);
+}
+
+TEST(FuzzRegression, SmallPicturesBesideHugeOnesDecode)
+{
+    // Three frames, the last 512 x 65535: the first two decode, the last is
+    // beyond the decodable size and was made only to be counted.
+    samples::Bytes gif = ReadRegression("gif-huge-frame-counted.gif");
+    ASSERT_FALSE(gif.empty());
+    struct Case {
+        int frame;
+        bool ok;
+        int bits;
+    } cases[] = {{0, true, 4}, {1, true, 24}, {2, false, 0}};
+    for (const Case &c : cases) {
+        DibImage image;
+        image.SetFrameToRead(c.frame);
+        ASSERT_EQ(samples::Decode(image, gif, FORMAT_GIF), c.ok) << c.frame;
+        if (!c.ok)
+            continue;
+        EXPECT_EQ(image.GetWidth(), 5) << c.frame;
+        EXPECT_EQ(image.GetHeight(), 4) << c.frame;
+        EXPECT_EQ(image.GetBpp(), c.bits) << c.frame;
+    }
+    // 3 x 16130 in colour: quick to decode, slow only to write back.
+    samples::Bytes tiff = ReadRegression("tiff-tall-written-back.tif");
+    ASSERT_FALSE(tiff.empty());
+    DibImage image;
+    ASSERT_TRUE(samples::Decode(image, tiff, FORMAT_TIFF)) << image.GetLastError();
+    EXPECT_EQ(image.GetWidth(), 3);
+    EXPECT_EQ(image.GetHeight(), 16130);
+    EXPECT_EQ(image.GetBpp(), 24);
 }
 
 TEST(FuzzRegression, ResolutionBeyondTheHeaderFieldIsHeldAtItsEnd)

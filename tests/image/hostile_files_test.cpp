@@ -127,11 +127,11 @@ TEST(HostileGif, EmptyAndHugeFramesFail)
 TEST(HostileGif, FramesAreBoundAsTheTrueColourPictureTheyMayBecome)
 {
     // Four colours make a 4-bit frame, but composition may turn it into a
-    // 24-bit picture: 16384 x 5461 fits the bound so, one more row does not.
+    // 24-bit picture: 16384 x 1365 fits the bound so, one more row does not.
     struct Case {
         int width, height;
         bool ok;
-    } cases[] = {{16384, 5461, true}, {16384, 5462, false}, {65535, 4096, false}};
+    } cases[] = {{16384, 1365, true}, {16384, 1366, false}, {65535, 4096, false}};
     for (const Case &c : cases) {
         Bytes file = GifWithData(c.width, c.height, false, samples::GifLiteralData(2, {3, 1}));
         for (int frame : {0, 1}) {

@@ -343,15 +343,16 @@ TEST(Jpeg, WorkOfAllScansIsBounded)
 TEST(Jpeg, CoefficientsOfSeveralScansShareTheBound)
 {
     // A file of several scans keeps 128 bytes a block of each component
-    // beside the picture: 7000 x 7000 in colour is 147 MB of picture rows,
+    // beside the picture: 3500 x 3500 in colour is 37 MB of picture rows,
     // within the bound alone, and as many bytes of coefficients.
     struct Case {
         int components;
         unsigned width, height;
         bool progressive, ok;
     } cases[] = {
-        {3, 7000, 7000, true, false},
-        {1, 10000, 9000, true, false},
+        {3, 3500, 3500, true, false},
+        {1, 5000, 4500, true, false},
+        {3, 3500, 3500, false, true},
         {1, 16385, 8, true, true},
         {3, 16385, 8, true, true},
     };
@@ -376,15 +377,15 @@ TEST(Jpeg, CoefficientsOfSeveralScansShareTheBound)
 
 TEST(Jpeg, DeclaredSizeIsBoundedBeforeDecoding)
 {
-    // 256 MB of pixel rows at most: a gray line of 65500 pixels takes
-    // 65500 bytes, so 4099 such lines are too many. A wide picture of few
+    // 64 MB of pixel rows at most: a gray line of 65500 pixels takes
+    // 65500 bytes, so 1025 such lines are too many. A wide picture of few
     // bytes is fine.
     struct Case {
         int components;
         unsigned width, height;
         const char *message;
     } cases[] = {
-        {1, 65500, 4099, "Image of 65500 x 4099 pixels is too large"},
+        {1, 65500, 1025, "Image of 65500 x 1025 pixels is too large"},
         {3, 65500, 1367, "Image of 65500 x 1367 pixels is too large"},
         {3, 20000, 20000, "Image of 20000 x 20000 pixels is too large"},
         {1, 16385, 8, nullptr},
