@@ -244,10 +244,9 @@ bool BmpImage::Decode(ImageStream &stream)
             }
             size_t source_row = (size_t)((header.biWidth + 1) / 2) * 4;
             size_t got = stream.Read(pixels, 1, source_row * (uint32_t)header.biHeight);
-            // Only the rows read are converted: the others are zero and
+            // Only the pixels read are converted: the others are zero and
             // stay so.
-            ConvertBitfields(pixels, masks[0], masks[1], masks[2], 16,
-                             (int32_t)((got + source_row - 1) / source_row));
+            ConvertBitfields(pixels, masks[0], masks[1], masks[2], 16, got);
             break;
         }
         default:

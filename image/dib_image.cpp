@@ -23,7 +23,7 @@ bool DibImageDecodableSize(int64_t width, int64_t height, int bits)
         return false;
     int64_t depth = bits <= 1 ? 1 : bits <= 4 ? 4 : bits <= 8 ? 8 : 24;
     int64_t row_bytes = ((width * depth + 31) >> 5) << 2;
-    return row_bytes * height <= DibImageDecodableBytes();
+    return row_bytes <= DibImageDecodableBytes() / height;
 }
 
 RGBQUAD RgbToQuad(COLORREF color)

@@ -155,9 +155,10 @@ public:
     HBITMAP ToDeviceBitmap(HDC dc) const;
     HGLOBAL ToGlobal() const;
     void FromGlobal(HGLOBAL handle);
-    // `rows`: how many rows from the bottom hold data (-1: all).
+    // `source_bytes`: how many bytes of the source hold data; the pixels
+    // beyond are zero and are left so.
     void ConvertBitfields(const uint8_t *source, uint32_t red_mask, uint32_t green_mask, uint32_t blue_mask,
-                          int bits, int32_t rows = -1);
+                          int bits, size_t source_bytes = SIZE_MAX);
     void FromBitmap(HBITMAP bitmap);
     int Draw(HDC dc, int32_t x, int32_t y, int32_t cx = -1, int32_t cy = -1);
     int Stretch(HDC dc, int32_t x, int32_t y, int32_t cx, int32_t cy);

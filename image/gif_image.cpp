@@ -389,8 +389,8 @@ void PutIndex(uint8_t *row, int bits, int32_t x, uint8_t value)
 
 // A frame may be as large as the bound allows and every later frame is
 // drawn onto the kept picture: the pixels drawn in one decode are bounded
-// too, as many as the bound has bytes, well under a second's work.
-const uint64_t kComposeBudget = (uint64_t)DibImageDecodableBytes();
+// too, an eighth as many as the bound has bytes, well under a second's work.
+const uint64_t kComposeBudget = (uint64_t)DibImageDecodableBytes() / 8;
 
 } // namespace
 

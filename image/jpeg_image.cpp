@@ -300,6 +300,9 @@ bool JpegImage::Decode(ImageStream &stream)
             }
         } else {
             memcpy(dest, src, scan_bytes < info.row_bytes ? scan_bytes : info.row_bytes);
+            // The library's red, green, blue become blue, green, red.
+            if (cinfo.num_components == 3 && !cinfo.quantize_colors)
+                SwapRedBlue(dest, info.row_bytes);
         }
         --row;
         if (rest_same) {
@@ -313,9 +316,6 @@ bool JpegImage::Decode(ImageStream &stream)
         jpeg_abort_decompress(&cinfo);
     else
         jpeg_finish_decompress(&cinfo);
-    if (cinfo.num_components == 3 && !cinfo.quantize_colors)
-        for (int32_t y = 0; y < header.biHeight; ++y)
-            SwapRedBlue(info.pixels + (size_t)y * info.row_bytes, info.row_bytes);
     jpeg_destroy_decompress(&cinfo);
     delete manager;
     return true;

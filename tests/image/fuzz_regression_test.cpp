@@ -55,6 +55,9 @@ TEST(FuzzRegression, HostileHeadersAreRefused)
         // picture and a 3856 x 10497 progressive one, each from few bytes.
         {"bmp-tall-sixteen-bit.bmp", FORMAT_BMP, "Can't allocate memory"},
         {"jpeg-progressive-tall.jpg", FORMAT_JPEG, "Image of 3856 x 10497 pixels is too large"},
+        // A headerless DIB of 1852730990 x 1852730990 pixels: the size check
+        // itself must not overflow (the sanitized build stops on it).
+        {"bmp-size-product-overflow.bmp", FORMAT_BMP, "Can't allocate memory"},
         {"tga-huge-plain.tga", FORMAT_TGA, "TGA Create failed"},
         // 16384 x 5000 and 16384 x 4000 of 24 and 32 bits from 34 bytes:
         // beyond the decodable size, refused before their rows are missed.

@@ -149,25 +149,25 @@ TEST(HostileGif, FramesAreBoundAsTheTrueColourPictureTheyMayBecome)
 
 TEST(HostileGif, PixelsComposedInOneDecodeAreBounded)
 {
-    // Two-colour 4096 x 4096 frames, each left in place for the next: the
-    // pixels of four frames drawn onto the first fit the decode's budget,
-    // a fifth does not.
+    // Two-colour 2048 x 2048 frames, each left in place for the next: the
+    // pixels of two frames drawn onto the first fit the decode's budget, a
+    // third does not.
     Writer body;
     for (int i = 0; i < 10; ++i) {
         body.bytes(samples::GifGraphicControl(1, false, 0, 0));
-        body.u8(0x2C).u16(0).u16(0).u16(4096).u16(4096).u8(0);
+        body.u8(0x2C).u16(0).u16(0).u16(2048).u16(2048).u8(0);
         body.bytes(samples::GifLiteralData(2, {i & 1}));
     }
-    Bytes file = samples::GifFile(4096, 4096, 2, body.data);
-    for (int frame : {4, 5}) {
+    Bytes file = samples::GifFile(2048, 2048, 2, body.data);
+    for (int frame : {2, 3}) {
         DibImage image;
         image.SetFrameToRead(frame);
         bool ok = samples::Decode(image, file, FORMAT_GIF);
-        EXPECT_EQ(ok, frame == 4) << frame;
+        EXPECT_EQ(ok, frame == 2) << frame;
         if (ok) {
             EXPECT_EQ(image.GetBpp(), 1);
-            EXPECT_EQ(image.GetPixelIndex(0, 4095), 0);
-            EXPECT_EQ(image.GetPixelIndex(1, 4095), 0);
+            EXPECT_EQ(image.GetPixelIndex(0, 2047), 0);
+            EXPECT_EQ(image.GetPixelIndex(1, 2047), 0);
         }
     }
 }
