@@ -136,6 +136,25 @@ TEST(FuzzRegression, SmallPicturesBesideHugeOnesDecode)
         EXPECT_EQ(image.GetHeight(), 4) << c.frame;
         EXPECT_EQ(image.GetBpp(), c.bits) << c.frame;
     }
+    // 65529 x 249, its second frame in colours the first lacks: turning the
+    // picture 24-bit would take more than the decode's budget of composed
+    // pixels, so it keeps its palette and the nearest entries stand in.
+    samples::Bytes wide_gif = ReadRegression("gif-wide-frame-in-its-palette.gif");
+    ASSERT_FALSE(wide_gif.empty());
+    DibImage composed;
+    composed.SetFrameToRead(1);
+    ASSERT_TRUE(samples::Decode(composed, wide_gif, FORMAT_GIF));
+    EXPECT_EQ(composed.GetWidth(), 65529);
+    EXPECT_EQ(composed.GetBpp(), 4);
+    // 4292607 x 2 of 16-bit data from 90 bytes: only the pixels there are
+    // converted.
+    samples::Bytes wide_bmp = ReadRegression("bmp-wide-sixteen-bit.bmp");
+    ASSERT_FALSE(wide_bmp.empty());
+    DibImage sixteen;
+    ASSERT_TRUE(samples::Decode(sixteen, wide_bmp, FORMAT_BMP)) << sixteen.GetLastError();
+    EXPECT_EQ(sixteen.GetWidth(), 4292607);
+    EXPECT_EQ(sixteen.GetBpp(), 24);
+    EXPECT_EQ(sixteen.GetPixelColor(4292606, 1).rgbRed, 0);
     // 3 x 16130 in colour: quick to decode, slow only to write back.
     samples::Bytes tiff = ReadRegression("tiff-tall-written-back.tif");
     ASSERT_FALSE(tiff.empty());
