@@ -7,6 +7,7 @@
 #include <tiffio.h>
 
 #include <cstring>
+#include <vector>
 
 #include "image/dib_image.h"
 #include "image/image_stream.h"
@@ -269,6 +270,34 @@ TEST(HostileTiff, AbsurdResolutionIsHarmless)
     ASSERT_TRUE(ok) << image.GetLastError();
     EXPECT_EQ(image.GetPixelIndex(0, 0), 9);
     EXPECT_EQ(image.info.x_dpi, 0);
+}
+
+TEST(HostileTiff, RgbaRasterFallsUnderTheBound)
+{
+    QuietTiff();
+    // 4736 x 4000 in colour: 57 MB of picture rows fit the bound, the
+    // 76 MB raster the library fills beside them does not.
+    FILE *file = tmpfile();
+    ASSERT_NE(file, nullptr);
+    {
+        ImageStream stream(file);
+        TIFF *tif = TiffStreamOpen(&stream, "t", "w");
+        ASSERT_NE(tif, nullptr);
+        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 4736u);
+        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 4000u);
+        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 4000u);
+        std::vector<uint8_t> row(4736 * 3, 7);
+        TIFFWriteScanline(tif, row.data(), 0, 0);
+        TIFFClose(tif);
+    }
+    fseek(file, 0, SEEK_SET);
+    DibImage image;
+    EXPECT_FALSE(image.LoadFromFile(file, FORMAT_TIFF));
+    fclose(file);
+    EXPECT_STREQ(image.GetLastError(), "No space for raster buffer");
 }
 
 TEST(HostilePcx, BytesPerLineBelowTheWidth)
