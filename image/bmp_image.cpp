@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <vector>
 
 namespace {
@@ -83,7 +85,7 @@ bool BmpImage::Decode(ImageStream &stream)
         int bits = h.biBitCount;
         header = h;
         header.biSize = sizeof(BITMAPINFOHEADER);
-        if (!Create(h.biWidth, h.biHeight, bits, FORMAT_BMP))
+        if (!DibImageDecodableSize(h.biWidth, h.biHeight, bits) || !Create(h.biWidth, h.biHeight, bits, FORMAT_BMP))
             throw "Can't allocate memory";
         SetXDpi((int32_t)(h.biXPelsPerMeter * 0.0254 + 0.5));
         SetYDpi((int32_t)(h.biYPelsPerMeter * 0.0254 + 0.5));
@@ -205,13 +207,33 @@ bool BmpImage::Decode(ImageStream &stream)
         case 32: {
             if (compression != BI_BITFIELDS)
                 throw "unknown compression";
-            size_t bytes = (size_t)(uint32_t)header.biWidth * 4 * (uint32_t)header.biHeight;
-            uint8_t *buffer = static_cast<uint8_t *>(calloc(1, bytes));
+            // Read and converted a piece at a time, so that the work
+            // follows the pixels the file holds; those it lacks stay zero.
+            const uint64_t width = (uint32_t)header.biWidth, total = width * (uint32_t)header.biHeight;
+            const size_t kPiece = (size_t)1 << 18;
+            std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[kPiece * 4]);
             if (!buffer)
                 throw "can't allocate memory";
-            stream.Read(buffer, 1, bytes);
-            ConvertBitfields(buffer, 0, 0, 0, 32);
-            free(buffer);
+            for (uint64_t done = 0; done < total;) {
+                size_t want = total - done < kPiece ? (size_t)(total - done) : kPiece;
+                size_t got = stream.Read(buffer.get(), 1, want * 4);
+                memset(buffer.get() + got, 0, want * 4 - got);
+                size_t count = (got + 3) / 4;
+                uint64_t row = done / width, column = done % width;
+                for (size_t i = 0; i < count; ++i) {
+                    uint8_t *d = pixels + (size_t)row * info.row_bytes + (size_t)column * 3;
+                    d[0] = buffer[i * 4];
+                    d[1] = buffer[i * 4 + 1];
+                    d[2] = buffer[i * 4 + 2];
+                    if (++column == width) {
+                        column = 0;
+                        ++row;
+                    }
+                }
+                if (got < want * 4)
+                    break;
+                done += want;
+            }
             break;
         }
         case 16: {
@@ -220,9 +242,11 @@ bool BmpImage::Decode(ImageStream &stream)
                 masks[1] = 0x03E0;
                 masks[2] = 0x001F;
             }
-            size_t bytes = (size_t)((header.biWidth + 1) / 2) * 4 * (uint32_t)header.biHeight;
-            stream.Read(pixels, 1, bytes);
-            ConvertBitfields(pixels, masks[0], masks[1], masks[2], 16);
+            size_t source_row = (size_t)((header.biWidth + 1) / 2) * 4;
+            size_t got = stream.Read(pixels, 1, source_row * (uint32_t)header.biHeight);
+            // Only the pixels read are converted: the others are zero and
+            // stay so.
+            ConvertBitfields(pixels, masks[0], masks[1], masks[2], 16, got);
             break;
         }
         default:

@@ -65,9 +65,13 @@ RGBQUAD RgbToQuad(COLORREF color);
 // 32-bit size fields can hold.
 void DibImageSetBlockLimit(uint64_t bytes);
 uint64_t DibImageGetBlockLimit();
-// Whether a decoder may make a picture of this size: at most 256 MB of pixel
-// rows, so that a few header bytes cannot make it allocate and fill
-// gigabytes.
+// The most one decode may take: 64 MB, for the picture's pixel rows and
+// whatever a library holds beside them while decoding. The game turns each
+// picture into a bitmap of four bytes a pixel beside it, within its 300 MB.
+int64_t DibImageDecodableBytes();
+// Whether a decoder may make a picture of this size: its pixel rows within
+// the bytes above, so that a few header bytes cannot make it allocate and
+// fill gigabytes.
 bool DibImageDecodableSize(int64_t width, int64_t height, int bits);
 COLORREF QuadToRgb(RGBQUAD quad);
 
@@ -151,8 +155,10 @@ public:
     HBITMAP ToDeviceBitmap(HDC dc) const;
     HGLOBAL ToGlobal() const;
     void FromGlobal(HGLOBAL handle);
+    // `source_bytes`: how many bytes of the source hold data; the pixels
+    // beyond are zero and are left so.
     void ConvertBitfields(const uint8_t *source, uint32_t red_mask, uint32_t green_mask, uint32_t blue_mask,
-                          int bits);
+                          int bits, size_t source_bytes = SIZE_MAX);
     void FromBitmap(HBITMAP bitmap);
     int Draw(HDC dc, int32_t x, int32_t y, int32_t cx = -1, int32_t cy = -1);
     int Stretch(HDC dc, int32_t x, int32_t y, int32_t cx, int32_t cy);

@@ -31,34 +31,37 @@ uint32_t ShiftRight(uint32_t value, int count)
 } // namespace
 
 void DibImage::ConvertBitfields(const uint8_t *source, uint32_t red_mask, uint32_t green_mask, uint32_t blue_mask,
-                                int bits)
+                                int bits, size_t source_bytes)
 {
-    if (!block || !source)
+    if (!block || !source || source_bytes == 0 || (bits != 16 && bits != 32))
         return;
     int32_t w = header.biWidth, h = header.biHeight;
     uint8_t *pixels = info.pixels;
-    if (bits == 16) {
-        int r = CountBits(red_mask), g = CountBits(green_mask), b = CountBits(blue_mask);
-        size_t source_row = (size_t)((w + 1) / 2) * 4;
-        for (int32_t y = h - 1; y >= 0; --y)
-            for (int32_t x = w - 1; x >= 0; --x) {
-                const uint8_t *s = source + (size_t)y * source_row + (size_t)x * 2;
+    const size_t pixel_bytes = bits == 16 ? 2 : 4;
+    const size_t source_row = bits == 16 ? (size_t)((w + 1) / 2) * 4 : (size_t)w * 4;
+    // The last pixel that holds data, and from there backwards.
+    int32_t last_y = h - 1, last_x = w - 1;
+    if (source_bytes < source_row * (size_t)h) {
+        last_y = (int32_t)((source_bytes - 1) / source_row);
+        size_t in_row = (source_bytes - 1) % source_row / pixel_bytes;
+        last_x = in_row < (size_t)w ? (int32_t)in_row : w - 1;
+    }
+    int r = CountBits(red_mask), g = CountBits(green_mask), b = CountBits(blue_mask);
+    for (int32_t y = last_y; y >= 0; --y)
+        for (int32_t x = y == last_y ? last_x : w - 1; x >= 0; --x) {
+            const uint8_t *s = source + (size_t)y * source_row + (size_t)x * pixel_bytes;
+            uint8_t *d = pixels + (size_t)y * info.row_bytes + (size_t)x * 3;
+            if (bits == 16) {
                 uint32_t p = (uint32_t)(s[0] | (s[1] << 8));
-                uint8_t *d = pixels + (size_t)y * info.row_bytes + (size_t)x * 3;
                 d[0] = (uint8_t)ShiftRight(p & blue_mask & 0xFF, r - 8);
                 d[1] = (uint8_t)ShiftRight(p & green_mask, g + r - 8);
                 d[2] = (uint8_t)ShiftRight(p & red_mask, r + g + b - 8);
-            }
-    } else if (bits == 32) {
-        for (int32_t y = h - 1; y >= 0; --y)
-            for (int32_t x = w - 1; x >= 0; --x) {
-                const uint8_t *s = source + ((size_t)y * w + x) * 4;
-                uint8_t *d = pixels + (size_t)y * info.row_bytes + (size_t)x * 3;
+            } else {
                 d[0] = s[0];
                 d[1] = s[1];
                 d[2] = s[2];
             }
-    }
+        }
 }
 
 HBITMAP DibImage::ToDeviceBitmap(HDC dc) const

@@ -363,7 +363,38 @@ void GifImage::SkipData(ImageStream &stream)
     }
 }
 
-void GifImage::ComposeOnto(DibImage &kept, int32_t left, int32_t top) const
+namespace {
+
+uint8_t IndexAt(const uint8_t *row, int bits, int32_t x)
+{
+    switch (bits) {
+    case 8: return row[x];
+    case 4: return (uint8_t)((row[x >> 1] >> (4 - 4 * (x & 1))) & 0x0F);
+    default: return (uint8_t)((row[x >> 3] >> (7 - (x & 7))) & 1);
+    }
+}
+
+void PutIndex(uint8_t *row, int bits, int32_t x, uint8_t value)
+{
+    if (bits == 8) {
+        row[x] = value;
+    } else if (bits == 4) {
+        int shift = 4 - 4 * (x & 1);
+        row[x >> 1] = (uint8_t)((row[x >> 1] & ~(0x0F << shift)) | ((value & 0x0F) << shift));
+    } else {
+        uint8_t mask = (uint8_t)(0x80 >> (x & 7));
+        row[x >> 3] = (uint8_t)((value & 1) ? row[x >> 3] | mask : row[x >> 3] & ~mask);
+    }
+}
+
+// A frame may be as large as the bound allows and every later frame is
+// drawn onto the kept picture: the pixels drawn in one decode are bounded
+// too, an eighth as many as the bound has bytes, well under a second's work.
+const uint64_t kComposeBudget = (uint64_t)DibImageDecodableBytes() / 8;
+
+} // namespace
+
+bool GifImage::ComposeOnto(DibImage &kept, int32_t left, int32_t top, uint64_t &budget) const
 {
     int32_t kept_transparent = kept.info.transparent_index;
     int32_t kw = kept.GetWidth(), kh = kept.GetHeight();
@@ -372,9 +403,14 @@ void GifImage::ComposeOnto(DibImage &kept, int32_t left, int32_t top) const
     int32_t x0 = left > 0 ? left : 0, y0 = top > 0 ? top : 0;
     int32_t x1 = left + fw < kw ? left + fw : kw, y1 = top + fh < kh ? top + fh : kh;
     if (x0 >= x1 || y0 >= y1)
-        return;
+        return true;
+    uint64_t area = (uint64_t)(x1 - x0) * (uint64_t)(y1 - y0);
+    if (area > budget)
+        return false;
+    budget -= area;
     int32_t transparent = info.transparent_index;
-    auto frame_index = [&](int32_t x, int32_t y) { return GetPixelIndex(x - left, fh - 1 - (y - top)); };
+    const int frame_bits = GetBpp();
+    auto frame_row = [&](int32_t y) { return info.pixels + (size_t)(fh - 1 - (y - top)) * info.row_bytes; };
     auto opaque = [&](uint8_t index) { return transparent == -1 || index != (uint8_t)transparent; };
 
     // Each colour the frame shows goes to the kept palette's entry of that
@@ -384,9 +420,10 @@ void GifImage::ComposeOnto(DibImage &kept, int32_t left, int32_t top) const
         m = -2;
     bool fits = kept.GetBpp() <= 8;
     uint32_t kept_colors = kept.GetNumColors();
-    for (int32_t y = y0; y < y1 && fits; ++y)
+    for (int32_t y = y0; y < y1 && fits; ++y) {
+        const uint8_t *src = frame_row(y);
         for (int32_t x = x0; x < x1 && fits; ++x) {
-            uint8_t index = frame_index(x, y);
+            uint8_t index = IndexAt(src, frame_bits, x - left);
             if (!opaque(index) || map[index] != -2)
                 continue;
             RGBQUAD c = GetPaletteColor(index);
@@ -403,31 +440,54 @@ void GifImage::ComposeOnto(DibImage &kept, int32_t left, int32_t top) const
                     map[index] = (int16_t)j;
             fits = map[index] >= 0;
         }
-    if (!fits && kept.GetBpp() <= 8)
-        ToTrueColor(kept, kept_transparent);
+    }
+    if (!fits && kept.GetBpp() <= 8) {
+        uint64_t whole = (uint64_t)kw * (uint64_t)kh;
+        if (whole <= budget && ToTrueColor(kept, kept_transparent)) {
+            budget -= whole;
+        } else {
+            // Kept in its palette: each colour the frame lacks there takes
+            // its nearest entry.
+            for (int i = 0; i < 256; ++i)
+                if (map[i] < 0)
+                    map[i] = kept.GetNearestIndex(GetPaletteColor((uint8_t)i));
+            fits = true;
+        }
+    }
 
+    const int kept_bits = kept.GetBpp();
     for (int32_t y = y0; y < y1; ++y) {
+        const uint8_t *src = frame_row(y);
         int32_t row = kh - 1 - y;
+        uint8_t *dest = kept.info.pixels + (size_t)row * kept.info.row_bytes;
+        uint8_t *dest_alpha = kept.alpha ? kept.alpha + (size_t)row * (size_t)kw : nullptr;
         for (int32_t x = x0; x < x1; ++x) {
-            uint8_t index = frame_index(x, y);
+            uint8_t index = IndexAt(src, frame_bits, x - left);
             if (!opaque(index))
                 continue;
             if (fits) {
-                kept.SetPixelIndex(x, row, (uint8_t)map[index]);
+                PutIndex(dest, kept_bits, x, (uint8_t)map[index]);
                 continue;
             }
-            kept.SetPixelColor(x, row, GetPaletteColor(index));
-            kept.AlphaSetPixel(x, row, 255);
+            RGBQUAD c = GetPaletteColor(index);
+            dest[x * 3] = c.rgbBlue;
+            dest[x * 3 + 1] = c.rgbGreen;
+            dest[x * 3 + 2] = c.rgbRed;
+            if (dest_alpha)
+                dest_alpha[x] = 255;
         }
     }
+    return true;
 }
 
-void GifImage::ToTrueColor(DibImage &kept, int32_t kept_transparent)
+bool GifImage::ToTrueColor(DibImage &kept, int32_t kept_transparent)
 {
     int32_t w = kept.GetWidth(), h = kept.GetHeight();
+    if (!DibImageDecodableSize(w, h, 24))
+        return false;
     DibImage wide(w, h, 24, kept.info.format);
     if (!wide.IsValid())
-        return;
+        return false;
     ImageInfo keep = kept.info;
     keep.row_bytes = wide.info.row_bytes;
     keep.pixels = wide.info.pixels;
@@ -438,14 +498,26 @@ void GifImage::ToTrueColor(DibImage &kept, int32_t kept_transparent)
         keep.color_kind = wide.info.color_kind;
         keep.transparent_index = -1;
     }
-    for (int32_t y = 0; y < h; ++y)
+    RGBQUAD palette[256];
+    for (int i = 0; i < 256; ++i)
+        palette[i] = kept.GetPaletteColor((uint8_t)i);
+    const int bits = kept.GetBpp();
+    for (int32_t y = 0; y < h; ++y) {
+        const uint8_t *src = kept.info.pixels + (size_t)y * kept.info.row_bytes;
+        uint8_t *dest = wide.info.pixels + (size_t)y * wide.info.row_bytes;
+        uint8_t *dest_alpha = wide.alpha ? wide.alpha + (size_t)y * (size_t)w : nullptr;
         for (int32_t x = 0; x < w; ++x) {
-            wide.SetPixelColor(x, y, kept.GetPixelColor(x, y));
-            if (kept_transparent != -1)
-                wide.AlphaSetPixel(x, y, kept.GetPixelIndex(x, y) == (uint8_t)kept_transparent ? 0 : 255);
+            uint8_t index = IndexAt(src, bits, x);
+            dest[x * 3] = palette[index].rgbBlue;
+            dest[x * 3 + 1] = palette[index].rgbGreen;
+            dest[x * 3 + 2] = palette[index].rgbRed;
+            if (dest_alpha)
+                dest_alpha[x] = index == (uint8_t)kept_transparent ? 0 : 255;
         }
+    }
     wide.info = keep;
     kept.TakeOver(wide);
+    return true;
 }
 
 bool GifImage::Decode(ImageStream &stream)
@@ -489,7 +561,7 @@ bool GifImage::Decode(ImageStream &stream)
             if (!ReadDescriptor(stream, descriptor, colors, &count))
                 break;
             int32_t w = descriptor[4] | (descriptor[5] << 8), h = descriptor[6] | (descriptor[7] << 8);
-            if (!Create(w, h, bits_for(count), FORMAT_GIF)) {
+            if (!DibImageDecodableSize(w, h, 24) || !Create(w, h, bits_for(count), FORMAT_GIF)) {
                 SkipData(stream);
                 continue;
             }
@@ -506,6 +578,7 @@ bool GifImage::Decode(ImageStream &stream)
 
     int image_number = 0;
     int32_t first_transparent = info.transparent_index;
+    uint64_t compose_budget = kComposeBudget;
     for (;;) {
         int b = stream.GetC();
         if (b < 0)
@@ -525,9 +598,20 @@ bool GifImage::Decode(ImageStream &stream)
             int32_t left = descriptor[0] | (descriptor[1] << 8), top = descriptor[2] | (descriptor[3] << 8);
             int32_t w = descriptor[4] | (descriptor[5] << 8), h = descriptor[6] | (descriptor[7] << 8);
 
+            // Composition may make any frame a 24-bit picture: each must fit
+            // the bound as one.
+            if (!DibImageDecodableSize(w, h, 24))
+                return false;
             std::unique_ptr<DibImage> composite;
-            if (image_number > 0 && (gce_flags & 0x1C) == 4 && block)
-                composite.reset(new DibImage(*this, true, true, true));
+            if (image_number > 0 && (gce_flags & 0x1C) == 4 && block) {
+                // The kept picture moves aside whole rather than as a copy;
+                // this image keeps its bookkeeping for the next frame.
+                ImageInfo kept_info = info;
+                composite.reset(new DibImage(FORMAT_GIF));
+                composite->TakeOver(*this);
+                info = kept_info;
+                info.pixels = nullptr;
+            }
             if (image_number == 0)
                 first_transparent = info.transparent_index;
             if (!Create(w, h, bits_for(count), FORMAT_GIF))
@@ -563,7 +647,8 @@ bool GifImage::Decode(ImageStream &stream)
                 // A composite turned 24-bit keeps its see-through pixels in
                 // the alpha plane: an index there would hide a colour.
                 composite->info.transparent_index = composite->GetBpp() <= 8 ? first_transparent : -1;
-                ComposeOnto(*composite, left, top);
+                if (!ComposeOnto(*composite, left, top, compose_budget))
+                    return false;
                 TakeOver(*composite);
             }
             if (image_number == info.frame_to_read)

@@ -40,9 +40,11 @@ private:
     int PlaceLine(const uint8_t *line, int32_t length);
     // Draws this frame, in its own colours, onto the picture kept from the
     // frames before; the kept picture turns 24-bit when its palette lacks
-    // a colour of the frame.
-    void ComposeOnto(DibImage &kept, int32_t left, int32_t top) const;
-    static void ToTrueColor(DibImage &kept, int32_t kept_transparent);
+    // a colour of the frame (when it may not, the nearest entries stand in).
+    // Each pixel drawn or converted comes out of `budget`; false, drawing
+    // nothing, when the budget does not hold this frame's.
+    bool ComposeOnto(DibImage &kept, int32_t left, int32_t top, uint64_t &budget) const;
+    static bool ToTrueColor(DibImage &kept, int32_t kept_transparent);
 
     // Encoding.
     void WriteHeader(ImageStream &stream);

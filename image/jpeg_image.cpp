@@ -113,18 +113,67 @@ void TermSource(j_decompress_ptr) {}
 
 // Messages of the layer's own refusals, raised through the library's error
 // path like its own.
-enum { kTooLarge = 1000, kTooManyScans = 1001 };
-const char *const kOwnMessages[] = {"Image of %u x %u pixels is too large", "More than %d scans in a progressive JPEG",
-                                    nullptr};
+enum { kTooLarge = 1000, kTooMuchWork = 1001 };
+const char *const kOwnMessages[] = {"Image of %u x %u pixels is too large",
+                                    "Too many scans for a JPEG of %u x %u pixels", nullptr};
 
 // A progressive file may repeat scans without end, each a pass over the
-// whole picture; usual files have about ten.
-const int kMaxScans = 100;
+// blocks of its components: the work of all scans is bounded, about half a
+// second of the library's. A block costs about as much to visit as sixteen
+// of its coefficients. A usual file visits each coefficient a few times; a
+// small picture may have hundreds of scans.
+const uint64_t kMaxScanWork = (uint64_t)1 << 29;
 
-void LimitScans(j_common_ptr cinfo)
+struct ScanWork {
+    jpeg_progress_mgr pub;
+    int counted_scan;
+    uint64_t done;
+};
+
+// Called before each step of input; a scan's blocks are counted when its
+// header has been read, before its data is decoded.
+void LimitWork(j_common_ptr common)
 {
-    if (cinfo->is_decompressor && reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxScans)
-        ERREXIT1(cinfo, kTooManyScans, kMaxScans);
+    if (!common->is_decompressor)
+        return;
+    j_decompress_ptr cinfo = reinterpret_cast<j_decompress_ptr>(common);
+    ScanWork *work = reinterpret_cast<ScanWork *>(cinfo->progress);
+    if (cinfo->input_scan_number == work->counted_scan)
+        return;
+    work->counted_scan = cinfo->input_scan_number;
+    uint64_t band = cinfo->Se >= cinfo->Ss ? (uint64_t)(cinfo->Se - cinfo->Ss + 1) : 1;
+    for (int i = 0; i < cinfo->comps_in_scan && i < MAX_COMPS_IN_SCAN; ++i) {
+        const jpeg_component_info *c = cinfo->cur_comp_info[i];
+        if (c)
+            work->done += (uint64_t)c->width_in_blocks * c->height_in_blocks * (16 + band);
+    }
+    if (work->done > kMaxScanWork)
+        ERREXIT2(cinfo, kTooMuchWork, cinfo->image_width, cinfo->image_height);
+}
+
+// What the library holds for a file of several scans: every coefficient
+// of every component until the last scan, 128 bytes a block.
+uint64_t CoefficientBytes(j_decompress_ptr cinfo)
+{
+    if (!cinfo->progressive_mode && cinfo->comps_in_scan >= cinfo->num_components)
+        return 0;
+    uint64_t bytes = 0;
+    for (int ci = 0; ci < cinfo->num_components; ++ci) {
+        const jpeg_component_info *c = &cinfo->comp_info[ci];
+        uint64_t h = (uint64_t)c->h_samp_factor, v = (uint64_t)c->v_samp_factor;
+        uint64_t across = (c->width_in_blocks + h - 1) / h * h, down = (c->height_in_blocks + v - 1) / v * v;
+        bytes += across * down * sizeof(JBLOCK);
+    }
+    return bytes;
+}
+
+// Whether every pixel of a line the library gave equals its first.
+bool UniformLine(const JSAMPLE *line, size_t bytes, size_t pixel)
+{
+    for (size_t i = pixel; i < bytes; ++i)
+        if (line[i] != line[i - pixel])
+            return false;
+    return true;
 }
 
 // Error manager with the jump buffer and the image's error text behind it.
@@ -153,7 +202,7 @@ jpeg_error_mgr *ArmErrors(JpegErrorManager &err, char *error_text)
     err.pub.output_message = JpegSilentOutput;
     err.pub.addon_message_table = kOwnMessages;
     err.pub.first_addon_message = kTooLarge;
-    err.pub.last_addon_message = kTooManyScans;
+    err.pub.last_addon_message = kTooMuchWork;
     err.error_text = error_text;
     return pub;
 }
@@ -195,13 +244,21 @@ bool JpegImage::Decode(ImageStream &stream)
 
     jpeg_read_header(&cinfo, TRUE);
     // A few header bytes may declare a picture of gigabytes: refuse it
-    // before the library sets up its buffers for it.
-    if (!DibImageDecodableSize(cinfo.image_width, cinfo.image_height, 8 * cinfo.num_components))
+    // before the library sets up its buffers for it. The picture and what
+    // the library keeps beside it share one bound, and the library is held
+    // to its part.
+    const int bits = 8 * cinfo.num_components;
+    if (!DibImageDecodableSize(cinfo.image_width, cinfo.image_height, bits))
         ERREXIT2(&cinfo, kTooLarge, cinfo.image_width, cinfo.image_height);
-    jpeg_progress_mgr progress;
-    memset(&progress, 0, sizeof progress);
-    progress.progress_monitor = LimitScans;
-    cinfo.progress = &progress;
+    const uint64_t picture = (((uint64_t)cinfo.image_width * (bits > 8 ? 24 : 8) + 31) >> 5 << 2) * cinfo.image_height;
+    const uint64_t bound = (uint64_t)DibImageDecodableBytes();
+    if (picture + CoefficientBytes(&cinfo) > bound)
+        ERREXIT2(&cinfo, kTooLarge, cinfo.image_width, cinfo.image_height);
+    cinfo.mem->max_memory_to_use = (long)(bound - picture);
+    ScanWork work;
+    memset(&work, 0, sizeof work);
+    work.pub.progress_monitor = LimitWork;
+    cinfo.progress = &work.pub;
     jpeg_start_decompress(&cinfo);
     if (!Create((int32_t)cinfo.image_width, (int32_t)cinfo.image_height, 8 * cinfo.num_components, FORMAT_JPEG))
         ERREXIT(&cinfo, JERR_OUT_OF_MEMORY);
@@ -214,11 +271,24 @@ bool JpegImage::Decode(ImageStream &stream)
     size_t scan_bytes = (size_t)cinfo.output_width * (size_t)cinfo.output_components;
     JSAMPARRAY line = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
                                                  (JDIMENSION)scan_bytes, 1);
+    // A file of one scan whose data ends early (at a marker, or where the
+    // stream ends) gives, once the lines decoded before the end are out, the
+    // same line of empty blocks for the rest of the picture: that line is
+    // copied instead of decoded again, so that the work follows the data the
+    // file holds. Restart markers could resume the data, so not with them.
+    const bool one_scan = CoefficientBytes(&cinfo) == 0 && cinfo.restart_interval == 0;
+    const JDIMENSION in_flight = 3 * (JDIMENSION)cinfo.max_v_samp_factor * DCTSIZE;
+    JDIMENSION ended_at = 0;
+    bool filled = false;
     int32_t row = header.biHeight - 1;
     while (cinfo.output_scanline < cinfo.output_height) {
         jpeg_read_scanlines(&cinfo, line, 1);
         if (row < 0)
             continue;
+        if (one_scan && cinfo.unread_marker != 0 && !ended_at)
+            ended_at = cinfo.output_scanline;
+        const bool rest_same = ended_at && cinfo.output_scanline >= ended_at + in_flight &&
+                               UniformLine(line[0], scan_bytes, (size_t)cinfo.output_components);
         uint8_t *dest = info.pixels + (size_t)row * info.row_bytes;
         const uint8_t *src = line[0];
         if (cinfo.num_components == 4 && !cinfo.quantize_colors) {
@@ -230,13 +300,22 @@ bool JpegImage::Decode(ImageStream &stream)
             }
         } else {
             memcpy(dest, src, scan_bytes < info.row_bytes ? scan_bytes : info.row_bytes);
+            // The library's red, green, blue become blue, green, red.
+            if (cinfo.num_components == 3 && !cinfo.quantize_colors)
+                SwapRedBlue(dest, info.row_bytes);
         }
         --row;
+        if (rest_same) {
+            for (int32_t y = row; y >= 0; --y)
+                memcpy(info.pixels + (size_t)y * info.row_bytes, dest, info.row_bytes);
+            filled = true;
+            break;
+        }
     }
-    jpeg_finish_decompress(&cinfo);
-    if (cinfo.num_components == 3 && !cinfo.quantize_colors)
-        for (int32_t y = 0; y < header.biHeight; ++y)
-            SwapRedBlue(info.pixels + (size_t)y * info.row_bytes, info.row_bytes);
+    if (filled)
+        jpeg_abort_decompress(&cinfo);
+    else
+        jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
     delete manager;
     return true;

@@ -142,14 +142,16 @@ bool TiffImage::Decode(ImageStream &stream)
             bits = bits_per_sample == 1 ? 1 : bits_per_sample == 4 ? 4 : 8;
         else
             bits = bits_per_sample == 4 ? 4 : 8;
-        if (width > (uint32_t)INT32_MAX || height > (uint32_t)INT32_MAX ||
-            !Create((int32_t)width, (int32_t)height, bits, FORMAT_TIFF))
+        if (!DibImageDecodableSize(width, height, bits) || !Create((int32_t)width, (int32_t)height, bits, FORMAT_TIFF))
             throw "Corrupted TIFF file!";
         info.transparent_index = -1;
         if (samples == 4 && !AlphaCreate())
             throw "Corrupted TIFF file!";
 
         if (true_color) {
+            // The raster takes four bytes a pixel beside the picture's three.
+            if (!DibImageDecodableSize((int64_t)width * 4, height, 8))
+                throw "No space for raster buffer";
             raster = static_cast<uint32_t *>(_TIFFmalloc((tmsize_t)((size_t)width * height * sizeof(uint32_t))));
             if (!raster)
                 throw "No space for raster buffer";
@@ -223,7 +225,7 @@ bool TiffImage::Decode(ImageStream &stream)
         // The buffer holds whole strips as the file stores them: 16-bit
         // samples take twice the bytes of the 8-bit image rows.
         uint64_t strip_bytes = line_size * rows_per_strip;
-        if (line_size == 0 || strip_bytes > (uint64_t)INT32_MAX || strip_bytes > 8 * DibImageGetBlockLimit())
+        if (line_size == 0 || !DibImageDecodableSize((int64_t)line_size, rows_per_strip, 8))
             throw "Corrupted TIFF file!";
         strip = static_cast<uint8_t *>(calloc(1, (size_t)strip_bytes));
         if (!strip)

@@ -13,9 +13,10 @@ namespace {
 
 void WriteBack(DibImage &image, int code)
 {
-    // The encoders' work grows with the pixels alone: large pictures would
-    // only make units slow under the sanitizers without reaching new paths.
-    if ((int64_t)image.GetWidth() * image.GetHeight() > (1 << 16))
+    // The encoders' work grows with the pixels, and the TIFF encoder's with
+    // its strips of 8 rows too: large or tall pictures would only make units
+    // slow under the sanitizers without reaching new paths.
+    if ((int64_t)image.GetWidth() * image.GetHeight() > (1 << 16) || image.GetHeight() > 4096)
         return;
     if (code == FORMAT_PCX)
         code = FORMAT_BMP;

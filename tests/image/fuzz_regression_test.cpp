@@ -40,9 +40,29 @@ TEST(FuzzRegression, HostileHeadersAreRefused)
         // 213 bytes declaring 14864 x 9744: decoded in seconds into 872 MB
         // before pictures from JPEG files were bounded.
         {"jpeg-bomb-progressive.jpg", FORMAT_JPEG, "Image of 14864 x 9744 pixels is too large"},
+        // 456 bytes declaring 3856 x 16385 progressive: 190 MB of picture
+        // and as much of coefficients beside it, 546 MB in all.
+        {"jpeg-coefficients-beyond-bound.jpg", FORMAT_JPEG, "Image of 3856 x 16385 pixels is too large"},
+        // 82 bytes declaring 3 x 167772260 of 16-bit data: a 2 GB block
+        // converted row by row for 25 s.
+        {"bmp-tall-bitfields.bmp", FORMAT_BMP, "Can't allocate memory"},
+        // A 6 x 5 page of 58113 samples of 48392 bits: a 2.1 GB strip buffer.
+        {"tiff-strip-of-huge-samples.tif", FORMAT_TIFF, "Corrupted TIFF file!"},
+        // 428 bytes of 18174 x 14648 frames left in place: 800 MB once
+        // composed in true colour. The GIF decoder fails without a message.
+        {"gif-frames-composed-beyond-bound.gif", FORMAT_GIF, ""},
+        // Found with the game's limits, 1 s and 300 MB: a 3 x 8978432 16-bit
+        // picture and a 3856 x 10497 progressive one, each from few bytes.
+        {"bmp-tall-sixteen-bit.bmp", FORMAT_BMP, "Can't allocate memory"},
+        {"jpeg-progressive-tall.jpg", FORMAT_JPEG, "Image of 3856 x 10497 pixels is too large"},
+        // A headerless DIB of 1852730990 x 1852730990 pixels: the size check
+        // itself must not overflow (the sanitized build stops on it).
+        {"bmp-size-product-overflow.bmp", FORMAT_BMP, "Can't allocate memory"},
         {"tga-huge-plain.tga", FORMAT_TGA, "TGA Create failed"},
-        {"tga-rows-missing.tga", FORMAT_TGA, "corrupted TGA"},
-        {"tga-runs-missing.tga", FORMAT_TGA, "corrupted TGA"},
+        // 16384 x 5000 and 16384 x 4000 of 24 and 32 bits from 34 bytes:
+        // beyond the decodable size, refused before their rows are missed.
+        {"tga-rows-missing.tga", FORMAT_TGA, "TGA Create failed"},
+        {"tga-runs-missing.tga", FORMAT_TGA, "TGA Create failed"},
     };
     for (const Case &c : cases) {
         samples::Bytes file = ReadRegression(c.name);
@@ -93,6 +113,56 @@ TEST(FuzzRegression, TallGifFrameDecodes)
     EXPECT_EQ(image.GetWidth(), 5);
     EXPECT_EQ(image.GetHeight(), 63777);
     EXPECT_EQ(image.GetBpp(), 4);
+}
+
+TEST(FuzzRegression, SmallPicturesBesideHugeOnesDecode)
+{
+    // Three frames, the last 512 x 65535: the first two decode, the last is
+    // beyond the decodable size and was made only to be counted.
+    samples::Bytes gif = ReadRegression("gif-huge-frame-counted.gif");
+    ASSERT_FALSE(gif.empty());
+    struct Case {
+        int frame;
+        bool ok;
+        int bits;
+    } cases[] = {{0, true, 4}, {1, true, 24}, {2, false, 0}};
+    for (const Case &c : cases) {
+        DibImage image;
+        image.SetFrameToRead(c.frame);
+        ASSERT_EQ(samples::Decode(image, gif, FORMAT_GIF), c.ok) << c.frame;
+        if (!c.ok)
+            continue;
+        EXPECT_EQ(image.GetWidth(), 5) << c.frame;
+        EXPECT_EQ(image.GetHeight(), 4) << c.frame;
+        EXPECT_EQ(image.GetBpp(), c.bits) << c.frame;
+    }
+    // 65529 x 249, its second frame in colours the first lacks: turning the
+    // picture 24-bit would take more than the decode's budget of composed
+    // pixels, so it keeps its palette and the nearest entries stand in.
+    samples::Bytes wide_gif = ReadRegression("gif-wide-frame-in-its-palette.gif");
+    ASSERT_FALSE(wide_gif.empty());
+    DibImage composed;
+    composed.SetFrameToRead(1);
+    ASSERT_TRUE(samples::Decode(composed, wide_gif, FORMAT_GIF));
+    EXPECT_EQ(composed.GetWidth(), 65529);
+    EXPECT_EQ(composed.GetBpp(), 4);
+    // 4292607 x 2 of 16-bit data from 90 bytes: only the pixels there are
+    // converted.
+    samples::Bytes wide_bmp = ReadRegression("bmp-wide-sixteen-bit.bmp");
+    ASSERT_FALSE(wide_bmp.empty());
+    DibImage sixteen;
+    ASSERT_TRUE(samples::Decode(sixteen, wide_bmp, FORMAT_BMP)) << sixteen.GetLastError();
+    EXPECT_EQ(sixteen.GetWidth(), 4292607);
+    EXPECT_EQ(sixteen.GetBpp(), 24);
+    EXPECT_EQ(sixteen.GetPixelColor(4292606, 1).rgbRed, 0);
+    // 3 x 16130 in colour: quick to decode, slow only to write back.
+    samples::Bytes tiff = ReadRegression("tiff-tall-written-back.tif");
+    ASSERT_FALSE(tiff.empty());
+    DibImage image;
+    ASSERT_TRUE(samples::Decode(image, tiff, FORMAT_TIFF)) << image.GetLastError();
+    EXPECT_EQ(image.GetWidth(), 3);
+    EXPECT_EQ(image.GetHeight(), 16130);
+    EXPECT_EQ(image.GetBpp(), 24);
 }
 
 TEST(FuzzRegression, ResolutionBeyondTheHeaderFieldIsHeldAtItsEnd)

@@ -7,6 +7,7 @@
 #include <tiffio.h>
 
 #include <cstring>
+#include <vector>
 
 #include "image/dib_image.h"
 #include "image/image_stream.h"
@@ -124,6 +125,54 @@ TEST(HostileGif, EmptyAndHugeFramesFail)
     EXPECT_FALSE(samples::Decode(image, bad_size, FORMAT_GIF));
 }
 
+TEST(HostileGif, FramesAreBoundAsTheTrueColourPictureTheyMayBecome)
+{
+    // Four colours make a 4-bit frame, but composition may turn it into a
+    // 24-bit picture: 16384 x 1365 fits the bound so, one more row does not.
+    struct Case {
+        int width, height;
+        bool ok;
+    } cases[] = {{16384, 1365, true}, {16384, 1366, false}, {65535, 4096, false}};
+    for (const Case &c : cases) {
+        Bytes file = GifWithData(c.width, c.height, false, samples::GifLiteralData(2, {3, 1}));
+        for (int frame : {0, 1}) {
+            DibImage image;
+            image.SetFrameToRead(frame);
+            bool ok = samples::Decode(image, file, FORMAT_GIF);
+            EXPECT_EQ(ok, c.ok && frame == 0) << c.width << "x" << c.height << " frame " << frame;
+            if (ok) {
+                EXPECT_EQ(image.GetHeight(), c.height);
+                EXPECT_EQ(image.GetPixelIndex(1, c.height - 1), 1);
+            }
+        }
+    }
+}
+
+TEST(HostileGif, PixelsComposedInOneDecodeAreBounded)
+{
+    // Two-colour 2048 x 2048 frames, each left in place for the next: the
+    // pixels of two frames drawn onto the first fit the decode's budget, a
+    // third does not.
+    Writer body;
+    for (int i = 0; i < 10; ++i) {
+        body.bytes(samples::GifGraphicControl(1, false, 0, 0));
+        body.u8(0x2C).u16(0).u16(0).u16(2048).u16(2048).u8(0);
+        body.bytes(samples::GifLiteralData(2, {i & 1}));
+    }
+    Bytes file = samples::GifFile(2048, 2048, 2, body.data);
+    for (int frame : {2, 3}) {
+        DibImage image;
+        image.SetFrameToRead(frame);
+        bool ok = samples::Decode(image, file, FORMAT_GIF);
+        EXPECT_EQ(ok, frame == 2) << frame;
+        if (ok) {
+            EXPECT_EQ(image.GetBpp(), 1);
+            EXPECT_EQ(image.GetPixelIndex(0, 2047), 0);
+            EXPECT_EQ(image.GetPixelIndex(1, 2047), 0);
+        }
+    }
+}
+
 TEST(HostileTiff, SixteenBitSamplesFillTheirStripBuffer)
 {
     QuietTiff();
@@ -221,6 +270,34 @@ TEST(HostileTiff, AbsurdResolutionIsHarmless)
     ASSERT_TRUE(ok) << image.GetLastError();
     EXPECT_EQ(image.GetPixelIndex(0, 0), 9);
     EXPECT_EQ(image.info.x_dpi, 0);
+}
+
+TEST(HostileTiff, RgbaRasterFallsUnderTheBound)
+{
+    QuietTiff();
+    // 4736 x 4000 in colour: 57 MB of picture rows fit the bound, the
+    // 76 MB raster the library fills beside them does not.
+    FILE *file = tmpfile();
+    ASSERT_NE(file, nullptr);
+    {
+        ImageStream stream(file);
+        TIFF *tif = TiffStreamOpen(&stream, "t", "w");
+        ASSERT_NE(tif, nullptr);
+        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 4736u);
+        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 4000u);
+        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 4000u);
+        std::vector<uint8_t> row(4736 * 3, 7);
+        TIFFWriteScanline(tif, row.data(), 0, 0);
+        TIFFClose(tif);
+    }
+    fseek(file, 0, SEEK_SET);
+    DibImage image;
+    EXPECT_FALSE(image.LoadFromFile(file, FORMAT_TIFF));
+    fclose(file);
+    EXPECT_STREQ(image.GetLastError(), "No space for raster buffer");
 }
 
 TEST(HostilePcx, BytesPerLineBelowTheWidth)
@@ -364,6 +441,37 @@ TEST(HostileBmp, HugeAndShortFiles)
     for (int y = 1; y < 4; ++y)
         for (int x = 0; x < 4; ++x)
             EXPECT_EQ(image.GetPixelColor(x, y).rgbGreen, 0);
+}
+
+TEST(HostileBmp, BitFieldRowsTheFileLacksStayZero)
+{
+    // Only the pixels a short file holds are converted; a row cut inside
+    // keeps what arrived of it.
+    Writer sixteen; // 3 x 4, 5-5-5: a row and two pixels
+    sixteen.u32(40).u32(3).u32(4).u16(1).u16(16).u32(0).u32(0).u32(0).u32(0).u32(0).u32(0);
+    sixteen.u16(0x7C00).u16(0x03E0).u16(0x001F).u16(0).u16(0x7FFF).u16(0x7C00);
+    Writer thirtytwo; // 3 x 2: a row and two bytes
+    thirtytwo.u32(40).u32(3).u32(2).u16(1).u16(32).u32(3).u32(0).u32(0).u32(0).u32(0).u32(0);
+    thirtytwo.u32(0x00112233).u32(0x00445566).u32(0x00778899).u8(0xAA).u8(0xBB);
+    struct Case {
+        const Bytes &file;
+        int32_t x, y;
+        uint8_t blue, green, red;
+    } cases[] = {
+        {sixteen.data, 0, 0, 0, 0, 248}, {sixteen.data, 2, 0, 248, 0, 0},  {sixteen.data, 0, 1, 248, 248, 248},
+        {sixteen.data, 1, 1, 0, 0, 248}, {sixteen.data, 2, 1, 0, 0, 0},    {sixteen.data, 0, 3, 0, 0, 0},
+        {thirtytwo.data, 0, 0, 0x33, 0x22, 0x11}, {thirtytwo.data, 2, 0, 0x99, 0x88, 0x77},
+        {thirtytwo.data, 0, 1, 0xAA, 0xBB, 0},    {thirtytwo.data, 1, 1, 0, 0, 0},
+    };
+    for (const Case &c : cases) {
+        DibImage image;
+        ASSERT_TRUE(samples::Decode(image, c.file, FORMAT_BMP)) << image.GetLastError();
+        ASSERT_EQ(image.GetBpp(), 24);
+        RGBQUAD p = image.GetPixelColor(c.x, c.y);
+        EXPECT_EQ(p.rgbBlue, c.blue) << c.x << "," << c.y;
+        EXPECT_EQ(p.rgbGreen, c.green) << c.x << "," << c.y;
+        EXPECT_EQ(p.rgbRed, c.red) << c.x << "," << c.y;
+    }
 }
 
 TEST(HostileBmp, RleWithoutEndStops)

@@ -2,6 +2,7 @@
 
 #include <jpeglib.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "image/dib_image.h"
@@ -104,6 +105,68 @@ TEST(Jpeg, TruncatedFileStillDecodes)
     EXPECT_LE(Near(image.GetPixelColor(0, 63).rgbRed, 200), 6);
 }
 
+namespace {
+
+void SilentOutput(j_common_ptr) {}
+
+// The library's own lines of a JPEG file, top first.
+Bytes LibraryLines(const Bytes &file)
+{
+    jpeg_decompress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    err.output_message = SilentOutput;
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, file.data(), (unsigned long)file.size());
+    jpeg_read_header(&cinfo, TRUE);
+    jpeg_start_decompress(&cinfo);
+    size_t bytes = (size_t)cinfo.output_width * (size_t)cinfo.output_components;
+    Bytes lines(bytes * cinfo.output_height);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW row = &lines[bytes * cinfo.output_scanline];
+        jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return lines;
+}
+
+} // namespace
+
+TEST(Jpeg, DataEndingEarlyGivesTheLibrarysPicture)
+{
+    // Where the data ends, at the stream's end or at a marker, the rest of
+    // the picture is what the library makes of the missing blocks.
+    struct Case {
+        int components;
+        int percent; // of the file kept
+        bool marker; // an end-of-image marker after the kept bytes
+    } cases[] = {{1, 25, false}, {1, 60, true}, {3, 25, false}, {3, 50, true}, {3, 30, true}};
+    for (const Case &c : cases) {
+        const int w = 48, h = 400;
+        // Noise, so that the data and not the tables fill the file.
+        Bytes pixels((size_t)w * h * (size_t)c.components);
+        for (size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] = (uint8_t)((i * 2654435761u) >> 13);
+        Bytes file = samples::JpegFile(w, h, c.components, c.components == 1 ? JCS_GRAYSCALE : JCS_RGB, pixels);
+        file.resize(file.size() * (size_t)c.percent / 100);
+        if (c.marker) {
+            file.push_back(0xFF);
+            file.push_back(0xD9);
+        }
+        Bytes lines = LibraryLines(file);
+        DibImage image;
+        ASSERT_TRUE(samples::Decode(image, file, FORMAT_JPEG)) << c.percent;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint8_t *p = &lines[((size_t)y * w + x) * (size_t)c.components];
+                RGBQUAD got = image.GetPixelColor(x, h - 1 - y);
+                ASSERT_EQ(got.rgbRed, p[0]) << c.percent << "% " << x << "," << y;
+                ASSERT_EQ(got.rgbBlue, p[c.components - 1]) << c.percent << "% " << x << "," << y;
+            }
+    }
+}
+
 TEST(Jpeg, BrokenFileKeepsTheLibrarysMessage)
 {
     Bytes file{0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x02, 0xFF, 0xD9};
@@ -174,17 +237,30 @@ TEST(Jpeg, TheStreamIsTakenAndClosed)
 
 namespace {
 
-// A gray 8 x 8 progressive JPEG of 1 + 63 x refinements scans: the DC scan,
-// then each AC coefficient alone, in `refinements` successive steps.
-Bytes ManyScans(int refinements)
+// A progressive JPEG of the DC scan, then each AC coefficient of each
+// component alone, in `refinements` successive steps: 1 + 63 x components
+// x refinements scans.
+Bytes ManyScans(int size, int components, int refinements)
 {
     std::vector<samples::JpegScan> scans{{-1, 0, 0, 0, 0}};
     for (int step = 0; step < refinements; ++step)
-        for (int k = 1; k <= 63; ++k) {
-            int al = refinements - 1 - step;
-            scans.push_back({0, k, k, step == 0 ? 0 : al + 1, al});
-        }
-    return samples::JpegFile(8, 8, 1, JCS_GRAYSCALE, Smooth(8, 8, 1), false, true, scans);
+        for (int c = 0; c < components; ++c)
+            for (int k = 1; k <= 63; ++k) {
+                int al = refinements - 1 - step;
+                scans.push_back({c, k, k, step == 0 ? 0 : al + 1, al});
+            }
+    return samples::JpegFile(size, size, components, components == 1 ? JCS_GRAYSCALE : JCS_RGB,
+                             Smooth(size, size, components), false, true, scans);
+}
+
+// The markers of a JPEG file from the first start of scan on.
+std::vector<size_t> ScanStarts(const Bytes &file)
+{
+    std::vector<size_t> starts;
+    for (size_t i = 0; i + 1 < file.size(); ++i)
+        if (file[i] == 0xFF && file[i + 1] == 0xDA)
+            starts.push_back(i);
+    return starts;
 }
 
 // Puts a width and height into the first frame header of a JPEG file.
@@ -202,29 +278,114 @@ void SetDeclaredSize(Bytes &file, unsigned width, unsigned height)
 
 } // namespace
 
-TEST(Jpeg, ScansBeyondTheLimitAreRefused)
+TEST(Jpeg, ManyScansDecodeAsTheBaselineTwin)
 {
-    // 64 scans decode; 127 (more than 100) stop with a message.
-    DibImage fine;
-    ASSERT_TRUE(samples::Decode(fine, ManyScans(1), FORMAT_JPEG)) << fine.GetLastError();
-    EXPECT_LE(Near(fine.GetPixelIndex(7, 3), 200), 8);
-    DibImage endless;
-    EXPECT_FALSE(samples::Decode(endless, ManyScans(2), FORMAT_JPEG));
-    EXPECT_STREQ(endless.GetLastError(), "More than 100 scans in a progressive JPEG");
-    EXPECT_EQ(endless.GetBits(), nullptr);
+    // Without successive approximation a progressive file holds the same
+    // coefficients as its baseline twin, so the pixels are the same.
+    struct Case {
+        int size, components, refinements;
+        size_t scans;
+    } cases[] = {{16, 3, 1, 190}, {8, 1, 2, 127}, {32, 1, 3, 190}};
+    for (const Case &c : cases) {
+        Bytes file = ManyScans(c.size, c.components, c.refinements);
+        ASSERT_EQ(ScanStarts(file).size(), c.scans);
+        DibImage many, twin;
+        ASSERT_TRUE(samples::Decode(many, file, FORMAT_JPEG)) << c.scans << ": " << many.GetLastError();
+        ASSERT_TRUE(samples::Decode(twin,
+                                    samples::JpegFile(c.size, c.size, c.components,
+                                                      c.components == 1 ? JCS_GRAYSCALE : JCS_RGB,
+                                                      Smooth(c.size, c.size, c.components)),
+                                    FORMAT_JPEG));
+        ASSERT_EQ(many.GetBpp(), twin.GetBpp());
+        for (int y = 0; y < c.size; ++y)
+            for (int x = 0; x < c.size; ++x) {
+                RGBQUAD a = many.GetPixelColor(x, y), b = twin.GetPixelColor(x, y);
+                if (c.refinements == 1) {
+                    ASSERT_EQ(a.rgbRed, b.rgbRed) << x << "," << y;
+                    ASSERT_EQ(a.rgbGreen, b.rgbGreen) << x << "," << y;
+                    ASSERT_EQ(a.rgbBlue, b.rgbBlue) << x << "," << y;
+                } else {
+                    ASSERT_LE(Near(a.rgbRed, b.rgbRed), 8) << x << "," << y;
+                }
+            }
+    }
+}
+
+TEST(Jpeg, WorkOfAllScansIsBounded)
+{
+    // A flat 2048 x 2048 picture whose last scan, a refinement of every AC
+    // coefficient, is repeated: each repeat costs 33 bytes and a pass over
+    // 65536 blocks. A few repeats decode; a thousand are refused.
+    std::vector<samples::JpegScan> scans{{-1, 0, 0, 0, 0}, {0, 1, 63, 0, 1}, {0, 1, 63, 1, 0}};
+    Bytes flat = samples::JpegFile(2048, 2048, 1, JCS_GRAYSCALE, Bytes(2048 * 2048, 128), false, true, scans);
+    std::vector<size_t> starts = ScanStarts(flat);
+    ASSERT_EQ(starts.size(), 3u);
+    Bytes last(flat.begin() + (long)starts[2], flat.end() - 2);
+    for (int repeats : {3, 1000}) {
+        Bytes file(flat.begin(), flat.end() - 2);
+        for (int i = 0; i < repeats; ++i)
+            file.insert(file.end(), last.begin(), last.end());
+        file.push_back(0xFF);
+        file.push_back(0xD9);
+        DibImage image;
+        bool ok = samples::Decode(image, file, FORMAT_JPEG);
+        if (repeats == 3) {
+            ASSERT_TRUE(ok) << image.GetLastError();
+            EXPECT_LE(Near(image.GetPixelIndex(1000, 1000), 128), 2);
+            continue;
+        }
+        EXPECT_FALSE(ok);
+        EXPECT_STREQ(image.GetLastError(), "Too many scans for a JPEG of 2048 x 2048 pixels");
+        EXPECT_EQ(image.GetBits(), nullptr);
+    }
+}
+
+TEST(Jpeg, CoefficientsOfSeveralScansShareTheBound)
+{
+    // A file of several scans keeps 128 bytes a block of each component
+    // beside the picture: 3500 x 3500 in colour is 37 MB of picture rows,
+    // within the bound alone, and as many bytes of coefficients.
+    struct Case {
+        int components;
+        unsigned width, height;
+        bool progressive, ok;
+    } cases[] = {
+        {3, 3500, 3500, true, false},
+        {1, 5000, 4500, true, false},
+        {3, 3500, 3500, false, true},
+        {1, 16385, 8, true, true},
+        {3, 16385, 8, true, true},
+    };
+    for (const Case &c : cases) {
+        Bytes file = samples::JpegFile(8, 8, c.components, c.components == 1 ? JCS_GRAYSCALE : JCS_RGB,
+                                       Smooth(8, 8, c.components), false, c.progressive);
+        SetDeclaredSize(file, c.width, c.height);
+        DibImage image;
+        bool ok = samples::Decode(image, file, FORMAT_JPEG);
+        ASSERT_EQ(ok, c.ok) << c.width << "x" << c.height << ": " << image.GetLastError();
+        if (!c.ok) {
+            char message[64];
+            snprintf(message, sizeof message, "Image of %u x %u pixels is too large", c.width, c.height);
+            EXPECT_STREQ(image.GetLastError(), message);
+            EXPECT_EQ(image.GetBits(), nullptr);
+            continue;
+        }
+        EXPECT_EQ(image.GetWidth(), (int32_t)c.width);
+        EXPECT_EQ(image.GetHeight(), (int32_t)c.height);
+    }
 }
 
 TEST(Jpeg, DeclaredSizeIsBoundedBeforeDecoding)
 {
-    // 256 MB of pixel rows at most: a gray line of 65500 pixels takes
-    // 65500 bytes, so 4099 such lines are too many. A wide picture of few
+    // 64 MB of pixel rows at most: a gray line of 65500 pixels takes
+    // 65500 bytes, so 1025 such lines are too many. A wide picture of few
     // bytes is fine.
     struct Case {
         int components;
         unsigned width, height;
         const char *message;
     } cases[] = {
-        {1, 65500, 4099, "Image of 65500 x 4099 pixels is too large"},
+        {1, 65500, 1025, "Image of 65500 x 1025 pixels is too large"},
         {3, 65500, 1367, "Image of 65500 x 1367 pixels is too large"},
         {3, 20000, 20000, "Image of 20000 x 20000 pixels is too large"},
         {1, 16385, 8, nullptr},
