@@ -573,6 +573,48 @@ TEST_F(GameProgram, APackThatGivesNothingIsNamedOnceWithTheReason)
     }
 }
 
+// Small pictures found outside that once cost the game seconds and
+// gigabytes, each in the default pack where the game meets it: the planet's
+// map, or the texture a ship model names. The game refuses each, says which
+// entry it could not read, and plays on.
+TEST_F(GameProgram, HostilePicturesInThePackAreRefusedAndTheGamePlaysOn)
+{
+    const std::string found = std::string(VX_TEST_DATA_DIR) + "/../fuzz/regressions/";
+    struct Case {
+        const char *file;
+        const char *as;  // earthmap.jpg, or the ship texture's new name
+    } cases[] = {
+        {"jpeg-coefficients-beyond-bound.jpg", "earthmap.jpg"},
+        {"jpeg-bomb-progressive.jpg", "earthmap.jpg"},
+        {"gif-frames-composed-beyond-bound.gif", "ship02.gif"},
+        {"tiff-strip-of-huge-samples.tif", "ship02.tif"},
+    };
+    const Files files = DefaultEntries();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        std::ifstream in(found + c.file, std::ios::binary);
+        const std::string bytes(std::istreambuf_iterator<char>(in), {});
+        ASSERT_FALSE(bytes.empty());
+        Files pack = files;
+        if (std::string(c.as) == "earthmap.jpg") {
+            pack = WithBytes(pack, "earthmap.jpg", bytes);
+        } else {
+            // The model names its texture: "ship02.jpg" becomes the new name.
+            for (auto &file : pack)
+                if (file.first == "ship02.3d1") {
+                    const size_t at = file.second.find("ship02.jpg");
+                    ASSERT_NE(at, std::string::npos);
+                    file.second.replace(at, 10, c.as);
+                }
+            pack.push_back({c.as, bytes});
+        }
+        std::ofstream(dir_ + "/kelvara.pak", std::ios::binary | std::ios::trunc) << PackOf(pack);
+        ASSERT_EQ(Run("1008", "clock=40;key@150=27"), 0) << Errors();
+        EXPECT_GE(Presents(), 150);
+        EXPECT_EQ(ErrorLinesWith(std::string("cannot be read: ") + c.as), 1) << Errors();
+    }
+}
+
 // A damaged default pack: the game plays with what it could read and says
 // once which pack and what was lost.
 TEST_F(GameProgram, ADamagedPackSaysOnceWhatWasLost)
