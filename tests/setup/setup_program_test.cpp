@@ -1,5 +1,7 @@
 // Runs the two setup tools as a player starts them: where no display can
-// be reached, and on a private X server.
+// be reached, and on a private X server without a window manager. In the
+// sanitizer build, with ASAN_OPTIONS=detect_leaks=1, their ends are also
+// checked free of leaks.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -23,12 +25,34 @@ namespace {
 struct Tool {
     const char *program;
     const char *caption;
+    const char *settings;  // the file it saves in the Windows directory
 };
 
 const Tool kTools[] = {
-    {VX_MG_CONFIG_PROGRAM, "Vexmoor Minigame setup"},
-    {VX_CONFIG_PROGRAM, "Vexmoor setup"},
+    {VX_MG_CONFIG_PROGRAM, "Vexmoor Minigame setup", "vx_mg_settings.dat"},
+    {VX_CONFIG_PROGRAM, "Vexmoor setup", "vx_settings.dat"},
 };
+
+// The top-level window of that title, or None.
+Window FindTopWindow(Display *x, const std::string &title)
+{
+    Window root_back, parent, *children = nullptr;
+    unsigned count = 0;
+    Window found = None;
+    if (!XQueryTree(x, DefaultRootWindow(x), &root_back, &parent, &children, &count))
+        return None;
+    for (unsigned i = 0; i < count && found == None; ++i) {
+        char *name = nullptr;
+        if (XFetchName(x, children[i], &name) && name) {
+            if (title == name)
+                found = children[i];
+            XFree(name);
+        }
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
 
 class SetupProgram : public ::testing::Test {
 protected:
@@ -49,8 +73,9 @@ protected:
                                         "SDL_AUDIODRIVER=dummy", "ALSOFT_DRIVERS=null"};
         if (!display.empty())
             env.push_back("DISPLAY=" + display);
-        if (const char *path = std::getenv("PATH"))
-            env.push_back(std::string("PATH=") + path);
+        for (const char *name : {"PATH", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
+            if (const char *value = std::getenv(name))
+                env.push_back(std::string(name) + "=" + value);
         env.insert(env.end(), more_env.begin(), more_env.end());
         std::vector<char *> envp;
         for (std::string &e : env)
@@ -127,27 +152,6 @@ TEST_F(SetupProgram, NoDisplayToReachIsSaidInOneLine)
     }
 }
 
-// The top-level window of that title, or None.
-Window FindTopWindow(Display *x, const std::string &title)
-{
-    Window root_back, parent, *children = nullptr;
-    unsigned count = 0;
-    Window found = None;
-    if (!XQueryTree(x, DefaultRootWindow(x), &root_back, &parent, &children, &count))
-        return None;
-    for (unsigned i = 0; i < count && found == None; ++i) {
-        char *name = nullptr;
-        if (XFetchName(x, children[i], &name) && name) {
-            if (title == name)
-                found = children[i];
-            XFree(name);
-        }
-    }
-    if (children)
-        XFree(children);
-    return found;
-}
-
 // Both tools' forms have the class that names the desktop entry, as the
 // game's windows do, so that a taskbar keeps them together.
 TEST_F(SetupProgram, ItsFormHasTheDesktopEntrysClass)
@@ -179,6 +183,54 @@ TEST_F(SetupProgram, ItsFormHasTheDesktopEntrysClass)
         }
         kill(pid, SIGTERM);
         Wait(pid);
+    }
+    XCloseDisplay(x);
+}
+
+// The window's close request, as a window manager sends it, saves the
+// settings and ends the tool cleanly.
+TEST_F(SetupProgram, ClosingTheWindowSavesAndEndsCleanly)
+{
+    XvfbServer server(1024, 768);
+    if (server.Display().empty())
+        GTEST_SKIP() << "no X server for this test: " << server.Why();
+    Display *x = XOpenDisplay(server.Display().c_str());
+    ASSERT_NE(x, nullptr);
+    // The window may go between finding it and asking it to close.
+    XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
+    for (const Tool &tool : kTools) {
+        SCOPED_TRACE(tool.program);
+        const pid_t pid = Start(tool.program, server.Display(), {"QT_QPA_PLATFORM=xcb"});
+        ASSERT_GT(pid, 0);
+        int code = -1;
+        for (int waited = 0; waited < 1200 && code == -1; ++waited) {
+            int status;
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+                break;
+            }
+            // Asked again each second while the window stays: a request
+            // that came before the tool was ready for it is lost.
+            const Window window = waited % 10 == 0 ? FindTopWindow(x, tool.caption) : None;
+            if (window != None) {
+                XEvent event = {};
+                event.xclient.type = ClientMessage;
+                event.xclient.window = window;
+                event.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+                event.xclient.format = 32;
+                event.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
+                event.xclient.data.l[1] = CurrentTime;
+                XSendEvent(x, window, False, NoEventMask, &event);
+                XFlush(x);
+            }
+            usleep(100000);
+        }
+        if (code == -1)
+            code = Wait(pid);
+        const std::string said = Joined(ErrorLines());
+        EXPECT_EQ(code, 0) << said;
+        EXPECT_EQ(said.find("Sanitizer"), std::string::npos) << said;
+        EXPECT_EQ(access((dir_ + "/" + tool.settings).c_str(), F_OK), 0) << "the close did not save";
     }
     XCloseDisplay(x);
 }
