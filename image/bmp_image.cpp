@@ -207,7 +207,7 @@ bool BmpImage::Decode(ImageStream &stream)
         case 32: {
             if (compression != BI_BITFIELDS)
                 throw "unknown compression";
-            // Read and converted a piece at a time, so that the work
+            // Read and converted a block at a time, so that the work
             // follows the pixels the file holds; those it lacks stay zero.
             const uint64_t width = (uint32_t)header.biWidth, total = width * (uint32_t)header.biHeight;
             const size_t kPiece = (size_t)1 << 18;
