@@ -33,6 +33,11 @@ make_state() {
   empty-header) words 0 0 >"$2" ;;
   empty-file) : >"$2" ;;
   header-cut-short) words 0 >"$2" ;;
+  zeros-past-the-header) words 0 0 0 >"$2" ;;
+  link-to-own-pack)
+    { words 1 1; printf x; words 6; printf 'a.txt\0'; words 8 1; } >"$work/mine.pak"
+    ln -s "$work/mine.pak" "$2"
+    ;;
   count-without-data) words 3 0 >"$2" ;;
   no-count-with-data) { words 0 5; printf 'abcde'; } >"$2" ;;
   own-pack)
@@ -53,7 +58,7 @@ make_state() {
 }
 
 # state  what the launcher must leave: "default" (a link to the default
-# pack) or "kept" (the same bytes, not a link)
+# pack), "kept" (the same bytes, not a link) or "link-kept" (the same link)
 while read -r state expected; do
   windir=$work/$state
   mkdir -p "$windir" "$work/home" "$work/tmp"
@@ -75,12 +80,18 @@ while read -r state expected; do
     [ -f "$windir/kelvara.pak" ] && [ ! -L "$windir/kelvara.pak" ] &&
       cmp -s "$windir/kelvara.pak" "$before" || fail "$state: the player's pack was changed"
     ;;
+  link-kept)
+    [ -L "$windir/kelvara.pak" ] && [ "$(readlink "$windir/kelvara.pak")" = "$(readlink "$before")" ] ||
+      fail "$state: the player's link was changed"
+    ;;
   esac
 done <<'EOF'
 dangling default
 empty-header default
 empty-file default
 header-cut-short default
+zeros-past-the-header kept
+link-to-own-pack link-kept
 count-without-data kept
 no-count-with-data kept
 own-pack kept
