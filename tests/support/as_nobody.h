@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <spawn.h>
 #include <string>
@@ -44,6 +45,23 @@ inline bool RanAsNobody(std::string *skip)
         return true;
     }
     close(log_fd);
+    // A temporary directory of the child's own: the one the tests were
+    // given may be root's alone (a fresh mktemp -d is 0700).
+    char tmp[] = "/tmp/vx_nobody_tmp_XXXXXX";
+    if (!mkdtemp(tmp) || chown(tmp, 65534, 65534) != 0) {
+        ADD_FAILURE() << "no temporary directory for the child";
+        unlink(log);
+        return true;
+    }
+    std::vector<std::string> env_strings;
+    for (char **e = environ; *e; ++e)
+        if (std::string(*e).rfind("TMPDIR=", 0) != 0)
+            env_strings.push_back(*e);
+    env_strings.push_back(std::string("TMPDIR=") + tmp);
+    std::vector<char *> envp;
+    for (std::string &e : env_strings)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
     std::vector<std::vector<std::string>> tools = {
         {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"},
         {"/usr/sbin/runuser", "-u", "nobody", "--"},
@@ -64,7 +82,7 @@ inline bool RanAsNobody(std::string *skip)
         posix_spawn_file_actions_addopen(&actions, 1, log, O_WRONLY | O_TRUNC, 0);
         posix_spawn_file_actions_adddup2(&actions, 1, 2);
         pid_t pid;
-        const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+        const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
         if (spawned != 0)
             continue;
@@ -86,6 +104,7 @@ inline bool RanAsNobody(std::string *skip)
         fclose(f);
     }
     unlink(log);
+    std::system(("rm -rf '" + std::string(tmp) + "'").c_str());
     if (!started) {
         *skip = "running as root, and neither setpriv nor runuser can run the case as nobody";
         return true;
