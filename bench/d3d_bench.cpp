@@ -18,22 +18,13 @@
 #include <string>
 #include <vector>
 
+#include "bench/cpu_time.h"
 #include "bench/d3d_explosion_scene.h"
 #include "bench/d3d_png.h"
 #include "bench/d3d_reference_scene.h"
 #include "platform/d3d/room_memory.h"
 #include "platform/d3d/span.h"
 
-namespace {
-// The process's processor time (all its threads): on one thread, a frame's
-// time less what the system took the core away for.
-double CpuMs()
-{
-    timespec t;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
-}  // namespace
 
 int main(int argc, char **argv)
 {

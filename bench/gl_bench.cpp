@@ -8,6 +8,7 @@
 // waited for to the end).
 // Usage: vx_bench_gl [--frames N] [--size WxH] [--png file.png]
 // The platform's Windows names first: OpenGL's headers keep its APIENTRY.
+#include "bench/cpu_time.h"
 #include "bench/d3d_png.h"
 #include "bench/d3d_reference_scene.h"
 
@@ -275,14 +276,6 @@ private:
     GLboolean zwrite_ = GL_TRUE;
     D3DMATRIX proj_, view_;
 };
-
-// The process's processor time, all its threads (llvmpipe's among them).
-double CpuMs()
-{
-    timespec t;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
 
 }  // namespace
 

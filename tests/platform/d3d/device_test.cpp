@@ -78,6 +78,17 @@ void SetDirectional(IDirect3DDevice7 *dev, DWORD index, float x, float y, float 
     dev->LightEnable(index, enable);
 }
 
+// A lit strip from x0 to x1 at depth 10 of the perspective view, facing
+// the eye, as two triangles.
+void DrawFacingStrip(IDirect3DDevice7 *dev, float x0, float x1)
+{
+    const D3DVECTOR n(0, 0, -1);
+    D3DVERTEX v[6] = {D3DVERTEX(D3DVECTOR(x0, 9, 10), n, 0, 0),  D3DVERTEX(D3DVECTOR(x1, 9, 10), n, 0, 0),
+                      D3DVERTEX(D3DVECTOR(x0, -9, 10), n, 0, 0), D3DVERTEX(D3DVECTOR(x1, 9, 10), n, 0, 0),
+                      D3DVERTEX(D3DVECTOR(x1, -9, 10), n, 0, 0), D3DVERTEX(D3DVECTOR(x0, -9, 10), n, 0, 0)};
+    EXPECT_EQ(dev->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_VERTEX, v, 6, 0), D3D_OK);
+}
+
 // A big clockwise triangle at depth 10 covering the centre of the
 // perspective view, with normal n.
 struct Face {
@@ -182,14 +193,7 @@ TEST(D3DDevice, EachDrawKeepsTheLightsItWasMadeWith)
         D3DUtil_InitMaterial(m, 1.0f, 1.0f, 1.0f, 1.0f);
         s.dev->SetMaterial(&m);
         const D3DCOLORVALUE red{1, 0, 0, 0}, blue{0, 0, 1, 0}, green{0, 1, 0, 0};
-        // A strip from x0 to x1 at depth 10 facing the eye, as two triangles.
-        auto strip = [&](float x0, float x1) {
-            const D3DVECTOR n(0, 0, -1);
-            D3DVERTEX v[6] = {D3DVERTEX(D3DVECTOR(x0, 9, 10), n, 0, 0),  D3DVERTEX(D3DVECTOR(x1, 9, 10), n, 0, 0),
-                              D3DVERTEX(D3DVECTOR(x0, -9, 10), n, 0, 0), D3DVERTEX(D3DVECTOR(x1, 9, 10), n, 0, 0),
-                              D3DVERTEX(D3DVECTOR(x1, -9, 10), n, 0, 0), D3DVERTEX(D3DVECTOR(x0, -9, 10), n, 0, 0)};
-            EXPECT_EQ(s.dev->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_VERTEX, v, 6, 0), D3D_OK);
-        };
+        auto strip = [&](float x0, float x1) { DrawFacingStrip(s.dev, x0, x1); };
         s.Clear(0);
         ASSERT_EQ(s.dev->BeginScene(), D3D_OK);
         SetDirectional(s.dev, 0, 0.0f, 0.0f, 1.0f, TRUE, red);
@@ -222,13 +226,7 @@ TEST(D3DDevice, ASecondLightChangedAloneLightsTheLaterDraws)
         D3DUtil_InitMaterial(m, 1.0f, 1.0f, 1.0f, 1.0f);
         s.dev->SetMaterial(&m);
         const D3DCOLORVALUE red{1, 0, 0, 0}, green{0, 1, 0, 0}, blue{0, 0, 1, 0};
-        auto strip = [&](float x0, float x1) {
-            const D3DVECTOR n(0, 0, -1);
-            D3DVERTEX v[6] = {D3DVERTEX(D3DVECTOR(x0, 9, 10), n, 0, 0),  D3DVERTEX(D3DVECTOR(x1, 9, 10), n, 0, 0),
-                              D3DVERTEX(D3DVECTOR(x0, -9, 10), n, 0, 0), D3DVERTEX(D3DVECTOR(x1, 9, 10), n, 0, 0),
-                              D3DVERTEX(D3DVECTOR(x1, -9, 10), n, 0, 0), D3DVERTEX(D3DVECTOR(x0, -9, 10), n, 0, 0)};
-            EXPECT_EQ(s.dev->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_VERTEX, v, 6, 0), D3D_OK);
-        };
+        auto strip = [&](float x0, float x1) { DrawFacingStrip(s.dev, x0, x1); };
         s.Clear(0);
         ASSERT_EQ(s.dev->BeginScene(), D3D_OK);
         SetDirectional(s.dev, 0, 0.0f, 0.0f, 1.0f, TRUE, red);
