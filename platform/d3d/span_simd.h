@@ -288,6 +288,15 @@ void Span(const SpanState &c, const SpanArgs &a)
                     t01 = V::Gather(tex, o1);
                     t11 = V::Gather(tex, v1 + u1);
                 }
+                if (BLEND == 2 && !(DEPTH && c.zwrite) && !alpha_or[0]) {
+                    // A pixel whose four texels are all clear leaves the
+                    // target as it is, whatever its weights: it is dropped
+                    // before they are applied.
+                    const I any = t00 | t10 | t01 | t11;
+                    mask = V::And(mask, V::Not(V::Eq(O::Srl32(any, 24), I{})));
+                    if (!V::Any(mask))
+                        return;
+                }
                 const I fu16 = fu | (fu << 16), fv16 = fv | (fv << 16);
                 const I iu16 = O::Sub16(w256, fu16), iv16 = O::Sub16(w256, fv16);
                 // Across, then down, with the channels kept apart.
