@@ -16,6 +16,9 @@ namespace {
 // enough to keep claims rare.
 constexpr size_t kSetupChunk = 128;
 constexpr int kTeamRows = 32;
+static_assert(kTeamRows <= kCoverRows, "a band's rows fit a row cover");
+// Overwriting draws whose pixels earlier draws may leave out, per frame.
+constexpr int kMaxCovers = 4;
 
 // Gives back what `v` holds beyond twice `most`. Kept at the largest they
 // ever held, the buffers of a long match would creep up without end, a
@@ -187,7 +190,7 @@ void DrawQueue::Transform(Command &c, ClipVertices &scratch)
     c.row1 = (int)std::min<float>((float)c.clip.y1 - 1, std::floor(hi + 0.5f));
 }
 
-void DrawQueue::DrawBand(const Command &c, const RasterClip &rows) const
+void DrawQueue::DrawBand(const Command &c, const RasterClip &rows, const RowCover *hidden) const
 {
     switch (c.kind) {
     case Kind::Clear:
@@ -202,7 +205,7 @@ void DrawQueue::DrawBand(const Command &c, const RasterClip &rows) const
                 ClearDepth(c.target.depth, r.x0, y0, r.x1, y1, c.z);
         }
         break;
-    case Kind::Triangles: lists_[(size_t)c.list]->Draw(rows); break;
+    case Kind::Triangles: lists_[(size_t)c.list]->Draw(rows, hidden); break;
     case Kind::Points: DrawPoints(c.target, c.state, rows, screens_[c.screen].data(), screens_[c.screen].size()); break;
     case Kind::Lines: {
         const ScreenVertices &v = screens_[c.screen];
@@ -313,13 +316,74 @@ void DrawQueue::Finish(BandPool *pool)
         rows_end = std::max(rows_end, c.row1 + 1);
     }
 
+    // A draw that overwrites whatever its pixels hold (the planet over the
+    // sky) makes the work of the draws before it on those pixels vain, for
+    // those that leave the depth buffer alone: nothing in between reads
+    // what they leave there but draws whose colour is overwritten too. The
+    // last few such draws are kept, in frame order, when a draw before them
+    // can leave pixels out.
+    size_t overwrites[kMaxCovers];
+    int covers = 0;
+    auto list_of = [this](const Command &c) -> const TriangleList * {
+        return c.kind == Kind::Triangles && c.list >= 0 && c.row0 <= c.row1 ? lists_[(size_t)c.list].get() : nullptr;
+    };
+    for (size_t i = commands_.size(); i-- > 0 && covers < kMaxCovers;) {
+        const TriangleList *l = list_of(commands_[i]);
+        if (l && l->Overwrites())
+            overwrites[covers++] = i;
+    }
+    std::reverse(overwrites, overwrites + covers);
+    bool leaves_out = false;
+    for (size_t i = 0; covers > 0 && i < overwrites[covers - 1] && !leaves_out; ++i) {
+        const TriangleList *l = list_of(commands_[i]);
+        leaves_out = l && l->LeavesDepth();
+    }
+    // A draw that reads the target as its texture would see what was left out.
+    for (size_t i = 0; i < commands_.size() && leaves_out; ++i) {
+        const Command &c = commands_[i];
+        if (!c.textured || !c.texture.bits)
+            continue;
+        const uint8_t *t0 = c.texture.bits, *t1 = t0 + (std::ptrdiff_t)c.texture.pitch * c.texture.height;
+        for (int k = 0; k < covers; ++k) {
+            const ColorBuffer &b = commands_[overwrites[k]].target.color;
+            if (t0 < b.bits + (std::ptrdiff_t)b.pitch * b.height && b.bits < t1)
+                leaves_out = false;
+        }
+    }
+    if (!leaves_out)
+        covers = 0;
+
     auto draw_rows = [&](int y0, int y1) {
-        for (const Command &c : commands_) {
+        // hidden[k]: what the kept overwrites from the k-th on cover in
+        // these rows, of one target.
+        RowCover hidden[kMaxCovers];
+        for (int k = covers - 1; k >= 0; --k) {
+            const Command &o = commands_[overwrites[k]];
+            const TriangleList &l = *list_of(o);
+            if (k + 1 < covers && list_of(commands_[overwrites[k + 1]])->target() == l.target())
+                hidden[k] = hidden[k + 1];
+            else
+                hidden[k].Reset(y0, y1 - y0);
+            RasterClip rows = o.clip;
+            rows.y0 = std::max({y0, o.row0, o.clip.y0});
+            rows.y1 = std::min({y1, o.row1 + 1, o.clip.y1});
+            if (rows.y0 < rows.y1)
+                l.Cover(rows, hidden[k]);
+        }
+        int next = 0;  // the first kept overwrite after the command
+        for (size_t i = 0; i < commands_.size(); ++i) {
+            const Command &c = commands_[i];
+            while (next < covers && overwrites[next] <= i)
+                ++next;
             RasterClip rows = c.clip;
             rows.y0 = std::max({y0, c.row0, c.clip.y0});
             rows.y1 = std::min({y1, c.row1 + 1, c.clip.y1});
-            if (rows.y0 < rows.y1)
-                DrawBand(c, rows);
+            if (rows.y0 >= rows.y1)
+                continue;
+            const TriangleList *l = list_of(c);
+            const bool hides = next < covers && l && l->LeavesDepth() &&
+                               l->target() == list_of(commands_[overwrites[next]])->target();
+            DrawBand(c, rows, hides ? &hidden[next] : nullptr);
         }
     };
     if (!team) {

@@ -4,6 +4,8 @@
 // claims bands of rows, and each band draws every recorded command over its
 // rows, in order. A pixel is written only by the thread that owns its band,
 // in call order, so the pixels are those of drawing each call at once.
+// Pixels that a later draw overwrites whatever they hold are left out of
+// the draws before it that leave the depth buffer alone.
 #pragma once
 
 #include <cstddef>
@@ -85,7 +87,7 @@ private:
         size_t first, last;
     };
     void Transform(Command &c, ClipVertices &scratch);
-    void DrawBand(const Command &c, const RasterClip &rows) const;
+    void DrawBand(const Command &c, const RasterClip &rows, const RowCover *hidden) const;
     // Notes what this drawing's buffers held; at the end of a window of
     // drawings, gives back the room none of them needed.
     void NoteRoomUsed(size_t draws, size_t lists);
