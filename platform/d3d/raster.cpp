@@ -794,10 +794,15 @@ void RasterTriangle(const PixelCtx &ctx, const TriSetup &T, const RasterClip &cl
     f.g = T.cg;
     f.b = T.cb;
     f.a = T.ca;
-    std::optional<ContentClip> content;
-    if (bound && T.content_clip)
-        content.emplace(*bound, ctx.span.fw, ctx.span.fh, PlaneOf(T, A_U), PlaneOf(T, A_V),
-                        T.persp ? PlaneOf(T, A_RHW) : ScreenPlane{1.0, 0.0, 0.0});
+    // Made only where it is used: its tables are too large to clear for
+    // every triangle.
+    ContentClip content_clip;
+    const ContentClip *content = nullptr;
+    if (bound && T.content_clip) {
+        content_clip = ContentClip(*bound, ctx.span.fw, ctx.span.fh, PlaneOf(T, A_U), PlaneOf(T, A_V),
+                                   T.persp ? PlaneOf(T, A_RHW) : ScreenPlane{1.0, 0.0, 0.0});
+        content = &content_clip;
+    }
     constexpr int kBatch = 16;
     SpanRow batch[kBatch];
     int batched = 0;
@@ -806,20 +811,9 @@ void RasterTriangle(const PixelCtx &ctx, const TriSetup &T, const RasterClip &cl
         ctx.fast(ctx.span, sa);
         batched = 0;
     };
-    // Pixels first..last of a row whose attributes are based at lo.
-    auto draw = [&](int py, int lo, int first, int last, const float *base) {
-        if (ctx.fast) {
-            // Rows go to the vector path a batch at a time.
-            SpanRow &row = batch[batched];
-            row.y = py;
-            row.x0 = lo;
-            row.first = first;
-            row.x1 = last;
-            std::memcpy(row.base, base, sizeof row.base);
-            if (++batched == kBatch)
-                flush();
-            return;
-        }
+    // Pixels first..last of a row whose attributes are based at lo, on the
+    // scalar path.
+    auto shade = [&](int py, int lo, int first, int last, const float *base) {
         const float *ddx = T.ddx;
         for (int px = first; px <= last; ++px) {
             const float n = (float)(px - lo);
@@ -858,24 +852,54 @@ void RasterTriangle(const PixelCtx &ctx, const TriSetup &T, const RasterClip &cl
             if (first > last)
                 return;
         }
-        int hide_lo = 1, hide_hi = 0;
-        if (hidden)
+        // At most two pieces: either side of the hidden run, each drawn as
+        // in the whole row.
+        int a0 = (int)first, a1 = (int)last, b0 = 1, b1 = 0;
+        if (hidden) {
+            int hide_lo, hide_hi;
             hidden->Run(py, hide_lo, hide_hi);
+            if (hide_lo <= hide_hi && hide_hi >= a0 && hide_lo <= a1) {
+                b0 = std::max(a0, hide_hi + 1);
+                b1 = a1;
+                a1 = hide_lo - 1;
+                if (a0 > a1) {
+                    if (b0 > b1)
+                        return;
+                    a0 = b0;
+                    a1 = b1;
+                    b0 = 1;
+                    b1 = 0;
+                }
+            }
+        }
         const float dxs = (float)lo - T.fx0, dys = (float)py - T.fy0;
         // All of them, a fixed count the compiler does in vector steps;
         // those past `last` are never read.
-        float base[A_COUNT];
+        float scalar_base[A_COUNT];
+        float *base = ctx.fast ? batch[batched].base : scalar_base;
         for (int k = 0; k < A_COUNT; ++k)
             base[k] = T.at0[k] + T.ddx[k] * dxs + T.ddy[k] * dys;
-        if (hide_lo > hide_hi || hide_hi < first || hide_lo > last) {
-            draw(py, lo, (int)first, (int)last, base);
+        if (!ctx.fast) {
+            shade(py, lo, a0, a1, base);
+            if (b0 <= b1)
+                shade(py, lo, b0, b1, base);
             return;
         }
-        // The pixels either side of the hidden run, each as drawn in full.
-        if (first < hide_lo)
-            draw(py, lo, (int)first, hide_lo - 1, base);
-        if (hide_hi < last)
-            draw(py, lo, hide_hi + 1, (int)last, base);
+        // Rows go to the vector path a batch at a time.
+        auto add = [&](int from, int to) {
+            SpanRow &row = batch[batched];
+            row.y = py;
+            row.x0 = lo;
+            row.first = from;
+            row.x1 = to;
+            if (++batched == kBatch)
+                flush();
+        };
+        add(a0, a1);
+        if (b0 <= b1) {
+            std::memcpy(batch[batched].base, base, sizeof batch[batched].base);
+            add(b0, b1);
+        }
     });
     if (batched > 0)
         flush();
