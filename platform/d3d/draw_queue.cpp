@@ -301,9 +301,14 @@ void DrawQueue::Finish(BandPool *pool)
     else
         setup(0, 1);
 
-    int rows_end = 0;
-    for (Command &c : commands_) {
-        if (c.kind == Kind::Triangles && c.list >= 0) {
+    // Each list is ended and binned by whoever claims it: on a small frame
+    // that is a good share of the work that is not pixels.
+    std::atomic<size_t> next_list{0};
+    const auto end_lists = [&](int, int) {
+        for (size_t k = next_list.fetch_add(1); k < ranked.size(); k = next_list.fetch_add(1)) {
+            Command &c = *ranked[k];
+            if (c.list < 0)
+                continue;
             TriangleList &l = *lists_[(size_t)c.list];
             if (!l.End()) {
                 c.row1 = c.row0 - 1;
@@ -313,8 +318,15 @@ void DrawQueue::Finish(BandPool *pool)
             c.row1 = std::min(c.row1, l.last_row());
             l.Bin(kTeamRows);
         }
-        rows_end = std::max(rows_end, c.row1 + 1);
-    }
+    };
+    if (team && lists > 1)
+        pool->Run(std::ref(end_lists));
+    else
+        end_lists(0, 1);
+    int rows_end = 0;
+    for (const Command &c : commands_)
+        if (c.row0 <= c.row1)
+            rows_end = std::max(rows_end, c.row1 + 1);
 
     // A draw that overwrites whatever its pixels hold (the planet over the
     // sky) makes the work of the draws before it on those pixels vain, for
