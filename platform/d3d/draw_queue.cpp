@@ -188,6 +188,43 @@ void DrawQueue::Transform(Command &c, ClipVertices &scratch)
     }
     c.row0 = (int)std::max<float>((float)c.clip.y0, std::floor(lo + 0.5f));
     c.row1 = (int)std::min<float>((float)c.clip.y1 - 1, std::floor(hi + 0.5f));
+    if (c.kind == Kind::Points && c.row0 <= c.row1)
+        BinPoints(c, out);
+}
+
+void DrawQueue::BinPoints(const Command &c, ScreenVertices &points)
+{
+    std::vector<uint32_t> &starts = point_bands_[c.screen];
+    const int first_band = c.row0 / kTeamRows, bands = c.row1 / kTeamRows - first_band + 1;
+    starts.assign((size_t)bands + 1, 0);
+    // The band of a point's pixel centre, -1 for one that no band draws.
+    auto band_of = [&](const RasterVertex &p) {
+        if (!std::isfinite(p.x) || !std::isfinite(p.y))
+            return -1;
+        const float y = std::floor(p.y + 0.5f);
+        return y < (float)c.row0 || y > (float)c.row1 ? -1 : (int)y / kTeamRows - first_band;
+    };
+    const size_t n = points.size();
+    for (const RasterVertex &p : points) {
+        const int b = band_of(p);
+        if (b >= 0)
+            ++starts[(size_t)b + 1];
+    }
+    for (int b = 0; b < bands; ++b)
+        starts[(size_t)b + 1] += starts[(size_t)b];
+    const size_t kept = starts[(size_t)bands];
+    // Each band's points after the draw's, in their order, then moved down.
+    points.resize(n + kept);
+    for (size_t i = 0; i < n; ++i) {
+        const int b = band_of(points[i]);
+        if (b >= 0)
+            points[n + starts[(size_t)b]++] = points[i];
+    }
+    for (int b = bands; b > 0; --b)
+        starts[(size_t)b] = starts[(size_t)b - 1];
+    starts[0] = 0;
+    std::memmove(points.data(), points.data() + n, kept * sizeof(RasterVertex));
+    points.resize(kept);
 }
 
 void DrawQueue::DrawBand(const Command &c, const RasterClip &rows, const RowCover *hidden) const
@@ -206,7 +243,15 @@ void DrawQueue::DrawBand(const Command &c, const RasterClip &rows, const RowCove
         }
         break;
     case Kind::Triangles: lists_[(size_t)c.list]->Draw(rows, hidden); break;
-    case Kind::Points: DrawPoints(c.target, c.state, rows, screens_[c.screen].data(), screens_[c.screen].size()); break;
+    case Kind::Points: {
+        // Only the points of these rows' bands.
+        const std::vector<uint32_t> &starts = point_bands_[c.screen];
+        const int first_band = c.row0 / kTeamRows;
+        const size_t b0 = (size_t)(rows.y0 / kTeamRows - first_band), b1 = (size_t)((rows.y1 - 1) / kTeamRows - first_band);
+        if (b1 + 1 < starts.size())
+            DrawPoints(c.target, c.state, rows, screens_[c.screen].data() + starts[b0], starts[b1 + 1] - starts[b0]);
+        break;
+    }
     case Kind::Lines: {
         const ScreenVertices &v = screens_[c.screen];
         for (size_t i = 0; i + 1 < v.size(); i += 2)
@@ -241,6 +286,7 @@ void DrawQueue::Finish(BandPool *pool)
         // whichever member transforms them first.
         const size_t old_ranks = screens_.size();
         screens_.resize(draws);
+        point_bands_.resize(draws);
         for (size_t i = old_ranks; i < draws; ++i)
             screens_[i].reserve(ScreenVerticesGiven(ranked[i]->type, ranked[i]->count));
     }
@@ -436,6 +482,9 @@ size_t DrawQueue::RoomHeld() const
         held += bytes(v);
     for (const auto &v : scratch_)
         held += bytes(v);
+    held += bytes(point_bands_);
+    for (const auto &v : point_bands_)
+        held += bytes(v);
     for (const auto &l : lists_)
         held += sizeof(TriangleList) + l->RoomHeld();
     return held;
@@ -479,6 +528,7 @@ void DrawQueue::GiveBackRoom()
         KeepRoomFor(scratch, u.scratch);
     // Ranks no frame of the window reached go altogether.
     screens_.resize(std::min(screens_.size(), u.screens.size()));
+    point_bands_.resize(screens_.size());
     for (size_t i = 0; i < screens_.size(); ++i)
         KeepRoomFor(screens_[i], u.screens[i]);
     lists_.resize(std::min(lists_.size(), u.lists.size()));
