@@ -852,7 +852,7 @@ void RasterTriangle(const PixelCtx &ctx, const TriSetup &T, const RasterClip &cl
             if (first > last)
                 return;
         }
-        // At most two pieces: either side of the hidden run, each drawn as
+        // At most two stretches: either side of the hidden run, each drawn as
         // in the whole row.
         int a0 = (int)first, a1 = (int)last, b0 = 1, b1 = 0;
         if (hidden) {

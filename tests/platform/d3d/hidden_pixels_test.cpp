@@ -149,7 +149,7 @@ class HiddenPixels : public ::testing::TestWithParam<Case> {};
 TEST_P(HiddenPixels, LeaveTheSceneAsDrawnDrawByDraw) { ExpectSameAsDrawByDraw(GetParam().draws()); }
 
 // The sky added over the whole target, then a planet of small triangles
-// over part of it, in the other cases with a state that writes only some
+// over much of it, in the other cases with a state that writes only some
 // of its pixels.
 Draw Sky() { return {Added(), Mesh(0, 0, kWidth, kHeight, 0.5f, 0x00203040, 3)}; }
 Draw Planet(PixelState s, DWORD color = 0x80C08040)
