@@ -13,7 +13,6 @@
 #include <cstddef>
 #include <cstring>
 #include <mutex>
-#include <optional>
 #include <type_traits>
 #include <utility>
 
