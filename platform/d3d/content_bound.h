@@ -64,6 +64,8 @@ class ContentClip {
 public:
     ContentClip(const ContentBound &b, float fw, float fh, const ScreenPlane &u, const ScreenPlane &v,
                 const ScreenPlane &q);
+    // Keeps every pixel, until one made from a bound is put in its place.
+    ContentClip() = default;
     // Narrows pixels lo .. hi of row y to those kept (lo > hi: none).
     void NarrowRow(int y, int64_t &lo, int64_t &hi) const;
 
@@ -74,7 +76,7 @@ private:
     struct Crossing {
         double a, b;
     };
-    bool empty_;
+    bool empty_ = false;
     int lowers_ = 0, uppers_ = 0, flats_ = 0;
     Crossing lower_[8], upper_[8];
     ScreenPlane flat_[8];

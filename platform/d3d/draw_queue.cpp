@@ -16,6 +16,9 @@ namespace {
 // enough to keep claims rare.
 constexpr size_t kSetupChunk = 128;
 constexpr int kTeamRows = 32;
+static_assert(kTeamRows <= kCoverRows, "a band's rows fit a row cover");
+// Overwriting draws whose pixels earlier draws may leave out, per frame.
+constexpr int kMaxCovers = 4;
 
 // Gives back what `v` holds beyond twice `most`. Kept at the largest they
 // ever held, the buffers of a long match would creep up without end, a
@@ -185,9 +188,46 @@ void DrawQueue::Transform(Command &c, ClipVertices &scratch)
     }
     c.row0 = (int)std::max<float>((float)c.clip.y0, std::floor(lo + 0.5f));
     c.row1 = (int)std::min<float>((float)c.clip.y1 - 1, std::floor(hi + 0.5f));
+    if (c.kind == Kind::Points && c.row0 <= c.row1)
+        BinPoints(c, out);
 }
 
-void DrawQueue::DrawBand(const Command &c, const RasterClip &rows) const
+void DrawQueue::BinPoints(const Command &c, ScreenVertices &points)
+{
+    std::vector<uint32_t> &starts = point_bands_[c.screen];
+    const int first_band = c.row0 / kTeamRows, bands = c.row1 / kTeamRows - first_band + 1;
+    starts.assign((size_t)bands + 1, 0);
+    // The band of a point's pixel centre, -1 for one that no band draws.
+    auto band_of = [&](const RasterVertex &p) {
+        if (!std::isfinite(p.x) || !std::isfinite(p.y))
+            return -1;
+        const float y = std::floor(p.y + 0.5f);
+        return y < (float)c.row0 || y > (float)c.row1 ? -1 : (int)y / kTeamRows - first_band;
+    };
+    const size_t n = points.size();
+    for (const RasterVertex &p : points) {
+        const int b = band_of(p);
+        if (b >= 0)
+            ++starts[(size_t)b + 1];
+    }
+    for (int b = 0; b < bands; ++b)
+        starts[(size_t)b + 1] += starts[(size_t)b];
+    const size_t kept = starts[(size_t)bands];
+    // Each band's points after the draw's, in their order, then moved down.
+    points.resize(n + kept);
+    for (size_t i = 0; i < n; ++i) {
+        const int b = band_of(points[i]);
+        if (b >= 0)
+            points[n + starts[(size_t)b]++] = points[i];
+    }
+    for (int b = bands; b > 0; --b)
+        starts[(size_t)b] = starts[(size_t)b - 1];
+    starts[0] = 0;
+    std::memmove(points.data(), points.data() + n, kept * sizeof(RasterVertex));
+    points.resize(kept);
+}
+
+void DrawQueue::DrawBand(const Command &c, const RasterClip &rows, const RowCover *hidden) const
 {
     switch (c.kind) {
     case Kind::Clear:
@@ -202,8 +242,16 @@ void DrawQueue::DrawBand(const Command &c, const RasterClip &rows) const
                 ClearDepth(c.target.depth, r.x0, y0, r.x1, y1, c.z);
         }
         break;
-    case Kind::Triangles: lists_[(size_t)c.list]->Draw(rows); break;
-    case Kind::Points: DrawPoints(c.target, c.state, rows, screens_[c.screen].data(), screens_[c.screen].size()); break;
+    case Kind::Triangles: lists_[(size_t)c.list]->Draw(rows, hidden); break;
+    case Kind::Points: {
+        // Only the points of these rows' bands.
+        const std::vector<uint32_t> &starts = point_bands_[c.screen];
+        const int first_band = c.row0 / kTeamRows;
+        const size_t b0 = (size_t)(rows.y0 / kTeamRows - first_band), b1 = (size_t)((rows.y1 - 1) / kTeamRows - first_band);
+        if (b1 + 1 < starts.size())
+            DrawPoints(c.target, c.state, rows, screens_[c.screen].data() + starts[b0], starts[b1 + 1] - starts[b0]);
+        break;
+    }
     case Kind::Lines: {
         const ScreenVertices &v = screens_[c.screen];
         for (size_t i = 0; i + 1 < v.size(); i += 2)
@@ -238,6 +286,7 @@ void DrawQueue::Finish(BandPool *pool)
         // whichever member transforms them first.
         const size_t old_ranks = screens_.size();
         screens_.resize(draws);
+        point_bands_.resize(draws);
         for (size_t i = old_ranks; i < draws; ++i)
             screens_[i].reserve(ScreenVerticesGiven(ranked[i]->type, ranked[i]->count));
     }
@@ -298,9 +347,14 @@ void DrawQueue::Finish(BandPool *pool)
     else
         setup(0, 1);
 
-    int rows_end = 0;
-    for (Command &c : commands_) {
-        if (c.kind == Kind::Triangles && c.list >= 0) {
+    // Each list is ended and binned by whoever claims it: on a small frame
+    // that is a good share of the work that is not pixels.
+    std::atomic<size_t> next_list{0};
+    const auto end_lists = [&](int, int) {
+        for (size_t k = next_list.fetch_add(1); k < ranked.size(); k = next_list.fetch_add(1)) {
+            Command &c = *ranked[k];
+            if (c.list < 0)
+                continue;
             TriangleList &l = *lists_[(size_t)c.list];
             if (!l.End()) {
                 c.row1 = c.row0 - 1;
@@ -310,16 +364,84 @@ void DrawQueue::Finish(BandPool *pool)
             c.row1 = std::min(c.row1, l.last_row());
             l.Bin(kTeamRows);
         }
-        rows_end = std::max(rows_end, c.row1 + 1);
+    };
+    if (team && lists > 1)
+        pool->Run(std::ref(end_lists));
+    else
+        end_lists(0, 1);
+    int rows_end = 0;
+    for (const Command &c : commands_)
+        if (c.row0 <= c.row1)
+            rows_end = std::max(rows_end, c.row1 + 1);
+
+    // A draw that overwrites whatever its pixels hold (the planet over the
+    // sky) makes the work of the draws before it on those pixels vain, for
+    // those that leave the depth buffer alone: nothing in between reads
+    // what they leave there but draws whose colour is overwritten too. The
+    // last few such draws are kept, in frame order, when a draw before them
+    // can leave pixels out.
+    size_t overwrites[kMaxCovers];
+    int covers = 0;
+    auto list_of = [this](const Command &c) -> const TriangleList * {
+        return c.kind == Kind::Triangles && c.list >= 0 && c.row0 <= c.row1 ? lists_[(size_t)c.list].get() : nullptr;
+    };
+    for (size_t i = commands_.size(); i-- > 0 && covers < kMaxCovers;) {
+        const TriangleList *l = list_of(commands_[i]);
+        if (l && l->Overwrites())
+            overwrites[covers++] = i;
     }
+    std::reverse(overwrites, overwrites + covers);
+    bool leaves_out = false;
+    for (size_t i = 0; covers > 0 && i < overwrites[covers - 1] && !leaves_out; ++i) {
+        const TriangleList *l = list_of(commands_[i]);
+        leaves_out = l && l->LeavesDepth();
+    }
+    // A draw that reads the target as its texture would see what was left out.
+    for (size_t i = 0; i < commands_.size() && leaves_out; ++i) {
+        const Command &c = commands_[i];
+        if (!c.textured || !c.texture.bits)
+            continue;
+        const uint8_t *t0 = c.texture.bits, *t1 = t0 + (std::ptrdiff_t)c.texture.pitch * c.texture.height;
+        for (int k = 0; k < covers; ++k) {
+            const ColorBuffer &b = commands_[overwrites[k]].target.color;
+            if (t0 < b.bits + (std::ptrdiff_t)b.pitch * b.height && b.bits < t1)
+                leaves_out = false;
+        }
+    }
+    if (!leaves_out)
+        covers = 0;
 
     auto draw_rows = [&](int y0, int y1) {
-        for (const Command &c : commands_) {
+        // hidden[k]: what the kept overwrites from the k-th on cover in
+        // these rows, of one target.
+        RowCover hidden[kMaxCovers];
+        for (int k = covers - 1; k >= 0; --k) {
+            const Command &o = commands_[overwrites[k]];
+            const TriangleList &l = *list_of(o);
+            if (k + 1 < covers && list_of(commands_[overwrites[k + 1]])->target() == l.target())
+                hidden[k] = hidden[k + 1];
+            else
+                hidden[k].Reset(y0, y1 - y0);
+            RasterClip rows = o.clip;
+            rows.y0 = std::max({y0, o.row0, o.clip.y0});
+            rows.y1 = std::min({y1, o.row1 + 1, o.clip.y1});
+            if (rows.y0 < rows.y1)
+                l.Cover(rows, hidden[k]);
+        }
+        int next = 0;  // the first kept overwrite after the command
+        for (size_t i = 0; i < commands_.size(); ++i) {
+            const Command &c = commands_[i];
+            while (next < covers && overwrites[next] <= i)
+                ++next;
             RasterClip rows = c.clip;
             rows.y0 = std::max({y0, c.row0, c.clip.y0});
             rows.y1 = std::min({y1, c.row1 + 1, c.clip.y1});
-            if (rows.y0 < rows.y1)
-                DrawBand(c, rows);
+            if (rows.y0 >= rows.y1)
+                continue;
+            const TriangleList *l = list_of(c);
+            const bool hides = next < covers && l && l->LeavesDepth() &&
+                               l->target() == list_of(commands_[overwrites[next]])->target();
+            DrawBand(c, rows, hides ? &hidden[next] : nullptr);
         }
     };
     if (!team) {
@@ -359,6 +481,9 @@ size_t DrawQueue::RoomHeld() const
     for (const auto &v : screens_)
         held += bytes(v);
     for (const auto &v : scratch_)
+        held += bytes(v);
+    held += bytes(point_bands_);
+    for (const auto &v : point_bands_)
         held += bytes(v);
     for (const auto &l : lists_)
         held += sizeof(TriangleList) + l->RoomHeld();
@@ -403,6 +528,7 @@ void DrawQueue::GiveBackRoom()
         KeepRoomFor(scratch, u.scratch);
     // Ranks no frame of the window reached go altogether.
     screens_.resize(std::min(screens_.size(), u.screens.size()));
+    point_bands_.resize(screens_.size());
     for (size_t i = 0; i < screens_.size(); ++i)
         KeepRoomFor(screens_[i], u.screens[i]);
     lists_.resize(std::min(lists_.size(), u.lists.size()));

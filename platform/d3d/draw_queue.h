@@ -4,6 +4,8 @@
 // claims bands of rows, and each band draws every recorded command over its
 // rows, in order. A pixel is written only by the thread that owns its band,
 // in call order, so the pixels are those of drawing each call at once.
+// Pixels that a later draw overwrites whatever they hold are left out of
+// the draws before it that leave the depth buffer alone.
 #pragma once
 
 #include <cstddef>
@@ -85,7 +87,11 @@ private:
         size_t first, last;
     };
     void Transform(Command &c, ClipVertices &scratch);
-    void DrawBand(const Command &c, const RasterClip &rows) const;
+    // Puts a point draw's screen vertices in the order of the bands their
+    // pixels lie in (each band's in call order), dropping those no band
+    // draws, and notes where each band's begin.
+    void BinPoints(const Command &c, ScreenVertices &points);
+    void DrawBand(const Command &c, const RasterClip &rows, const RowCover *hidden) const;
     // Notes what this drawing's buffers held; at the end of a window of
     // drawings, gives back the room none of them needed.
     void NoteRoomUsed(size_t draws, size_t lists);
@@ -101,6 +107,7 @@ private:
     RoomVector<D3DLIGHT7> lights_;
     size_t last_first_light_ = 0, last_light_count_ = 0;
     std::vector<ScreenVertices> screens_;  // one per draw, kept for their capacity
+    std::vector<std::vector<uint32_t>> point_bands_;  // per draw of points: where each band's begin
     std::vector<ClipVertices> scratch_;    // one per team member
     std::vector<ContentBoundCache> bounds_;  // one per team member
     std::vector<std::unique_ptr<TriangleList>> lists_;

@@ -13,7 +13,6 @@
 #include <cstddef>
 #include <cstring>
 #include <mutex>
-#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -740,16 +739,12 @@ ScreenPlane PlaneOf(const TriSetup &T, int k)
     return {(double)T.at0[k] - (double)T.ddx[k] * T.fx0 - (double)T.ddy[k] * T.fy0, T.ddx[k], T.ddy[k]};
 }
 
-// The rows of one set-up triangle that fall in the clip's bands; `bound`,
-// if any, is the texture's content bound.
-void RasterTriangle(const PixelCtx &ctx, const TriSetup &T, const RasterClip &clip, const ContentBound *bound)
+// Calls row(y, lo, hi) for each row of one set-up triangle within the
+// clip's rows and bands that holds pixel centres: lo..hi, inside the clip.
+template <class Row>
+void WalkRows(const TriSetup &T, const RasterClip &clip, Row &&row)
 {
-    Frag f{};
-    f.r = T.cr;
-    f.g = T.cg;
-    f.b = T.cb;
-    f.a = T.ca;
-    int row0 = std::max(T.row0, clip.y0), row1 = std::min(T.row1, clip.y1 - 1);
+    const int row0 = std::max(T.row0, clip.y0), row1 = std::min(T.row1, clip.y1 - 1);
     if (row0 > row1)
         return;
     // The edges at row0: from the triangle's first row, m rows on.
@@ -761,18 +756,6 @@ void RasterTriangle(const PixelCtx &ctx, const TriSetup &T, const RasterClip &cl
             k.q += m * k.qs + carry;
         }
     }
-    std::optional<ContentClip> content;
-    if (bound && T.content_clip)
-        content.emplace(*bound, ctx.span.fw, ctx.span.fh, PlaneOf(T, A_U), PlaneOf(T, A_V),
-                        T.persp ? PlaneOf(T, A_RHW) : ScreenPlane{1.0, 0.0, 0.0});
-    constexpr int kBatch = 16;
-    SpanRow batch[kBatch];
-    int batched = 0;
-    auto flush = [&] {
-        const SpanArgs sa{batch, batched, T.ddx, T.persp, T.need_color, T.rb8, T.ag8, T.drb, T.dag};
-        ctx.fast(ctx.span, sa);
-        batched = 0;
-    };
     const int64_t lo0 = std::max(T.col0, clip.x0), hi0 = std::min(T.col1, clip.x1 - 1);
     for (int py = row0; py <= row1; ++py) {
         int64_t lo = lo0, hi = hi0;
@@ -794,37 +777,44 @@ void RasterTriangle(const PixelCtx &ctx, const TriSetup &T, const RasterClip &cl
             k.q += k.qs + carry;
             k.r -= carry * k.d;
         }
-        if (!RowInBand(clip, py))
-            continue;
-        if (lo > hi)
-            continue;
-        // Pixels the texture cannot change are skipped; the attributes stay
-        // based at the edge.
-        int64_t first = lo;
-        if (content) {
-            content->NarrowRow(py, first, hi);
-            if (first > hi)
-                continue;
-        }
-        const float dxs = (float)lo - T.fx0, dys = (float)py - T.fy0;
-        SpanRow &row = batch[batched];
-        float *base = row.base;
-        // All of them, a fixed count the compiler does in vector steps;
-        // those past `last` are never read.
-        for (int k = 0; k < A_COUNT; ++k)
-            base[k] = T.at0[k] + T.ddx[k] * dxs + T.ddy[k] * dys;
-        if (ctx.fast) {
-            // Rows go to the vector path a batch at a time.
-            row.y = py;
-            row.x0 = (int)lo;
-            row.first = (int)first;
-            row.x1 = (int)hi;
-            if (++batched == kBatch)
-                flush();
-            continue;
-        }
+        if (RowInBand(clip, py) && lo <= hi)
+            row(py, (int)lo, (int)hi);
+    }
+}
+
+// The rows of one set-up triangle that fall in the clip's bands; `bound`,
+// if any, is the texture's content bound; `hidden`, if any, the pixels a
+// later draw overwrites, which are left out.
+void RasterTriangle(const PixelCtx &ctx, const TriSetup &T, const RasterClip &clip, const ContentBound *bound,
+                    const RowCover *hidden)
+{
+    Frag f{};
+    f.r = T.cr;
+    f.g = T.cg;
+    f.b = T.cb;
+    f.a = T.ca;
+    // Made only where it is used: its tables are too large to clear for
+    // every triangle.
+    ContentClip content_clip;
+    const ContentClip *content = nullptr;
+    if (bound && T.content_clip) {
+        content_clip = ContentClip(*bound, ctx.span.fw, ctx.span.fh, PlaneOf(T, A_U), PlaneOf(T, A_V),
+                                   T.persp ? PlaneOf(T, A_RHW) : ScreenPlane{1.0, 0.0, 0.0});
+        content = &content_clip;
+    }
+    constexpr int kBatch = 16;
+    SpanRow batch[kBatch];
+    int batched = 0;
+    auto flush = [&] {
+        const SpanArgs sa{batch, batched, T.ddx, T.persp, T.need_color, T.rb8, T.ag8, T.drb, T.dag};
+        ctx.fast(ctx.span, sa);
+        batched = 0;
+    };
+    // Pixels first..last of a row whose attributes are based at lo, on the
+    // scalar path.
+    auto shade = [&](int py, int lo, int first, int last, const float *base) {
         const float *ddx = T.ddx;
-        for (int64_t px = lo; px <= hi; ++px) {
+        for (int px = first; px <= last; ++px) {
             const float n = (float)(px - lo);
             f.z = base[A_Z] + ddx[A_Z] * n;
             float w = 1.0f;
@@ -849,9 +839,67 @@ void RasterTriangle(const PixelCtx &ctx, const TriSetup &T, const RasterClip &cl
                 f.u = (base[A_U] + ddx[A_U] * n) * w;
                 f.v = (base[A_V] + ddx[A_V] * n) * w;
             }
-            ShadePixel(ctx, (int)px, py, f);
+            ShadePixel(ctx, px, py, f);
         }
-    }
+    };
+    WalkRows(T, clip, [&](int py, int lo, int hi) {
+        // Pixels the texture cannot change are skipped; the attributes stay
+        // based at the edge.
+        int64_t first = lo, last = hi;
+        if (content) {
+            content->NarrowRow(py, first, last);
+            if (first > last)
+                return;
+        }
+        // At most two stretches: either side of the hidden run, each drawn as
+        // in the whole row.
+        int a0 = (int)first, a1 = (int)last, b0 = 1, b1 = 0;
+        if (hidden) {
+            int hide_lo, hide_hi;
+            hidden->Run(py, hide_lo, hide_hi);
+            if (hide_lo <= hide_hi && hide_hi >= a0 && hide_lo <= a1) {
+                b0 = std::max(a0, hide_hi + 1);
+                b1 = a1;
+                a1 = hide_lo - 1;
+                if (a0 > a1) {
+                    if (b0 > b1)
+                        return;
+                    a0 = b0;
+                    a1 = b1;
+                    b0 = 1;
+                    b1 = 0;
+                }
+            }
+        }
+        const float dxs = (float)lo - T.fx0, dys = (float)py - T.fy0;
+        // All of them, a fixed count the compiler does in vector steps;
+        // those past `last` are never read.
+        float scalar_base[A_COUNT];
+        float *base = ctx.fast ? batch[batched].base : scalar_base;
+        for (int k = 0; k < A_COUNT; ++k)
+            base[k] = T.at0[k] + T.ddx[k] * dxs + T.ddy[k] * dys;
+        if (!ctx.fast) {
+            shade(py, lo, a0, a1, base);
+            if (b0 <= b1)
+                shade(py, lo, b0, b1, base);
+            return;
+        }
+        // Rows go to the vector path a batch at a time.
+        auto add = [&](int from, int to) {
+            SpanRow &row = batch[batched];
+            row.y = py;
+            row.x0 = lo;
+            row.first = from;
+            row.x1 = to;
+            if (++batched == kBatch)
+                flush();
+        };
+        add(a0, a1);
+        if (b0 <= b1) {
+            std::memcpy(batch[batched].base, base, sizeof batch[batched].base);
+            add(b0, b1);
+        }
+    });
     if (batched > 0)
         flush();
 }
@@ -1069,9 +1117,11 @@ void TriangleList::Bin(int rows)
     I.bin_base = base;
 }
 
-void TriangleList::Draw(const RasterClip &clip) const
+// Calls each(triangle) for the live triangles that may reach the clip's
+// rows: those of its bin when the rows lie in one.
+template <class Each>
+void ForTrianglesIn(const TriangleListImpl &I, const RasterClip &clip, Each &&each)
 {
-    const TriangleListImpl &I = *impl_;
     if (!I.ok || I.live == 0 || clip.y0 >= clip.y1)
         return;
     if (I.bin_rows > 0 && clip.y0 / I.bin_rows == (clip.y1 - 1) / I.bin_rows) {
@@ -1083,7 +1133,7 @@ void TriangleList::Draw(const RasterClip &clip) const
             const std::pair<int, int> r = I.rows[i];
             if (r.second < clip.y0 || r.first >= clip.y1)
                 continue;
-            RasterTriangle(I.ctx, I.tris[i], clip, I.bounded ? &I.bound : nullptr);
+            each(I.tris[i]);
         }
         return;
     }
@@ -1092,8 +1142,118 @@ void TriangleList::Draw(const RasterClip &clip) const
         const std::pair<int, int> r = I.rows[i];
         if (r.first > r.second || r.second < clip.y0 || r.first >= clip.y1)
             continue;
-        RasterTriangle(I.ctx, I.tris[i], clip, I.bounded ? &I.bound : nullptr);
+        each(I.tris[i]);
     }
+}
+
+void TriangleList::Draw(const RasterClip &clip, const RowCover *hidden) const
+{
+    const TriangleListImpl &I = *impl_;
+    const ContentBound *bound = I.bounded ? &I.bound : nullptr;
+    ForTrianglesIn(I, clip, [&](const TriSetup &T) { RasterTriangle(I.ctx, T, clip, bound, hidden); });
+}
+
+bool TriangleList::Overwrites() const
+{
+    const PixelCtx &c = impl_->ctx;
+    return impl_->ok && !c.ztest && !c.blend && !c.alpha_test && !(c.textured && c.samp.key);
+}
+
+bool TriangleList::LeavesDepth() const { return impl_->ok && !impl_->ctx.zwrite; }
+
+const uint8_t *TriangleList::target() const { return impl_->ok ? impl_->ctx.color_bits : nullptr; }
+
+void TriangleList::Cover(const RasterClip &clip, RowCover &cover) const
+{
+    const TriangleListImpl &I = *impl_;
+    RasterClip rows = clip;
+    rows.y0 = std::max(clip.y0, cover.y0);
+    rows.y1 = std::min(clip.y1, cover.y0 + cover.rows);
+    if (rows.y0 >= rows.y1 || rows.x0 >= rows.x1)
+        return;
+    // A mesh's triangles meet edge to edge: each row's pixels are marked
+    // in a bitmap, whose longest run is then the row's.
+    const int x0 = rows.x0, words = (rows.x1 - x0 + 63) / 64;
+    thread_local std::vector<uint64_t> marks;
+    marks.assign((size_t)words * (size_t)(rows.y1 - rows.y0), 0);
+    ForTrianglesIn(I, rows, [&](const TriSetup &T) {
+        WalkRows(T, rows, [&](int y, int lo, int hi) {
+            uint64_t *row = marks.data() + (size_t)(y - rows.y0) * (size_t)words;
+            const int a = lo - x0, b = hi - x0;  // within the clip
+            const int wa = a / 64, wb = b / 64;
+            const uint64_t first = ~0ull << (a % 64), last = ~0ull >> (63 - b % 64);
+            if (wa == wb) {
+                row[wa] |= first & last;
+                return;
+            }
+            row[wa] |= first;
+            for (int w = wa + 1; w < wb; ++w)
+                row[w] = ~0ull;
+            row[wb] |= last;
+        });
+    });
+    const int bits = words * 64;
+    // The first bit from x on that is set (or clear), bits when none.
+    auto next = [&](const uint64_t *row, int x, bool set) {
+        int w = x / 64;
+        uint64_t v = (set ? row[w] : ~row[w]) & (~0ull << (x % 64));
+        while (!v) {
+            if (++w == words)
+                return bits;
+            v = set ? row[w] : ~row[w];
+        }
+        return w * 64 + __builtin_ctzll(v);
+    };
+    for (int y = rows.y0; y < rows.y1; ++y) {
+        const uint64_t *row = marks.data() + (size_t)(y - rows.y0) * (size_t)words;
+        int best_lo = 1, best_hi = 0;
+        for (int x = next(row, 0, true); x < bits;) {
+            const int end = next(row, x, false);
+            if (end - 1 - x > best_hi - best_lo) {
+                best_lo = x;
+                best_hi = end - 1;
+            }
+            x = end < bits ? next(row, end, true) : bits;
+        }
+        if (best_lo <= best_hi)
+            cover.Add(y, best_lo + x0, best_hi + x0);
+    }
+}
+
+void RowCover::Reset(int first_row, int count)
+{
+    y0 = first_row;
+    rows = std::max(0, std::min(count, kCoverRows));
+    for (int i = 0; i < rows; ++i) {
+        lo[i] = 1;
+        hi[i] = 0;
+    }
+}
+
+void RowCover::Add(int y, int run_lo, int run_hi)
+{
+    if (y < y0 || y >= y0 + rows || run_lo > run_hi)
+        return;
+    int &l = lo[y - y0], &h = hi[y - y0];
+    if (l > h || (run_lo <= h + 1 && run_hi >= l - 1)) {
+        // None yet, or the two touch: one run.
+        l = l > h ? run_lo : std::min(l, run_lo);
+        h = std::max(h, run_hi);
+    } else if ((int64_t)run_hi - run_lo > (int64_t)h - l) {
+        l = run_lo;
+        h = run_hi;
+    }
+}
+
+void RowCover::Run(int y, int &run_lo, int &run_hi) const
+{
+    if (y < y0 || y >= y0 + rows) {
+        run_lo = 1;
+        run_hi = 0;
+        return;
+    }
+    run_lo = lo[y - y0];
+    run_hi = hi[y - y0];
 }
 
 void DrawTriangle(const RasterTarget &t, const PixelState &s, const RasterClip &clip, const RasterVertex &v0,

@@ -109,6 +109,21 @@ struct RasterTarget {
 struct TriangleListImpl;
 class ContentBoundCache;
 
+// For each row of a band of at most kCoverRows rows, one run of pixels
+// lo..hi (none when lo > hi): what later draws overwrite, so that earlier
+// draws that nothing else reads there may leave it out. Runs that touch
+// join; of two apart, the longer stays.
+constexpr int kCoverRows = 32;
+struct RowCover {
+    int y0 = 0, rows = 0;
+    int lo[kCoverRows], hi[kCoverRows];
+
+    void Reset(int first_row, int count);
+    void Add(int y, int run_lo, int run_hi);
+    // The run of row y (lo > hi when none, also outside the band).
+    void Run(int y, int &run_lo, int &run_hi) const;
+};
+
 // Triangles (three vertices each, culling already done) set up once and
 // then drawn, possibly by several threads at once, each with its own bands
 // of the same clip rectangle.
@@ -142,7 +157,18 @@ public:
     // order, so that a Draw within one bin looks only at the triangles that
     // reach it.
     void Bin(int rows);
-    void Draw(const RasterClip &clip) const;
+    // `hidden`, if given, holds pixels left out of every row.
+    void Draw(const RasterClip &clip, const RowCover *hidden = nullptr) const;
+    // Whether every pixel its triangles reach is written whatever the
+    // target and the depth buffer hold (no blending, depth test, alpha test
+    // or colour key); whether it leaves the depth buffer as it is; and the
+    // colour bits it draws into.
+    bool Overwrites() const;
+    bool LeavesDepth() const;
+    const uint8_t *target() const;
+    // Adds to `cover` the pixels its triangles draw within the clip and the
+    // cover's rows (after End and Bin).
+    void Cover(const RasterClip &clip, RowCover &cover) const;
     // Between frames: gives back the room held beyond twice `triangles`.
     void KeepRoomFor(size_t triangles);
     // Bytes held for the triangles, whether used or not.

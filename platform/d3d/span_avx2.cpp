@@ -111,12 +111,17 @@ struct Avx2 {
         _mm_store_si128((__m128i *)tmp, _mm_packus_epi32(_mm256_castsi256_si128(M(v)), _mm256_extracti128_si256(M(v), 1)));
         std::memcpy(p, tmp + first, (size_t)count * 2);
     }
-    static int32_t MinLane(I v)
+    // The least lane, and the lesser of the first and the last, in every lane.
+    static I MinOfLanes(I v)
     {
         __m256i m = _mm256_min_epi32(M(v), _mm256_permute2x128_si256(M(v), M(v), 1));
         m = _mm256_min_epi32(m, _mm256_shuffle_epi32(m, _MM_SHUFFLE(1, 0, 3, 2)));
-        m = _mm256_min_epi32(m, _mm256_shuffle_epi32(m, _MM_SHUFFLE(2, 3, 0, 1)));
-        return _mm256_cvtsi256_si32(m);
+        return (I)_mm256_min_epi32(m, _mm256_shuffle_epi32(m, _MM_SHUFFLE(2, 3, 0, 1)));
+    }
+    static I MinOfEnds(I v)
+    {
+        const __m256i last = _mm256_permutevar8x32_epi32(M(v), _mm256_set1_epi32(N - 1));
+        return (I)_mm256_min_epi32(_mm256_broadcastd_epi32(_mm256_castsi256_si128(M(v))), last);
     }
     static I LoadZ16(const uint16_t *p, int count)
     {

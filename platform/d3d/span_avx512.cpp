@@ -98,7 +98,13 @@ struct Avx512 {
     {
         _mm256_mask_storeu_epi16(simd::Back(p, first), Lanes(first, count), _mm512_cvtepi32_epi16(M(v)));
     }
-    static int32_t MinLane(I v) { return _mm512_reduce_min_epi32(M(v)); }
+    // The least lane, and the lesser of the first and the last, in every lane.
+    static I MinOfLanes(I v) { return (I)_mm512_set1_epi32(_mm512_reduce_min_epi32(M(v))); }
+    static I MinOfEnds(I v)
+    {
+        const __m512i last = _mm512_permutexvar_epi32(_mm512_set1_epi32(N - 1), M(v));
+        return (I)_mm512_min_epi32(_mm512_broadcastd_epi32(_mm512_castsi512_si128(M(v))), last);
+    }
     static I LoadZ16(const uint16_t *p, int count)
     {
         const __m256i raw = count == N ? _mm256_loadu_si256((const __m256i *)p)

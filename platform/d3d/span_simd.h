@@ -249,9 +249,10 @@ void Span(const SpanState &c, const SpanArgs &a)
                 // work of the gathers.
                 // Along a row u and v run one way, so a row's lowest
                 // values lie at its ends; lanes of several rows need all.
-                const int32_t ubase = two_rows ? V::MinLane(u0) : (u0[0] < u0[N - 1] ? u0[0] : u0[N - 1]);
-                const int32_t vbase = two_rows ? V::MinLane(iv) : (iv[0] < iv[N - 1] ? iv[0] : iv[N - 1]);
-                const I rel = u0 - ubase, vrel = iv - vbase;
+                const I umin = two_rows ? V::MinOfLanes(u0) : V::MinOfEnds(u0);
+                const I vmin = two_rows ? V::MinOfLanes(iv) : V::MinOfEnds(iv);
+                const int32_t ubase = umin[0], vbase = vmin[0];
+                const I rel = u0 - umin, vrel = iv - vmin;
                 const bool pairs = V::All(V::Eq(u1, u0 + onei));
                 if (pairs && V::All(V::LeU(rel, O::Splat(N - 2))) && V::All(V::LeU(vrel, onei))) {
                     const int valid = c.tex_w - ubase;
@@ -287,6 +288,15 @@ void Span(const SpanState &c, const SpanArgs &a)
                     t10 = V::Gather(tex, v0 + u1);
                     t01 = V::Gather(tex, o1);
                     t11 = V::Gather(tex, v1 + u1);
+                }
+                if (BLEND == 2 && !(DEPTH && c.zwrite) && !alpha_or[0]) {
+                    // A pixel whose four texels are all clear leaves the
+                    // target as it is, whatever its weights: it is dropped
+                    // before they are applied.
+                    const I any = t00 | t10 | t01 | t11;
+                    mask = V::And(mask, V::Not(V::Eq(O::Srl32(any, 24), I{})));
+                    if (!V::Any(mask))
+                        return;
                 }
                 const I fu16 = fu | (fu << 16), fv16 = fv | (fv << 16);
                 const I iu16 = O::Sub16(w256, fu16), iv16 = O::Sub16(w256, fv16);

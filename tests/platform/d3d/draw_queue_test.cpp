@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -201,3 +202,63 @@ TEST(RoomMemory, MakeResidentFaultsInTheWholePagesOfABlock)
         EXPECT_EQ(resident[i] & 1, i >= 1 && i <= 9 ? 1 : 0) << "page " << i;
     munmap(map, pages * page);
 }
+
+namespace {
+
+// Points are drawn band by band, each band only its own: every point whose
+// pixel centre lies in the clip is drawn, in call order (the last of several
+// on one pixel is what stays), on the caller alone and on a team.
+TEST(DrawQueuePoints, EachPointIsDrawnOnceInCallOrder)
+{
+    constexpr int kWidth = 70, kHeight = 150;  // several bands, the last short
+    struct Point {
+        float x, y, z, rhw;
+        DWORD color;
+    };
+    std::vector<Point> points;
+    uint32_t seed = 7;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    for (int i = 0; i < 3000; ++i) {
+        // Whole and half pixels, band edges, and some off the target.
+        const float x = (float)(next() % (kWidth + 20)) - 10.0f + (next() % 2 ? 0.5f : 0.25f);
+        const float y = (float)(next() % (kHeight + 20)) - 10.0f + (next() % 2 ? 0.49f : -0.5f);
+        points.push_back({x, y, 0.5f, 1.0f, 0xFF000000u | (next() & 0x00FFFFFFu)});
+    }
+    points.push_back({std::nanf(""), 40.0f, 0.5f, 1.0f, 0xFFFFFFFFu});
+    points.push_back({31.0f, 31.5f, 0.5f, 1.0f, 0xFF123456u});  // rounds into the second band
+    points.push_back({31.0f, 31.49f, 0.5f, 1.0f, 0xFF654321u});
+    // What drawing them one after another leaves.
+    std::vector<uint32_t> expected((size_t)kWidth * kHeight, 0);
+    for (const Point &p : points) {
+        if (!std::isfinite(p.x) || !std::isfinite(p.y))
+            continue;
+        const float px = std::floor(p.x + 0.5f), py = std::floor(p.y + 0.5f);
+        if (px >= 0 && px < kWidth && py >= 0 && py < kHeight)
+            expected[(size_t)py * kWidth + (size_t)px] = p.color & 0x00FFFFFFu;
+    }
+    for (int members : {1, 2, 3}) {
+        BandPool pool(members);
+        std::vector<uint32_t> color((size_t)kWidth * kHeight, 0);
+        RasterTarget target;
+        target.color = {(uint8_t *)color.data(), kWidth * 4, kWidth, kHeight, PixelFmt::XRGB8888};
+        RasterClip clip;
+        clip.x1 = kWidth;
+        clip.y1 = kHeight;
+        PixelState state;
+        state.z_enable = false;
+        GeomState geom;
+        geom.cull = 1;
+        geom.lighting = false;
+        geom.viewport = {0, 0, kWidth, kHeight, 0.0f, 1.0f};
+        DrawQueue queue;
+        for (int frame = 0; frame < 2; ++frame) {
+            std::fill(color.begin(), color.end(), 0);
+            queue.AddDraw(target, state, clip, geom, D3DPT_POINTLIST, D3DFVF_XYZRHW | D3DFVF_DIFFUSE, points.data(),
+                          (DWORD)points.size(), nullptr, (DWORD)points.size());
+            queue.Finish(members > 1 ? &pool : nullptr);
+            EXPECT_EQ(color, expected) << members << " member(s), frame " << frame;
+        }
+    }
+}
+
+}  // namespace
