@@ -26,6 +26,8 @@
 #include "engine/resource_pack.h"
 #include "image/dib_image.h"
 #include "support/as_nobody.h"
+#include "support/child_program.h"
+#include "support/top_window.h"
 #include "support/weston_server.h"
 #include "support/xvfb_server.h"
 
@@ -101,37 +103,11 @@ protected:
             if (equals != std::string::npos)
                 env.push_back(e);
         }
-        std::vector<char *> envp;
-        for (std::string &e : env)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        std::string program = program_;
-        char *argv[] = {program.data(), nullptr};
-
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addchdir_np(&actions, dir_.c_str());
-        posix_spawn_file_actions_addopen(&actions, 2, (dir_ + "/stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        pid_t pid;
-        int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        return spawned == 0 ? pid : -1;
+        return StartProgram(program_, env, dir_ + "/stderr.txt", dir_);
     }
 
     // The game's exit code, or -1 when it did not end within a minute.
-    static int Wait(pid_t pid)
-    {
-        for (int waited = 0; waited < 600; ++waited) {
-            int status;
-            if (waitpid(pid, &status, WNOHANG) == pid)
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            usleep(100000);
-        }
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-        return -1;
-    }
+    static int Wait(pid_t pid) { return WaitForProgram(pid); }
 
     std::string Errors() const
     {
@@ -279,27 +255,6 @@ TEST_F(GameProgram, PlaysInARealWindowOnAnXServer)
     ASSERT_TRUE(frame.Load(picture.c_str(), FORMAT_PNG)) << "the 20th frame was written";
     EXPECT_EQ(frame.GetWidth(), 800);
     EXPECT_EQ(frame.GetHeight(), 600);
-}
-
-// The top-level X window of that title, or None.
-Window FindTopWindow(Display *x, const char *title)
-{
-    Window root_back, parent, *children = nullptr;
-    unsigned count = 0;
-    Window found = None;
-    if (!XQueryTree(x, DefaultRootWindow(x), &root_back, &parent, &children, &count))
-        return None;
-    for (unsigned i = 0; i < count && found == None; ++i) {
-        char *name = nullptr;
-        if (XFetchName(x, children[i], &name) && name) {
-            if (std::string(name) == title)
-                found = children[i];
-            XFree(name);
-        }
-    }
-    if (children)
-        XFree(children);
-    return found;
 }
 
 // The window may not be viewable yet when focus is asked for: such a

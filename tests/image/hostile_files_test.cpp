@@ -7,6 +7,7 @@
 #include <tiffio.h>
 
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "image/dib_image.h"
@@ -244,15 +245,31 @@ TEST(HostileTiff, ShortColourMapIsNotOverread)
     EXPECT_EQ(image.GetPaletteColor(255).rgbRed, 0);
 }
 
-TEST(HostileTiff, AbsurdResolutionIsHarmless)
+// A TIFF written by the library into a temporary file, rewound: `write`
+// sets its fields and writes its rows. Null when it cannot be written.
+FILE *WrittenTiff(const std::function<void(TIFF *)> &write)
 {
-    QuietTiff();
     FILE *file = tmpfile();
-    ASSERT_NE(file, nullptr);
+    if (!file)
+        return nullptr;
     {
         ImageStream stream(file);
         TIFF *tif = TiffStreamOpen(&stream, "t", "w");
-        ASSERT_NE(tif, nullptr);
+        if (!tif) {
+            fclose(file);
+            return nullptr;
+        }
+        write(tif);
+        TIFFClose(tif);
+    }
+    fseek(file, 0, SEEK_SET);
+    return file;
+}
+
+TEST(HostileTiff, AbsurdResolutionIsHarmless)
+{
+    QuietTiff();
+    FILE *file = WrittenTiff([](TIFF *tif) {
         TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 1u);
         TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 1u);
         TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
@@ -261,9 +278,8 @@ TEST(HostileTiff, AbsurdResolutionIsHarmless)
         TIFFSetField(tif, TIFFTAG_XPOSITION, 5e9f);
         uint8_t px = 9;
         TIFFWriteScanline(tif, &px, 0, 0);
-        TIFFClose(tif);
-    }
-    fseek(file, 0, SEEK_SET);
+    });
+    ASSERT_NE(file, nullptr);
     DibImage image;
     bool ok = image.LoadFromFile(file, FORMAT_TIFF);
     fclose(file);
@@ -277,12 +293,7 @@ TEST(HostileTiff, RgbaRasterFallsUnderTheBound)
     QuietTiff();
     // 4736 x 4000 in colour: 57 MB of picture rows fit the bound, the
     // 76 MB raster the library fills beside them does not.
-    FILE *file = tmpfile();
-    ASSERT_NE(file, nullptr);
-    {
-        ImageStream stream(file);
-        TIFF *tif = TiffStreamOpen(&stream, "t", "w");
-        ASSERT_NE(tif, nullptr);
+    FILE *file = WrittenTiff([](TIFF *tif) {
         TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 4736u);
         TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 4000u);
         TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
@@ -291,9 +302,8 @@ TEST(HostileTiff, RgbaRasterFallsUnderTheBound)
         TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 4000u);
         std::vector<uint8_t> row(4736 * 3, 7);
         TIFFWriteScanline(tif, row.data(), 0, 0);
-        TIFFClose(tif);
-    }
-    fseek(file, 0, SEEK_SET);
+    });
+    ASSERT_NE(file, nullptr);
     DibImage image;
     EXPECT_FALSE(image.LoadFromFile(file, FORMAT_TIFF));
     fclose(file);

@@ -18,6 +18,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "support/child_program.h"
+#include "support/top_window.h"
 #include "support/xvfb_server.h"
 
 namespace {
@@ -32,27 +34,6 @@ const Tool kTools[] = {
     {VX_MG_CONFIG_PROGRAM, "Vexmoor Minigame setup", "vx_mg_settings.dat"},
     {VX_CONFIG_PROGRAM, "Vexmoor setup", "vx_settings.dat"},
 };
-
-// The top-level window of that title, or None.
-Window FindTopWindow(Display *x, const std::string &title)
-{
-    Window root_back, parent, *children = nullptr;
-    unsigned count = 0;
-    Window found = None;
-    if (!XQueryTree(x, DefaultRootWindow(x), &root_back, &parent, &children, &count))
-        return None;
-    for (unsigned i = 0; i < count && found == None; ++i) {
-        char *name = nullptr;
-        if (XFetchName(x, children[i], &name) && name) {
-            if (title == name)
-                found = children[i];
-            XFree(name);
-        }
-    }
-    if (children)
-        XFree(children);
-    return found;
-}
 
 class SetupProgram : public ::testing::Test {
 protected:
@@ -77,36 +58,12 @@ protected:
             if (const char *value = std::getenv(name))
                 env.push_back(std::string(name) + "=" + value);
         env.insert(env.end(), more_env.begin(), more_env.end());
-        std::vector<char *> envp;
-        for (std::string &e : env)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        std::string name = program;
-        char *argv[] = {name.data(), nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 2, (dir_ + "/stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        pid_t pid;
-        const int spawned = posix_spawn(&pid, program, &actions, nullptr, argv, envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        return spawned == 0 ? pid : -1;
+        return StartProgram(program, env, dir_ + "/stderr.txt");
     }
 
     // Its exit code, 128 + the signal that ended it, or -1 when it did not
     // end within a minute.
-    static int Wait(pid_t pid)
-    {
-        for (int waited = 0; waited < 600; ++waited) {
-            int status;
-            if (waitpid(pid, &status, WNOHANG) == pid)
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            usleep(100000);
-        }
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-        return -1;
-    }
+    static int Wait(pid_t pid) { return WaitForProgram(pid); }
 
     std::vector<std::string> ErrorLines() const
     {

@@ -89,6 +89,15 @@ void DrawFacingStrip(IDirect3DDevice7 *dev, float x0, float x1)
     EXPECT_EQ(dev->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_VERTEX, v, 6, 0), D3D_OK);
 }
 
+// The perspective view and a white material, for the lit strips.
+void LightStrips(IDirect3DDevice7 *dev)
+{
+    Perspective(dev);
+    D3DMATERIAL7 m;
+    D3DUtil_InitMaterial(m, 1.0f, 1.0f, 1.0f, 1.0f);
+    dev->SetMaterial(&m);
+}
+
 // A big clockwise triangle at depth 10 covering the centre of the
 // perspective view, with normal n.
 struct Face {
@@ -188,10 +197,7 @@ TEST(D3DDevice, EachDrawKeepsTheLightsItWasMadeWith)
     for (const GUID *device : {&IID_IDirect3DRGBDevice, &IID_IDirect3DHALDevice}) {
         Scene s(16, 16, *device);
         ASSERT_TRUE(s.ok());
-        Perspective(s.dev);
-        D3DMATERIAL7 m;
-        D3DUtil_InitMaterial(m, 1.0f, 1.0f, 1.0f, 1.0f);
-        s.dev->SetMaterial(&m);
+        LightStrips(s.dev);
         const D3DCOLORVALUE red{1, 0, 0, 0}, blue{0, 0, 1, 0}, green{0, 1, 0, 0};
         auto strip = [&](float x0, float x1) { DrawFacingStrip(s.dev, x0, x1); };
         s.Clear(0);
@@ -221,10 +227,7 @@ TEST(D3DDevice, ASecondLightChangedAloneLightsTheLaterDraws)
     for (const GUID *device : {&IID_IDirect3DRGBDevice, &IID_IDirect3DHALDevice}) {
         Scene s(16, 16, *device);
         ASSERT_TRUE(s.ok());
-        Perspective(s.dev);
-        D3DMATERIAL7 m;
-        D3DUtil_InitMaterial(m, 1.0f, 1.0f, 1.0f, 1.0f);
-        s.dev->SetMaterial(&m);
+        LightStrips(s.dev);
         const D3DCOLORVALUE red{1, 0, 0, 0}, green{0, 1, 0, 0}, blue{0, 0, 1, 0};
         auto strip = [&](float x0, float x1) { DrawFacingStrip(s.dev, x0, x1); };
         s.Clear(0);

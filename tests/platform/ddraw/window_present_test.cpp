@@ -159,14 +159,20 @@ protected:
         return std::strcmp(vx::testing::PresentPath(), way) == 0;
     }
 
+    // Fills the back buffer with one colour (0x00RRGGBB).
+    bool FillBack(uint32_t color)
+    {
+        DDBLTFX fx{};
+        fx.dwSize = sizeof fx;
+        fx.dwFillColor = color;
+        return back->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx) == DD_OK;
+    }
+
     // A new colour flipped once the way has failed: the screen shows it
     // only through the way fallen back to.
     void ExpectShownAfterTheFailure()
     {
-        DDBLTFX fx{};
-        fx.dwSize = sizeof fx;
-        fx.dwFillColor = 0x00336699;
-        ASSERT_EQ(back->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx), DD_OK);
+        ASSERT_TRUE(FillBack(0x00336699));
         const std::vector<uint32_t> screen = FlipAndRead();
         ASSERT_EQ(screen.size(), size_t(kScreenWidth) * kScreenHeight);
         for (int y : {32, 512, 991})
@@ -215,10 +221,7 @@ TEST_P(WindowPresent, OtherRatiosFillTheirPlaceAndKeepTheBarsBlack)
 {
     // 800 x 600 on 1280 x 1024: 1280 x 960 again, through the filter.
     Open(GetParam(), 800, 600);
-    DDBLTFX fx{};
-    fx.dwSize = sizeof fx;
-    fx.dwFillColor = 0x00336699;
-    ASSERT_EQ(back->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx), DD_OK);
+    ASSERT_TRUE(FillBack(0x00336699));
     const std::vector<uint32_t> screen = FlipAndRead();
     ASSERT_EQ(screen.size(), size_t(kScreenWidth) * kScreenHeight);
     for (int y : {0, 31, 992, 1023})
