@@ -91,6 +91,73 @@ ContentBound FindContentBound(const uint32_t *texels, int pitch, int w, int h, u
     return b;
 }
 
+void ContentCells::Reset(const uint32_t *texels, int pitch, int w, int h, uint32_t live_mask)
+{
+    texels_ = texels;
+    pitch_ = pitch;
+    w_ = texels ? std::max(w, 0) : 0;
+    h_ = texels ? std::max(h, 0) : 0;
+    mask_ = live_mask;
+    cols_ = (w_ + kCell - 1) / kCell;
+    state_.assign((size_t)cols_ * ((h_ + kCell - 1) / kCell), kUnseen);
+}
+
+bool ContentCells::Live(int col, int row)
+{
+    uint8_t &state = state_[(size_t)row * cols_ + col];
+    if (state == kUnseen) {
+        state = kClear;
+        const int x0 = col * kCell, x1 = std::min(x0 + kCell, w_);
+        const int y0 = row * kCell, y1 = std::min(y0 + kCell, h_);
+        for (int y = y0; y < y1 && state == kClear; ++y) {
+            const uint32_t *texel = texels_ + (std::ptrdiff_t)y * pitch_;
+            uint32_t any = 0;
+            for (int x = x0; x < x1; ++x)
+                any |= texel[x];
+            if (any & mask_)
+                state = kLive;
+        }
+    }
+    return state == kLive;
+}
+
+bool ContentCells::AnyIn(int u0, int u1, int v0, int v1, bool clamp_u, bool clamp_v)
+{
+    if (w_ == 0 || h_ == 0)
+        return false;
+    // Indices a .. b on an axis of n texels as at most two ranges within it.
+    struct Ranges {
+        int lo[2], hi[2], count;
+    };
+    auto on_axis = [](int a, int b, int n, bool clamp) {
+        Ranges r{};
+        if (clamp || (int64_t)b - a + 1 >= n) {
+            r.lo[0] = clamp ? std::clamp(a, 0, n - 1) : 0;
+            r.hi[0] = clamp ? std::clamp(b, 0, n - 1) : n - 1;
+            r.count = 1;
+            return r;
+        }
+        const int from = (a % n + n) % n, to = from + (b - a);
+        r.lo[0] = from;
+        r.hi[0] = std::min(to, n - 1);
+        r.count = 1;
+        if (to >= n) {
+            r.lo[1] = 0;
+            r.hi[1] = to - n;
+            r.count = 2;
+        }
+        return r;
+    };
+    const Ranges us = on_axis(u0, u1, w_, clamp_u), vs = on_axis(v0, v1, h_, clamp_v);
+    for (int i = 0; i < us.count; ++i)
+        for (int j = 0; j < vs.count; ++j)
+            for (int row = vs.lo[j] / kCell; row <= vs.hi[j] / kCell; ++row)
+                for (int col = us.lo[i] / kCell; col <= us.hi[i] / kCell; ++col)
+                    if (Live(col, row))
+                        return true;
+    return false;
+}
+
 double ContentBoundShare(const ContentBound &b, int w, int h)
 {
     if (b.empty)
@@ -115,6 +182,29 @@ ContentBound ContentBoundCache::Find(const uint32_t *texels, int pitch, int w, i
     if (entries_.size() < kMostEntries)
         entries_.push_back({texels, pitch, w, h, live_mask, clamp_u, clamp_v, b});
     return b;
+}
+
+ContentCells &ContentBoundCache::FindCells(const uint32_t *texels, int pitch, int w, int h, uint32_t live_mask)
+{
+    for (size_t i = 0; i < cells_used_; ++i) {
+        CellsEntry &e = cells_[i];
+        if (e.texels == texels && e.pitch == pitch && e.w == w && e.h == h && e.live_mask == live_mask)
+            return e.cells;
+    }
+    // In a scene of very many textures, the last entry serves each new one.
+    constexpr size_t kMostEntries = 64;
+    if (cells_used_ == cells_.size() && cells_used_ < kMostEntries)
+        cells_.emplace_back();
+    if (cells_used_ < cells_.size())
+        ++cells_used_;
+    CellsEntry &e = cells_[cells_used_ - 1];
+    e.texels = texels;
+    e.pitch = pitch;
+    e.w = w;
+    e.h = h;
+    e.live_mask = live_mask;
+    e.cells.Reset(texels, pitch, w, h, live_mask);
+    return e.cells;
 }
 
 ContentClip::ContentClip(const ContentBound &b, float fw, float fh, const ScreenPlane &u, const ScreenPlane &v,

@@ -5,6 +5,7 @@
 // knowing where the picture lies lets a row skip the rest before any work.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -26,16 +27,59 @@ struct ContentBound {
 ContentBound FindContentBound(const uint32_t *texels, int pitch, int w, int h, uint32_t live_mask, bool clamp_u,
                               bool clamp_v);
 
-// Bounds found while one recorded scene is carried out, by texture: no
-// texture changes meanwhile, and many draws share one. Cleared before each
-// scene; kept for its room.
-class ContentBoundCache {
+// Which square cells of a texture hold a texel that counts. A cloud layer
+// wrapped round a planet is clear in patches all over, so its octagon holds
+// all of it, while many of its small triangles read clear texels only and
+// leave every pixel as it is. A cell is looked at the first time it is
+// asked about, so a texture costs what its triangles read of it.
+class ContentCells {
 public:
-    void Clear() { entries_.clear(); }
-    ContentBound Find(const uint32_t *texels, int pitch, int w, int h, uint32_t live_mask, bool clamp_u,
-                      bool clamp_v);
+    static constexpr int kCell = 8;  // texels a side
+
+    // Starts on a w x h texture (`pitch` in texels) under `live_mask`,
+    // nothing looked at yet. The texels must stay as they are while asked.
+    void Reset(const uint32_t *texels, int pitch, int w, int h, uint32_t live_mask);
+    // Whether a cell that columns u0..u1 and rows v0..v1 reach holds a
+    // texel that counts: false only when none of them does. The indices
+    // may run past the edges, wrapped or clamped as a filter reads them
+    // (u0 <= u1, v0 <= v1).
+    bool AnyIn(int u0, int u1, int v0, int v1, bool clamp_u, bool clamp_v);
 
 private:
+    bool Live(int col, int row);
+
+    const uint32_t *texels_ = nullptr;
+    int pitch_ = 0, w_ = 0, h_ = 0, cols_ = 0;
+    uint32_t mask_ = 0;
+    enum : uint8_t { kUnseen, kClear, kLive };
+    std::vector<uint8_t> state_;  // per cell, row by row
+};
+
+// Bounds and cells found while one recorded scene is carried out, by
+// texture: no texture changes meanwhile, and many draws share one. Cleared
+// before each scene; kept for its room.
+class ContentBoundCache {
+public:
+    void Clear()
+    {
+        entries_.clear();
+        cells_used_ = 0;
+    }
+    ContentBound Find(const uint32_t *texels, int pitch, int w, int h, uint32_t live_mask, bool clamp_u,
+                      bool clamp_v);
+    // Valid until the next call.
+    ContentCells &FindCells(const uint32_t *texels, int pitch, int w, int h, uint32_t live_mask);
+
+private:
+    struct CellsEntry {
+        const uint32_t *texels;
+        int pitch, w, h;
+        uint32_t live_mask;
+        ContentCells cells;
+    };
+    std::vector<CellsEntry> cells_;  // the first cells_used_ hold this scene's
+    size_t cells_used_ = 0;
+
     struct Entry {
         const uint32_t *texels;
         int pitch, w, h;

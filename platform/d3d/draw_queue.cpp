@@ -350,13 +350,13 @@ void DrawQueue::Finish(BandPool *pool)
     // Each list is ended and binned by whoever claims it: on a small frame
     // that is a good share of the work that is not pixels.
     std::atomic<size_t> next_list{0};
-    const auto end_lists = [&](int, int) {
+    const auto end_lists = [&](int member, int) {
         for (size_t k = next_list.fetch_add(1); k < ranked.size(); k = next_list.fetch_add(1)) {
             Command &c = *ranked[k];
             if (c.list < 0)
                 continue;
             TriangleList &l = *lists_[(size_t)c.list];
-            if (!l.End()) {
+            if (!l.End(&bounds_[(size_t)member])) {
                 c.row1 = c.row0 - 1;
                 continue;
             }

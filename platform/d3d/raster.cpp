@@ -599,8 +599,10 @@ struct TriSetup {
     uint32_t rb8, ag8, drb, dag;  // the constant colour packed for the vector path
     int last;                     // last attribute that varies and is needed
     // The texture's content bound may narrow the rows: every texel read
-    // lies within the texture and its rim, and Q > 0 throughout.
+    // lies within the texture and its rim, and Q > 0 throughout. The
+    // texels read then lie in columns tu0..tu1 and rows tv0..tv1.
     bool content_clip;
+    int tu0, tu1, tv0, tv1;
 };
 
 namespace {
@@ -637,27 +639,47 @@ bool SetupTriangle(const PixelCtx &ctx, const PixelState &s, const RasterClip &c
     T.col1 = (int)std::min<int64_t>(clip.x1 - 1, FloorDiv(xmax, kSub));
     if (T.row0 > T.row1 || T.col0 > T.col1)
         return false;
+    // Pixel (x, y) is inside edge i while N[i] + A[i] x + S[i] (y - row0) >= 0,
+    // which the rows' bounds below give as floor(N / |A|) stepped row by row.
+    int64_t A[3], N[3], S[3];
     for (int i = 0; i < 3; ++i) {
         const int j = (i + 1) % 3;
         const int64_t dx = X[j] - X[i], dy = Y[j] - Y[i];
         const bool top_left = (dy == 0 && dx > 0) || dy < 0;
-        const int64_t A = -dy * kSub;
-        const int64_t N = dx * ((int64_t)T.row0 * kSub - Y[i]) + dy * X[i] - (top_left ? 0 : 1);
+        A[i] = -dy * kSub;
+        S[i] = dx * kSub;
+        N[i] = dx * ((int64_t)T.row0 * kSub - Y[i]) + dy * X[i] - (top_left ? 0 : 1);
+    }
+    // Many small far triangles lie between pixel centres: their few
+    // candidates are tried before any division.
+    constexpr int kFewCandidates = 16;
+    if ((int64_t)(T.row1 - T.row0 + 1) * (T.col1 - T.col0 + 1) <= kFewCandidates) {
+        bool covers = false;
+        for (int y = 0; y <= T.row1 - T.row0 && !covers; ++y)
+            for (int64_t x = T.col0; x <= T.col1 && !covers; ++x) {
+                bool inside = true;
+                for (int i = 0; i < 3; ++i)
+                    inside = inside && N[i] + A[i] * x + S[i] * y >= 0;
+                covers = inside;
+            }
+        if (!covers)
+            return false;
+    }
+    for (int i = 0; i < 3; ++i) {
         TriSetup::Edge &k = T.e[i];
-        if (A == 0) {
+        if (A[i] == 0) {
             // Horizontal: q carries N itself, the pixel is inside while N >= 0.
             k.kind = 0;
-            k.q = N;
-            k.qs = dx * kSub;
+            k.q = N[i];
+            k.qs = S[i];
             k.r = k.rs = 0;
             k.d = 1;
             continue;
         }
-        k.kind = A > 0 ? 1 : -1;
-        k.d = A > 0 ? A : -A;
-        FloorDivMod(N, k.d, k.q, k.r);
-        const int64_t S = dx * kSub;
-        FloorDivMod(S, k.d, k.qs, k.rs);
+        k.kind = A[i] > 0 ? 1 : -1;
+        k.d = A[i] > 0 ? A[i] : -A[i];
+        FloorDivMod(N[i], k.d, k.q, k.r);
+        FloorDivMod(S[i], k.d, k.qs, k.rs);
     }
 
     // Attribute planes over the snapped positions. The vertices' attributes
@@ -715,6 +737,22 @@ bool SetupTriangle(const PixelCtx &ctx, const PixelState &s, const RasterClip &c
         }
         // A 1/w near 0 at a corner could round to 0 or below at a pixel.
         T.content_clip = inside && rmin > 0.0f && rmin >= 1.0e-3f * rmax;
+        if (T.content_clip) {
+            // A pixel's u and v are a blend of the corners', so its filter
+            // reads from floor(u w - 0.5) to floor(u w + 0.5) of theirs (a
+            // point at floor(u w)); a texel more is spared each way.
+            float u0 = raw[0][A_U], u1 = u0, v0 = raw[0][A_V], v1 = v0;
+            for (int i = 1; i < 3; ++i) {
+                u0 = std::min(u0, raw[i][A_U]);
+                u1 = std::max(u1, raw[i][A_U]);
+                v0 = std::min(v0, raw[i][A_V]);
+                v1 = std::max(v1, raw[i][A_V]);
+            }
+            T.tu0 = FastFloor(u0 * ctx.span.fw - 1.5f);
+            T.tu1 = FastFloor(u1 * ctx.span.fw + 1.5f);
+            T.tv0 = FastFloor(v0 * ctx.span.fh - 1.5f);
+            T.tv1 = FastFloor(v1 * ctx.span.fh + 1.5f);
+        }
     }
     const float e1x = fx[1] - fx[0], e1y = fy[1] - fy[0], e2x = fx[2] - fx[0], e2y = fy[2] - fy[0];
     const double inv = 1.0 / ((double)e1x * e2y - (double)e2x * e1y);
@@ -1039,6 +1077,38 @@ void FindBoundIfItPays(TriangleListImpl &I, size_t set_up, ContentBoundCache *bo
     I.bounded = ContentBoundShare(I.bound, t.w, t.h) < 0.85;
 }
 
+// A triangle whose filters read only clear cells of the texture leaves
+// every pixel as it is, and goes. Only those that read a small part of the
+// texture are asked about, and only in draws of some size: a cell costs a
+// look at its texels the first time it is asked about in a scene.
+void DropClearTriangles(TriangleListImpl &I, ContentBoundCache *bounds)
+{
+    const Sampler &t = I.ctx.samp;
+    const double texels = (double)t.w * t.h;
+    auto reads_a_part = [&](const TriSetup &T) {
+        return T.content_clip && (double)(T.tu1 - T.tu0 + 1) * (T.tv1 - T.tv0 + 1) < texels / 4.0;
+    };
+    double droppable = 0.0;
+    for (size_t i = 0; i < I.count; ++i)
+        if (I.rows[i].first <= I.rows[i].second && reads_a_part(I.tris[i]))
+            droppable += I.area[i];
+    if (droppable < 1024.0)
+        return;
+    const uint32_t *bits = (const uint32_t *)t.bits;
+    ContentCells own;
+    if (!bounds)
+        own.Reset(bits, t.pitch / 4, t.w, t.h, I.ctx.content_mask);
+    ContentCells &cells = bounds ? bounds->FindCells(bits, t.pitch / 4, t.w, t.h, I.ctx.content_mask) : own;
+    for (size_t i = 0; i < I.count; ++i) {
+        const TriSetup &T = I.tris[i];
+        if (I.rows[i].first <= I.rows[i].second && reads_a_part(T) &&
+            !cells.AnyIn(T.tu0, T.tu1, T.tv0, T.tv1, t.clamp_u, t.clamp_v)) {
+            I.rows[i] = {1, 0};
+            I.area[i] = 0.0f;
+        }
+    }
+}
+
 }  // namespace
 
 void TriangleList::SetupRange(size_t first, size_t last, ContentBoundCache *bounds)
@@ -1060,11 +1130,13 @@ void TriangleList::SetupRange(size_t first, size_t last, ContentBoundCache *boun
         FindBoundIfItPays(I, last, bounds);
 }
 
-bool TriangleList::End()
+bool TriangleList::End(ContentBoundCache *bounds)
 {
     TriangleListImpl &I = *impl_;
     if (!I.ok)
         return false;
+    if (I.ctx.content_mask)
+        DropClearTriangles(I, bounds);
     double px = 0.0;
     size_t live = 0;
     int first = INT32_MAX, last = INT32_MIN;

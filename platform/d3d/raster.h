@@ -140,14 +140,13 @@ public:
     // The same in steps: Begin, then SetupRange over disjoint ranges of
     // triangles (several threads may run ranges at once), then End, which
     // is false when nothing is left to draw. The vertices and the state
-    // must stay alive until End.
+    // must stay alive until End. `bounds`, if given, serves the texture's
+    // content to both; one cache per thread.
     bool Begin(const RasterTarget &t, const PixelState &s, const RasterClip &clip, const RasterVertex *v,
                size_t count);
     size_t triangles() const;
-    // `bounds`, if given, serves the texture's content bound to the range
-    // that starts the list; one cache per thread.
     void SetupRange(size_t first, size_t last, ContentBoundCache *bounds = nullptr);
-    bool End();
+    bool End(ContentBoundCache *bounds = nullptr);
     // Pixels the triangles may cover (half their bounding boxes).
     double pixels() const;
     // Rows the triangles left by End reach; first > last when none.

@@ -408,9 +408,9 @@ void Span(const SpanState &c, const SpanArgs &a)
     skip_empty();
     while (next < rows_end) {
         const Stretch p0 = take(0, N);
-        // A stretch shorter than the group ended its row; the next row joins
-        // when it fits whole.
-        const bool two_rows = p0.count < N && next < rows_end && next->x1 - next->first < N - p0.count;
+        // A stretch shorter than the group ended its row; the next row
+        // fills the rest of it, and goes on in the groups after.
+        const bool two_rows = p0.count < N && next < rows_end;
         if (two_rows)
             group(std::true_type{}, p0, take(p0.count, N - p0.count));
         else

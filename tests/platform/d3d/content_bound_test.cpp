@@ -186,3 +186,73 @@ TEST(ContentBoundCache, AnswersAsAFreshLookForEachTextureAndMask)
     EXPECT_TRUE(same(cache.Find(a.data(), w, w, h, 0x00FFFFFFu, false, false),
                      FindContentBound(a.data(), w, w, h, 0x00FFFFFFu, false, false)));
 }
+
+// Against the cells of every texel of the asked rectangle, looked up as the
+// filter does, asked in any order (a cell is looked at when first asked
+// about), on sizes that end in part of a cell.
+TEST(ContentCells, AnyInIsWhetherATexelOfTheRectangleCounts)
+{
+    Lcg rng{4242u};
+    ContentCells cells;
+    for (int k = 0; k < 400; ++k) {
+        const int w = 1 + rng.Below(40), h = 1 + rng.Below(40), pitch = w + rng.Below(3);
+        const uint32_t mask = rng.Below(2) ? 0x00FFFFFFu : 0xFF000000u;
+        const int live_per_mille = (int[]){0, 2, 10, 60}[rng.Below(4)];
+        std::vector<uint32_t> texels((size_t)pitch * h, 0);
+        for (uint32_t &t : texels)
+            t = rng.Below(1000) < live_per_mille ? rng.Next() | 0x01010101u : (rng.Next() & ~mask);
+        cells.Reset(texels.data(), pitch, w, h, mask);
+        auto addr = [](int i, int n, bool clamp) { return clamp ? std::clamp(i, 0, n - 1) : ((i % n) + n) % n; };
+        for (int q = 0; q < 40; ++q) {
+            const bool clamp_u = rng.Below(2), clamp_v = rng.Below(2);
+            const int u0 = rng.Below(w + 20) - 10, v0 = rng.Below(h + 20) - 10;
+            const int u1 = u0 + rng.Below(rng.Below(2) ? 4 : w + 4), v1 = v0 + rng.Below(rng.Below(2) ? 4 : h + 4);
+            // The cells the rectangle's texels lie in, and whether one holds
+            // a texel that counts.
+            const int cell = ContentCells::kCell, cols = (w + cell - 1) / cell, rows = (h + cell - 1) / cell;
+            std::vector<bool> read((size_t)cols * rows, false);
+            for (int v = v0; v <= v1; ++v)
+                for (int u = u0; u <= u1; ++u)
+                    read[(size_t)(addr(v, h, clamp_v) / cell) * cols + addr(u, w, clamp_u) / cell] = true;
+            bool want = false;
+            for (int v = 0; v < h; ++v)
+                for (int u = 0; u < w; ++u)
+                    want = want || (read[(size_t)(v / cell) * cols + u / cell] && (texels[(size_t)v * pitch + u] & mask));
+            ASSERT_EQ(cells.AnyIn(u0, u1, v0, v1, clamp_u, clamp_v), want)
+                << "case " << k << ": " << w << "x" << h << " columns " << u0 << ".." << u1 << " rows " << v0 << ".."
+                << v1 << (clamp_u ? " clamp" : " wrap") << (clamp_v ? "/clamp" : "/wrap");
+        }
+    }
+}
+
+// The cache's cells answer as fresh ones for each texture and mask, and
+// anew once cleared, also for a texture that changed in between.
+TEST(ContentBoundCache, CellsAnswerAsFreshOnes)
+{
+    const int w = 32, h = 16;
+    std::vector<uint32_t> a((size_t)w * h, 0), b((size_t)w * h, 0);
+    a[3 * w + 5] = 0x00FF0000u;
+    a[12 * w + 20] = 0x80000000u;
+    b[15 * w + 31] = 0x00000001u;
+    ContentBoundCache cache;
+    auto agree = [&](const std::vector<uint32_t> &t, uint32_t mask) {
+        ContentCells fresh;
+        fresh.Reset(t.data(), w, w, h, mask);
+        for (int v = -2; v < h; v += 3)
+            for (int u = -2; u < w; u += 3) {
+                ContentCells &cached = cache.FindCells(t.data(), w, w, h, mask);
+                if (cached.AnyIn(u, u + 4, v, v + 4, false, false) != fresh.AnyIn(u, u + 4, v, v + 4, false, false))
+                    return false;
+            }
+        return true;
+    };
+    for (int round = 0; round < 2; ++round)
+        for (const std::vector<uint32_t> *t : {&a, &b})
+            for (uint32_t mask : {0x00FFFFFFu, 0xFF000000u})
+                EXPECT_TRUE(agree(*t, mask)) << "round " << round << (t == &a ? " a" : " b") << std::hex << " mask "
+                                             << mask;
+    cache.Clear();
+    a[3 * w + 5] = 0;
+    a[9 * w + 9] = 0x00000100u;
+    EXPECT_TRUE(agree(a, 0x00FFFFFFu));
+}

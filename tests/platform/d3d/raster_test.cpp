@@ -7,6 +7,7 @@
 #include <limits>
 #include <vector>
 
+#include "d3d/content_bound.h"
 #include "d3d/raster.h"
 
 using namespace vxd3d;
@@ -422,4 +423,207 @@ TEST(Raster, SpritesSkipOnlyPixelsTheirTextureLeavesAsTheyAre)
                     << (bilinear ? " linear" : " point") << (clamp ? " clamp" : " wrap") << " fog " << fog
                     << (no_alpha ? " no alpha" : "") << (repeats ? " repeated" : "");
     }
+}
+
+// A mesh of triangles down to a fraction of a pixel covers every pixel
+// centre inside it exactly once: the many small ones that lie between
+// centres are found out before their set-up, and none that covers a
+// centre is taken for one of them. Meshes on whole and half pixels put
+// their edges through the centres, where the top-left rule decides.
+TEST(Raster, MeshesOfTinyTrianglesCoverEachPixelOnce)
+{
+    struct Case {
+        float cell, jitter, x0, y0;
+    } cases[] = {
+        {1.0f, 0.0f, 2.0f, 3.0f},   {0.5f, 0.0f, 2.5f, 2.0f},   {0.37f, 0.3f, 2.21f, 3.43f},
+        {0.9f, 0.3f, 1.63f, 2.07f}, {1.7f, 0.35f, 2.9f, 2.55f}, {0.25f, 0.2f, 3.13f, 2.81f},
+    };
+    uint32_t seed = 5u;
+    auto unit = [&] { return (float)((seed = seed * 1664525u + 1013904223u) >> 8) / 16777216.0f; };
+    for (const Case &c : cases) {
+        const int n = (int)(20.0f / c.cell);
+        const float x1 = c.x0 + n * c.cell, y1 = c.y0 + n * c.cell;
+        // Grid points, those inside moved by up to `jitter` of a cell.
+        std::vector<float> px((size_t)(n + 1) * (n + 1)), py(px.size());
+        for (int j = 0; j <= n; ++j)
+            for (int i = 0; i <= n; ++i) {
+                const bool inner = i > 0 && j > 0 && i < n && j < n;
+                px[(size_t)j * (n + 1) + i] = c.x0 + (i + (inner ? (unit() * 2 - 1) * c.jitter : 0.0f)) * c.cell;
+                py[(size_t)j * (n + 1) + i] = c.y0 + (j + (inner ? (unit() * 2 - 1) * c.jitter : 0.0f)) * c.cell;
+            }
+        const float one = 1.0f / 255.0f;
+        auto at = [&](int i, int j) {
+            return V(px[(size_t)j * (n + 1) + i], py[(size_t)j * (n + 1) + i], one, one, one);
+        };
+        Buffers b(32, 32);
+        PixelState s = Additive();
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i) {
+                const bool flip = (i + j) & 1;
+                DrawTriangle(b.target, s, b.clip(), at(i, j), at(i + 1, j), flip ? at(i, j + 1) : at(i + 1, j + 1));
+                DrawTriangle(b.target, s, b.clip(), flip ? at(i + 1, j) : at(i, j), at(i + 1, j + 1), at(i, j + 1));
+            }
+        // Centres on the outer edge follow the top-left rule too: in on
+        // the left and top, out on the right and bottom.
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) {
+                const bool inside = x >= c.x0 && x < x1 && y >= c.y0 && y < y1;
+                ASSERT_EQ(b.at(x, y), inside ? 0x010101u : 0u)
+                    << "cell " << c.cell << " jitter " << c.jitter << " pixel " << x << "," << y;
+            }
+    }
+}
+
+// A draw of many small triangles over a texture that is clear in patches,
+// as a cloud layer is: the triangles whose filters read only clear texels
+// are dropped whole, and every pixel is what drawing all of them gives.
+TEST(Raster, TrianglesThatReadOnlyClearTexelsLeaveThePixelsAsTheyAre)
+{
+    struct Lcg {
+        uint32_t s;
+        uint32_t Next() { return s = s * 1664525u + 1013904223u; }
+        float Unit() { return (float)(Next() >> 8) / 16777216.0f; }
+        int Below(int n) { return (int)((Next() >> 8) % (uint32_t)n); }
+    } rng{31u};
+    const int tw = 64, th = 32, size = 96, cells = 12;
+    std::vector<uint32_t> texels((size_t)tw * th);
+    const TextureView with_alpha = ViewOf(texels, tw, th, PixelFmt::ARGB8888);
+    const TextureView without_alpha = ViewOf(texels, tw, th, PixelFmt::XRGB8888);
+    std::vector<uint32_t> start((size_t)size * size);
+    double dropped = 0.0;
+    for (int k = 0; k < 120; ++k) {
+        const bool additive = rng.Below(2), bilinear = rng.Below(2), clamp = rng.Below(2);
+        const bool no_alpha = rng.Below(4) == 0, cached = rng.Below(2);
+        const int fog = rng.Below(3);  // off, black, grey
+        // A few blobs of texels that count, some across the edges.
+        float bx[3], by[3], br[3];
+        for (int i = 0; i < 3; ++i) {
+            bx[i] = rng.Unit() * tw;
+            by[i] = rng.Unit() * th;
+            br[i] = 1.0f + rng.Unit() * 5.0f;
+        }
+        for (int y = 0; y < th; ++y)
+            for (int x = 0; x < tw; ++x) {
+                bool in = false;
+                for (int i = 0; i < 3; ++i)
+                    in = in || (x - bx[i]) * (x - bx[i]) + (y - by[i]) * (y - by[i]) < br[i] * br[i];
+                const uint32_t c = rng.Next();
+                texels[(size_t)y * tw + x] = in ? c | 0x01010101u : (additive ? c & 0xFF000000u : c & 0x00FFFFFFu);
+            }
+        for (uint32_t &c : start)
+            c = rng.Next();
+
+        PixelState s;
+        s.z_enable = false;
+        s.alpha_blend = true;
+        s.src_blend = additive ? 2 : 5;
+        s.dst_blend = additive ? 2 : 6;
+        s.fog = fog != 0;
+        s.fog_color = fog == 2 ? 0x00404040u : 0;
+        s.texture = no_alpha ? &without_alpha : &with_alpha;
+        s.address_u = s.address_v = clamp ? 3 : 1;
+        s.mag_filter = s.min_filter = bilinear ? 2 : 1;
+        // The whole texture over a turned grid, nearer at one side.
+        const float cx = size / 2.0f, cy = size / 2.0f, half = 30.0f + rng.Unit() * 15.0f;
+        const float turn = rng.Unit() * 6.2831853f, far_rhw = 0.3f + rng.Unit() * 0.7f;
+        auto corner = [&](int i, int j) {
+            const float a = (float)i / cells * 2 - 1, b = (float)j / cells * 2 - 1;
+            RasterVertex v = V(cx + half * (a * std::cos(turn) - b * std::sin(turn)),
+                               cy + half * (a * std::sin(turn) + b * std::cos(turn)), 1, 1, 1,
+                               1.0f + (far_rhw - 1.0f) * (float)i / cells);
+            v.u = (float)i / cells;
+            v.v = (float)j / cells;
+            v.fog = fog == 2 && (i + j) % 5 == 0 ? 0.5f : 1.0f;
+            return v;
+        };
+        std::vector<RasterVertex> mesh;
+        for (int j = 0; j < cells; ++j)
+            for (int i = 0; i < cells; ++i)
+                for (RasterVertex v : {corner(i, j), corner(i + 1, j), corner(i + 1, j + 1), corner(i, j),
+                                       corner(i + 1, j + 1), corner(i, j + 1)})
+                    mesh.push_back(v);
+        ContentBoundCache cache;
+        auto draw = [&](bool z_write, double &pixels) {
+            Buffers b(size, size);
+            b.color = start;
+            PixelState st = s;
+            st.z_enable = z_write;
+            st.z_write = z_write;
+            st.z_func = 8;  // ALWAYS
+            TriangleList list;
+            if (list.Begin(b.target, st, b.clip(), mesh.data(), mesh.size())) {
+                list.SetupRange(0, list.triangles(), cached ? &cache : nullptr);
+                if (list.End(cached ? &cache : nullptr))
+                    list.Draw(b.clip());
+            }
+            pixels = list.pixels();
+            return b;
+        };
+        double skipping_pixels, every_pixels;
+        const Buffers skipping = draw(false, skipping_pixels), every = draw(true, every_pixels);
+        dropped += every_pixels - skipping_pixels;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+                ASSERT_EQ(skipping.at(x, y), every.at(x, y))
+                    << "case " << k << " pixel " << x << "," << y << (additive ? " added" : " blended")
+                    << (bilinear ? " linear" : " point") << (clamp ? " clamp" : " wrap") << " fog " << fog
+                    << (no_alpha ? " no alpha" : "") << (cached ? " cached" : "");
+    }
+    EXPECT_GT(dropped, 0.0) << "no triangle was found to read only clear texels";
+}
+
+// Triangles over whole cells of the texture, magnified: a bilinear filter
+// at a triangle's edge reads the texel beyond it, so a triangle whose
+// neighbouring cell has a texel that counts right at their border stays.
+TEST(Raster, ATriangleThatReadsAcrossItsTexelsEdgeStays)
+{
+    const int tw = 128, th = 64, cols = tw / ContentCells::kCell, rows = th / ContentCells::kCell, cell_px = 12;
+    // Texels that count on the last column of cells 3 and the first of
+    // cells 10 in rows 24 to 39, and on the last row of the cells' row 1
+    // and the first of their row 6 in columns 48 to 63; all else clear.
+    std::vector<uint32_t> texels((size_t)tw * th);
+    for (int y = 0; y < th; ++y)
+        for (int x = 0; x < tw; ++x) {
+            const bool live = ((x == 31 || x == 80) && y >= 24 && y < 40) || ((y == 15 || y == 48) && x >= 48 && x < 64);
+            texels[(size_t)y * tw + x] = live ? 0xFFC08040u : 0x00000000u;
+        }
+    const TextureView view = ViewOf(texels, tw, th, PixelFmt::ARGB8888);
+    for (const bool additive : {false, true})
+        for (const bool clamp : {false, true}) {
+            PixelState s;
+            s.z_enable = false;
+            s.alpha_blend = true;
+            s.src_blend = additive ? 2 : 5;
+            s.dst_blend = additive ? 2 : 6;
+            s.texture = &view;
+            s.address_u = s.address_v = clamp ? 3 : 1;
+            s.mag_filter = s.min_filter = 2;
+            auto corner = [&](int i, int j) {
+                RasterVertex v = V(2.0f + (float)(i * cell_px), 2.0f + (float)(j * cell_px));
+                v.u = (float)i / cols;
+                v.v = (float)j / rows;
+                return v;
+            };
+            std::vector<RasterVertex> mesh;
+            for (int j = 0; j < rows; ++j)
+                for (int i = 0; i < cols; ++i)
+                    for (RasterVertex v : {corner(i, j), corner(i + 1, j), corner(i + 1, j + 1), corner(i, j),
+                                           corner(i + 1, j + 1), corner(i, j + 1)})
+                        mesh.push_back(v);
+            auto draw = [&](bool z_write, double &pixels) {
+                Buffers b(cols * cell_px + 4, rows * cell_px + 4);
+                PixelState st = s;
+                st.z_enable = st.z_write = z_write;
+                st.z_func = 8;
+                TriangleList list;
+                if (list.Prepare(b.target, st, b.clip(), mesh.data(), mesh.size()))
+                    list.Draw(b.clip());
+                pixels = list.pixels();
+                return b;
+            };
+            double skipping_pixels, every_pixels;
+            const Buffers skipping = draw(false, skipping_pixels), every = draw(true, every_pixels);
+            EXPECT_LT(skipping_pixels, every_pixels) << "the clear cells' triangles go";
+            EXPECT_EQ(skipping.color, every.color) << (additive ? "added" : "blended") << (clamp ? " clamp" : " wrap");
+        }
 }
