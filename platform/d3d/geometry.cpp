@@ -1,5 +1,6 @@
 // Transform, lighting, fog, clipping and viewport mapping.
 #include "d3d/geometry.h"
+#include "d3d/vertices_wide.h"
 
 #include <cmath>
 #include <cstring>
@@ -185,6 +186,75 @@ inline bool Culled(const GeomState &g, double area)
     return false;
 }
 
+// A directional light in world space: direction toward the light, normalised.
+struct WorldLight {
+    D3DVECTOR dir;
+    D3DCOLORVALUE diffuse, specular, ambient;
+};
+
+// The wide path's share of a draw's vertices (see vertices_wide.h): those
+// of whole blocks of eight, when the draw's format and states are the ones
+// it takes; 0 otherwise.
+size_t ProcessVerticesWideIfItApplies(const GeomState &g, DWORD fvf, const void *vertices, DWORD count,
+                                      const D3DMATRIX &wv, const D3DMATRIX &wvp, const float nm[3][3], bool light,
+                                      const D3DCOLORVALUE &scene_ambient, const Color3 &light_ambient,
+                                      const WorldLight *lights, int nl, bool specular, const Guard &guard,
+                                      ClipVertex *out)
+{
+    if (fvf != D3DFVF_VERTEX || specular || count < 8 || !WideVerticesRun())
+        return 0;
+    WideVertexState s;
+    if (g.fog) {
+        const int mode = g.fog_table_mode != 0 ? g.fog_table_mode : g.fog_vertex_mode;
+        if (mode == 3) {
+            if (g.range_fog || g.fog_end - g.fog_start == 0.0f)
+                return 0;
+            s.fog = true;
+            s.fog_start = g.fog_start;
+            s.fog_end = g.fog_end;
+        } else if (mode != 0) {
+            return 0;
+        }
+    }
+    s.wvp = &wvp;
+    s.wv = &wv;
+    for (int r = 0; r < 3; ++r)
+        for (int k = 0; k < 3; ++k)
+            s.nm[r][k] = nm[r][k];
+    s.normalize = g.normalize_normals;
+    s.gx = guard.gx;
+    s.gy = guard.gy;
+    const D3DVIEWPORT7 &vp = g.viewport;
+    s.vpx = (float)vp.dwX;
+    s.vpy = (float)vp.dwY;
+    s.vhw = 0.5f * (float)vp.dwWidth;
+    s.vhh = 0.5f * (float)vp.dwHeight;
+    s.min_z = vp.dvMinZ;
+    s.vdz = vp.dvMaxZ - vp.dvMinZ;
+    s.left = s.vpx - 1.0f;
+    s.right = s.vpx + (float)vp.dwWidth;
+    s.top = s.vpy - 1.0f;
+    s.bottom = s.vpy + (float)vp.dwHeight;
+    s.light = light;
+    if (light) {
+        // Without vertex colours every source is the material.
+        const D3DMATERIAL7 &m = g.material;
+        s.base_r = m.emissive.r + (scene_ambient.r + light_ambient.r) * m.ambient.r;
+        s.base_g = m.emissive.g + (scene_ambient.g + light_ambient.g) * m.ambient.g;
+        s.base_b = m.emissive.b + (scene_ambient.b + light_ambient.b) * m.ambient.b;
+        s.alpha = m.diffuse.a;
+        s.lights = nl;
+        for (int k = 0; k < nl; ++k)
+            s.light_of[k] = {lights[k].dir.x,
+                             lights[k].dir.y,
+                             lights[k].dir.z,
+                             lights[k].diffuse.r * m.diffuse.r,
+                             lights[k].diffuse.g * m.diffuse.g,
+                             lights[k].diffuse.b * m.diffuse.b};
+    }
+    return ProcessVerticesWide(s, vertices, count, out);
+}
+
 }  // namespace
 
 unsigned FvfStride(DWORD fvf)
@@ -235,12 +305,7 @@ bool ProcessVertices(const GeomState &g, DWORD fvf, const void *vertices, DWORD 
     const bool light = g.lighting && !rhw_in;
     const D3DCOLORVALUE scene_ambient = FromD3DColor(g.ambient);
 
-    // Lights in world space: direction toward the light, normalised.
-    struct L {
-        D3DVECTOR dir;
-        D3DCOLORVALUE diffuse, specular, ambient;
-    };
-    L lights[16];
+    WorldLight lights[16];
     int nl = 0;
     Color3 light_ambient{0, 0, 0};
     if (light) {
@@ -277,7 +342,10 @@ bool ProcessVertices(const GeomState &g, DWORD fvf, const void *vertices, DWORD 
     const float left = vpx - 1.0f, right = vpx + (float)g.viewport.dwWidth;
     const float top = vpy - 1.0f, bottom = vpy + (float)g.viewport.dwHeight;
     const uint8_t *base = (const uint8_t *)vertices;
-    for (DWORD i = 0; i < count; ++i) {
+    const DWORD done = (DWORD)ProcessVerticesWideIfItApplies(g, fvf, vertices, count, wv, wvp, nm, light,
+                                                            scene_ambient, light_ambient, lights, nl,
+                                                            want_spec_light, guard, out.data());
+    for (DWORD i = done; i < count; ++i) {
         const uint8_t *p = base + (size_t)i * stride;
         float pos[4];
         std::memcpy(pos, p, rhw_in ? 16 : 12);

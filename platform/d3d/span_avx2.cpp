@@ -7,6 +7,24 @@
 namespace vxd3d {
 namespace {
 
+// Fewer than eight 16-bit depths: moves of fixed size, which the compiler
+// writes out, where a copy of the count's size would call the library.
+inline void CopyDepths(uint16_t *to, const uint16_t *from, int count)
+{
+    if (count & 4) {
+        std::memcpy(to, from, 8);
+        to += 4;
+        from += 4;
+    }
+    if (count & 2) {
+        std::memcpy(to, from, 4);
+        to += 2;
+        from += 2;
+    }
+    if (count & 1)
+        *to = *from;
+}
+
 struct Avx2 {
     static constexpr int N = 8;
     typedef float F __attribute__((vector_size(32)));
@@ -102,14 +120,14 @@ struct Avx2 {
     static I LoadZ16Lanes(I old, const uint16_t *p, int first, int count)
     {
         alignas(16) uint16_t tmp[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-        std::memcpy(tmp + first, p, (size_t)count * 2);
+        CopyDepths(tmp + first, p, count);
         return Select(Lanes(first, count), (I)_mm256_cvtepu16_epi32(_mm_load_si128((const __m128i *)tmp)), old);
     }
     static void StoreZ16Lanes(uint16_t *p, int first, int count, I v)
     {
         alignas(16) uint16_t tmp[8];
         _mm_store_si128((__m128i *)tmp, _mm_packus_epi32(_mm256_castsi256_si128(M(v)), _mm256_extracti128_si256(M(v), 1)));
-        std::memcpy(p, tmp + first, (size_t)count * 2);
+        CopyDepths(p, tmp + first, count);
     }
     // The least lane, and the lesser of the first and the last, in every lane.
     static I MinOfLanes(I v)
@@ -130,7 +148,7 @@ struct Avx2 {
             raw = _mm_loadu_si128((const __m128i *)p);
         } else {
             alignas(16) uint16_t tmp[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-            std::memcpy(tmp, p, (size_t)count * 2);
+            CopyDepths(tmp, p, count);
             raw = _mm_load_si128((const __m128i *)tmp);
         }
         return (I)_mm256_cvtepu16_epi32(raw);
@@ -143,7 +161,7 @@ struct Avx2 {
         } else {
             alignas(16) uint16_t tmp[8];
             _mm_store_si128((__m128i *)tmp, packed);
-            std::memcpy(p, tmp, (size_t)count * 2);
+            CopyDepths(p, tmp, count);
         }
     }
 };
