@@ -42,6 +42,7 @@ struct Avx2 {
     static K LeU(I a, I b) { return (U)a <= (U)b; }
     static K And(K a, K b) { return a & b; }
     static K Not(K a) { return ~a; }
+    static F Broadcast(float v) { return (F)_mm256_set1_ps(v); }
     static F Min(F a, F b) { return (F)_mm256_min_ps((__m256)a, (__m256)b); }
     static F Max(F a, F b) { return (F)_mm256_max_ps((__m256)a, (__m256)b); }
     static I MinI(I a, I b) { return (I)_mm256_min_epi32(M(a), M(b)); }

@@ -31,6 +31,7 @@ struct Avx512 {
     static K LeU(I a, I b) { return _mm512_cmple_epu32_mask(M(a), M(b)); }
     static K And(K a, K b) { return (K)(a & b); }
     static K Not(K a) { return (K)~a; }
+    static F Broadcast(float v) { return (F)_mm512_set1_ps(v); }
     static F Min(F a, F b) { return (F)_mm512_min_ps((__m512)a, (__m512)b); }
     static F Max(F a, F b) { return (F)_mm512_max_ps((__m512)a, (__m512)b); }
     static I MinI(I a, I b) { return (I)_mm512_min_epi32(M(a), M(b)); }

@@ -32,7 +32,8 @@ struct Ops {
     using U = typename V::U;
     using US = typename V::US;
 
-    static F Splat(float v) { return F{} + v; }
+    // A broadcast: F{} + v would cost an add, and turn -0 into +0.
+    static F Splat(float v) { return V::Broadcast(v); }
     static I Splat(int32_t v) { return I{} + v; }
     static F LaneF()
     {
@@ -239,9 +240,11 @@ void Span(const SpanState &c, const SpanArgs &a)
                 const I fv = O::Trunc((sv - flv) * c256);
                 const I iu = O::Trunc(flu), iv = O::Trunc(flv);
                 const I u0 = O::Addr(iu, c.tex_w, c.clamp_u), u1 = O::Addr(iu + onei, c.tex_w, c.clamp_u);
-                const I v0 = O::Addr(iv, c.tex_h, c.clamp_v) * tpitch;
-                const I v1 = O::Addr(iv + onei, c.tex_h, c.clamp_v) * tpitch;
-                const I o0 = v0 + u0, o1 = v1 + u0;
+                // The texel rows' offsets, for the fetches lane by lane only.
+                auto row_offsets = [&](I &v0, I &v1) {
+                    v0 = O::Addr(iv, c.tex_h, c.clamp_v) * tpitch;
+                    v1 = O::Addr(iv + onei, c.tex_h, c.clamp_v) * tpitch;
+                };
                 I t00, t10, t01, t11;
                 // Magnified, the lanes often read one or two pairs of
                 // neighbouring rows and fewer texels of them than there
@@ -277,12 +280,16 @@ void Span(const SpanState &c, const SpanArgs &a)
                 } else if (pairs) {
                     // No lane wraps or clamps across u: each pair of texels
                     // side by side comes in one 64-bit fetch.
-                    V::GatherPairs(tex, o0, t00, t10);
-                    V::GatherPairs(tex, o1, t01, t11);
+                    I v0, v1;
+                    row_offsets(v0, v1);
+                    V::GatherPairs(tex, v0 + u0, t00, t10);
+                    V::GatherPairs(tex, v1 + u0, t01, t11);
                 } else {
-                    t00 = V::Gather(tex, o0);
+                    I v0, v1;
+                    row_offsets(v0, v1);
+                    t00 = V::Gather(tex, v0 + u0);
                     t10 = V::Gather(tex, v0 + u1);
-                    t01 = V::Gather(tex, o1);
+                    t01 = V::Gather(tex, v1 + u0);
                     t11 = V::Gather(tex, v1 + u1);
                 }
                 if (BLEND == 2 && !(DEPTH && c.zwrite) && !alpha_or[0]) {
