@@ -217,13 +217,9 @@ void Span(const SpanState &c, const SpanArgs &a)
             const F rhw = brhw + drhw * n;
             w = (F)((I)(one / rhw) & (rhw > zero));
         }
-        F r = zero, g = zero, b = zero, al = zero;  // used only when the colour varies
-        if (a.need_color) {
-            r = O::Clamp01((br + dr * n) * w);
-            g = O::Clamp01((bg + dg * n) * w);
-            b = O::Clamp01((bb + db * n) * w);
-            al = O::Clamp01((ba + da * n) * w);
-        }
+        // The colour where it varies, made only once the group is known to
+        // be drawn (a cloud layer's groups mostly read clear texels).
+        auto colour = [&](F base_of, F step) { return O::Clamp01((base_of + step * n) * w); };
         // Colours from here on in 8-bit fixed point, two channels to a word:
         // rb = 0x00RR00BB and ag = 0x00AA00GG; weights count in 1/256.
         I rb, ag;
@@ -323,6 +319,7 @@ void Span(const SpanState &c, const SpanArgs &a)
             if (a.need_color || !white) {
                 I d_rb = const_drb, d_ag = const_dag;
                 if (a.need_color) {
+                    const F r = colour(br, dr), g = colour(bg, dg), b = colour(bb, db);
                     const I dri = V::Round(r * c256), dgi = V::Round(g * c256), dbi = V::Round(b * c256);
                     d_rb = (dri << 16) | dbi;
                     d_ag = alpha_one | dgi;
@@ -334,6 +331,7 @@ void Span(const SpanState &c, const SpanArgs &a)
                 ag = t_ag | alpha_or;
             }
         } else if (a.need_color) {
+            const F r = colour(br, dr), g = colour(bg, dg), b = colour(bb, db), al = colour(ba, da);
             const I ir = O::Trunc(r * c255 + half), ig = O::Trunc(g * c255 + half);
             const I ib = O::Trunc(b * c255 + half), ia = O::Trunc(al * c255 + half);
             rb = (ir << 16) | ib;
