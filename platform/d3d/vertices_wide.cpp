@@ -9,7 +9,8 @@ namespace vxd3d {
 bool WideVerticesRun()
 {
 #if defined(__x86_64__) && defined(__GNUC__)
-    return SpanKernelRuns(SpanKernel::Avx2Gather) && CurrentSpanKernel() != SpanKernel::None;
+    static const bool avx2 = SpanKernelRuns(SpanKernel::Avx2Gather);
+    return avx2 && CurrentSpanKernel() != SpanKernel::None;
 #else
     return false;
 #endif
