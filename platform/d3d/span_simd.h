@@ -263,16 +263,20 @@ void Span(const SpanState &c, const SpanArgs &a)
                     const I row_a = row(vbase), row_b = row(vbase + 1);
                     const I a0 = V::Permute(row_a, rel), a1 = V::Permute(row_a, rel1);
                     const I b0 = V::Permute(row_b, rel), b1 = V::Permute(row_b, rel1);
-                    // Whether a group's lanes reach a second pair of rows
-                    // changes from group to group in no pattern a branch
-                    // follows: the third row is read every time.
-                    const I row_c = row(vbase + 2);
-                    const I c0 = V::Permute(row_c, rel), c1 = V::Permute(row_c, rel1);
-                    const K upper = V::Eq(vrel, I{});
-                    t00 = V::Select(upper, a0, b0);
-                    t10 = V::Select(upper, a1, b1);
-                    t01 = V::Select(upper, b0, c0);
-                    t11 = V::Select(upper, b1, c1);
+                    if (V::All(V::Eq(vrel, I{}))) {
+                        t00 = a0;
+                        t10 = a1;
+                        t01 = b0;
+                        t11 = b1;
+                    } else {
+                        const I row_c = row(vbase + 2);
+                        const I c0 = V::Permute(row_c, rel), c1 = V::Permute(row_c, rel1);
+                        const K upper = V::Eq(vrel, I{});
+                        t00 = V::Select(upper, a0, b0);
+                        t10 = V::Select(upper, a1, b1);
+                        t01 = V::Select(upper, b0, c0);
+                        t11 = V::Select(upper, b1, c1);
+                    }
                 } else if (pairs) {
                     // No lane wraps or clamps across u: each pair of texels
                     // side by side comes in one 64-bit fetch.
