@@ -19,12 +19,12 @@ struct WideVertexState {
     float gx = 1.0f, gy = 1.0f;  // the guard band's planes
     float vpx = 0.0f, vpy = 0.0f, vhw = 0.0f, vhh = 0.0f, min_z = 0.0f, vdz = 0.0f;
     float left = 0.0f, right = 0.0f, top = 0.0f, bottom = 0.0f;  // of the pixel centres, a pixel out
-    bool fog = false;  // linear, between fog_start and fog_end (fog_end > fog_start or not)
+    bool fog = false;  // linear, from fog_start to fog_end (never equal)
     float fog_start = 0.0f, fog_end = 1.0f;
     bool light = false;
     // Lit: every colour starts from `base`, and each light adds
-    // `diffuse` (its colour times the material's) times N . dir where
-    // positive; alpha is the material's.
+    // `diffuse` (its colour times the material's) times N . dir unless
+    // that is 0 or less; alpha is the material's.
     float base_r = 0.0f, base_g = 0.0f, base_b = 0.0f, alpha = 1.0f;
     int lights = 0;
     struct Light {
