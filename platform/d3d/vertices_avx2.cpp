@@ -2,20 +2,19 @@
 // product and sum are fused, so every value rounds as on the scalar path.
 #include <immintrin.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "d3d/vertices_wide.h"
 
 namespace vxd3d {
 namespace {
 
-// Eight vertices of eight floats (x, y, z, nx, ny, nz, u, v) turned into
-// eight vectors of one field each.
-void Transpose8(const float *at, __m256 f[8])
+// Eight vectors of eight lanes turned into eight vectors of one lane each:
+// eight vertices' fields into eight fields' vertices, and back.
+void Transpose8(const __m256 r[8], __m256 f[8])
 {
-    __m256 r[8];
-    for (int i = 0; i < 8; ++i)
-        r[i] = _mm256_loadu_ps(at + 8 * i);
     const __m256 t0 = _mm256_unpacklo_ps(r[0], r[1]), t1 = _mm256_unpackhi_ps(r[0], r[1]);
     const __m256 t2 = _mm256_unpacklo_ps(r[2], r[3]), t3 = _mm256_unpackhi_ps(r[2], r[3]);
     const __m256 t4 = _mm256_unpacklo_ps(r[4], r[5]), t5 = _mm256_unpackhi_ps(r[4], r[5]);
@@ -37,6 +36,14 @@ void Transpose8(const float *at, __m256 f[8])
     f[6] = _mm256_permute2f128_ps(s2, s6, 0x31);
     f[7] = _mm256_permute2f128_ps(s3, s7, 0x31);
 }
+
+// A vertex goes out in three moves: x to a, sr to outcode (pretransformed
+// false, its padding zero), sx to rhw; offscreen on its own.
+static_assert(offsetof(ClipVertex, a) == 28 && offsetof(ClipVertex, sr) == 32 && offsetof(ClipVertex, v) == 52 &&
+                  offsetof(ClipVertex, pretransformed) == 56 && offsetof(ClipVertex, outcode) == 60 &&
+                  offsetof(ClipVertex, sx) == 64 && offsetof(ClipVertex, rhw) == 76 &&
+                  offsetof(ClipVertex, offscreen) == 80,
+              "ClipVertex laid out otherwise");
 
 inline __m256 Splat(float v) { return _mm256_set1_ps(v); }
 inline __m256 Add(__m256 a, __m256 b) { return _mm256_add_ps(a, b); }
@@ -71,8 +78,10 @@ size_t ProcessVerticesWide(const WideVertexState &s, const void *vertices, size_
     const size_t blocks = count / 8;
     const __m256 zero = _mm256_setzero_ps(), one = Splat(1.0f);
     for (size_t b = 0; b < blocks; ++b, at += 64) {
-        __m256 f[8];
-        Transpose8(at, f);
+        __m256 rows[8], f[8];
+        for (int i = 0; i < 8; ++i)
+            rows[i] = _mm256_loadu_ps(at + 8 * i);
+        Transpose8(rows, f);
         const __m256 x = f[0], y = f[1], z = f[2];
         const __m256 cx = Row(x, y, z, m._11, m._21, m._31, m._41);
         const __m256 cy = Row(x, y, z, m._12, m._22, m._32, m._42);
@@ -137,48 +146,21 @@ size_t ProcessVerticesWide(const WideVertexState &s, const void *vertices, size_
             a = Clamp01(Splat(s.alpha));
         }
 
-        alignas(32) float X[8], Y[8], Z[8], W[8], R[8], G[8], B[8], A[8], F[8], U[8], V[8];
-        alignas(32) float SX[8], SY[8], SZ[8], RHW[8];
-        alignas(32) uint32_t CODE[8], OFF[8];
-        _mm256_store_ps(X, cx);
-        _mm256_store_ps(Y, cy);
-        _mm256_store_ps(Z, cz);
-        _mm256_store_ps(W, cw);
-        _mm256_store_ps(R, r);
-        _mm256_store_ps(G, g);
-        _mm256_store_ps(B, bl);
-        _mm256_store_ps(A, a);
-        _mm256_store_ps(F, fog);
-        _mm256_store_ps(U, f[6]);
-        _mm256_store_ps(V, f[7]);
-        _mm256_store_ps(SX, sx);
-        _mm256_store_ps(SY, sy);
-        _mm256_store_ps(SZ, sz);
-        _mm256_store_ps(RHW, rhw);
-        _mm256_store_si256((__m256i *)CODE, outcode);
-        _mm256_store_si256((__m256i *)OFF, offscreen);
-        ClipVertex *o = out + 8 * b;
-        for (int i = 0; i < 8; ++i) {
-            ClipVertex &v = o[i];
-            v.x = X[i];
-            v.y = Y[i];
-            v.z = Z[i];
-            v.w = W[i];
-            v.r = R[i];
-            v.g = G[i];
-            v.b = B[i];
-            v.a = A[i];
-            v.sr = v.sg = v.sb = 0.0f;  // lit without specular, or none in the vertex
-            v.fog = F[i];
-            v.u = U[i];
-            v.v = V[i];
-            v.pretransformed = false;
-            v.outcode = CODE[i];
-            v.sx = SX[i];
-            v.sy = SY[i];
-            v.sz = SZ[i];
-            v.rhw = RHW[i];
-            v.offscreen = OFF[i];
+        const __m256 first[8] = {cx, cy, cz, cw, r, g, bl, a};
+        const __m256 second[8] = {zero, zero, zero, fog, f[6], f[7], zero, _mm256_castsi256_ps(outcode)};
+        const __m256 third[8] = {sx, sy, sz, rhw, zero, zero, zero, zero};
+        __m256 v1[8], v2[8], v3[8];
+        Transpose8(first, v1);
+        Transpose8(second, v2);
+        Transpose8(third, v3);
+        alignas(32) uint32_t off[8];
+        _mm256_store_si256((__m256i *)off, offscreen);
+        char *o = (char *)(out + 8 * b);
+        for (int i = 0; i < 8; ++i, o += sizeof(ClipVertex)) {
+            _mm256_storeu_ps((float *)o, v1[i]);
+            _mm256_storeu_ps((float *)(o + offsetof(ClipVertex, sr)), v2[i]);
+            _mm_storeu_ps((float *)(o + offsetof(ClipVertex, sx)), _mm256_castps256_ps128(v3[i]));
+            std::memcpy(o + offsetof(ClipVertex, offscreen), &off[i], sizeof off[i]);
         }
     }
     return blocks * 8;
