@@ -62,6 +62,14 @@ TextureView ViewOf(const std::vector<uint32_t> &texels, int w, int h, PixelFmt f
     return view;
 }
 
+// Numbers of a fixed sequence for randomised cases.
+struct Lcg {
+    uint32_t s;
+    uint32_t Next() { return s = s * 1664525u + 1013904223u; }
+    float Unit() { return (float)(Next() >> 8) / 16777216.0f; }
+    int Below(int n) { return (int)((Next() >> 8) % (uint32_t)n); }
+};
+
 PixelState Additive()
 {
     PixelState s;
@@ -346,12 +354,7 @@ TEST(Raster, DepthOutsideZeroToOneIsClampedOnBothPaths)
 // and some sprites repeat their texture past 0..1.
 TEST(Raster, SpritesSkipOnlyPixelsTheirTextureLeavesAsTheyAre)
 {
-    struct Lcg {
-        uint32_t s;
-        uint32_t Next() { return s = s * 1664525u + 1013904223u; }
-        float Unit() { return (float)(Next() >> 8) / 16777216.0f; }
-        int Below(int n) { return (int)((Next() >> 8) % (uint32_t)n); }
-    } rng{777u};
+    Lcg rng{777u};
     const int tw = 32, th = 32, size = 96;
     std::vector<uint32_t> texels((size_t)tw * th);
     const TextureView with_alpha = ViewOf(texels, tw, th, PixelFmt::ARGB8888);
@@ -438,8 +441,7 @@ TEST(Raster, MeshesOfTinyTrianglesCoverEachPixelOnce)
         {1.0f, 0.0f, 2.0f, 3.0f},   {0.5f, 0.0f, 2.5f, 2.0f},   {0.37f, 0.3f, 2.21f, 3.43f},
         {0.9f, 0.3f, 1.63f, 2.07f}, {1.7f, 0.35f, 2.9f, 2.55f}, {0.25f, 0.2f, 3.13f, 2.81f},
     };
-    uint32_t seed = 5u;
-    auto unit = [&] { return (float)((seed = seed * 1664525u + 1013904223u) >> 8) / 16777216.0f; };
+    Lcg rng{5u};
     for (const Case &c : cases) {
         const int n = (int)(20.0f / c.cell);
         const float x1 = c.x0 + n * c.cell, y1 = c.y0 + n * c.cell;
@@ -448,8 +450,8 @@ TEST(Raster, MeshesOfTinyTrianglesCoverEachPixelOnce)
         for (int j = 0; j <= n; ++j)
             for (int i = 0; i <= n; ++i) {
                 const bool inner = i > 0 && j > 0 && i < n && j < n;
-                px[(size_t)j * (n + 1) + i] = c.x0 + (i + (inner ? (unit() * 2 - 1) * c.jitter : 0.0f)) * c.cell;
-                py[(size_t)j * (n + 1) + i] = c.y0 + (j + (inner ? (unit() * 2 - 1) * c.jitter : 0.0f)) * c.cell;
+                px[(size_t)j * (n + 1) + i] = c.x0 + (i + (inner ? (rng.Unit() * 2 - 1) * c.jitter : 0.0f)) * c.cell;
+                py[(size_t)j * (n + 1) + i] = c.y0 + (j + (inner ? (rng.Unit() * 2 - 1) * c.jitter : 0.0f)) * c.cell;
             }
         const float one = 1.0f / 255.0f;
         auto at = [&](int i, int j) {
@@ -479,12 +481,7 @@ TEST(Raster, MeshesOfTinyTrianglesCoverEachPixelOnce)
 // are dropped whole, and every pixel is what drawing all of them gives.
 TEST(Raster, TrianglesThatReadOnlyClearTexelsLeaveThePixelsAsTheyAre)
 {
-    struct Lcg {
-        uint32_t s;
-        uint32_t Next() { return s = s * 1664525u + 1013904223u; }
-        float Unit() { return (float)(Next() >> 8) / 16777216.0f; }
-        int Below(int n) { return (int)((Next() >> 8) % (uint32_t)n); }
-    } rng{31u};
+    Lcg rng{31u};
     const int tw = 64, th = 32, size = 96, cells = 12;
     std::vector<uint32_t> texels((size_t)tw * th);
     const TextureView with_alpha = ViewOf(texels, tw, th, PixelFmt::ARGB8888);
