@@ -1427,9 +1427,23 @@ void FillRect(uint8_t *bits, int pitch, int width, int height, int x0, int y0, i
     y1 = std::min(y1, height);
     if (x0 >= x1 || y0 >= y1)
         return;
+    // A value of one byte repeated (black, the far depth) is a memset,
+    // which writes whole lines without reading them first where the
+    // processor can: a frame's clear is the first touch of its target.
+    uint8_t bytes[sizeof(T)];
+    std::memcpy(bytes, &value, sizeof(T));
+    const bool one_byte = std::all_of(bytes, bytes + sizeof(T), [&](uint8_t b) { return b == bytes[0]; });
+    const size_t row_bytes = (size_t)(x1 - x0) * sizeof(T);
+    if (one_byte && x0 == 0 && (ptrdiff_t)row_bytes == pitch) {
+        std::memset(bits + (ptrdiff_t)y0 * pitch, bytes[0], row_bytes * (size_t)(y1 - y0));
+        return;
+    }
     for (int y = y0; y < y1; ++y) {
         T *p = (T *)(bits + (ptrdiff_t)y * pitch);
-        std::fill(p + x0, p + x1, value);
+        if (one_byte)
+            std::memset(p + x0, bytes[0], row_bytes);
+        else
+            std::fill(p + x0, p + x1, value);
     }
 }
 

@@ -209,6 +209,41 @@ TEST(Raster, Rgb565OutputCutsChannels)
     }
 }
 
+// A clear fills its rectangle and nothing else, whether the value is one
+// byte repeated (a memset, over whole rows of the buffer at once when the
+// rectangle spans them) or not, in buffers whose rows are padded or not.
+TEST(Raster, ClearsFillTheirRectangleOnly)
+{
+    struct Case {
+        int pitch_pixels, x0, y0, x1, y1;
+        uint32_t argb;
+        float z;
+    } cases[] = {
+        {8, 0, 0, 8, 6, 0x00000000, 1.0f}, {8, 0, 2, 8, 5, 0x00000000, 1.0f}, {8, 1, 1, 7, 5, 0x00000000, 1.0f},
+        {10, 0, 0, 8, 6, 0x00000000, 1.0f}, {8, 0, 0, 8, 6, 0x004080C0, 0.5f}, {10, 2, 1, 8, 6, 0xFFFFFFFF, 0.0f},
+        {8, -3, -2, 20, 3, 0x00000000, 1.0f},
+    };
+    constexpr int kW = 8, kH = 6;
+    for (const Case &c : cases) {
+        const uint32_t before = 0x5A5A5A5Au;
+        std::vector<uint32_t> color((size_t)c.pitch_pixels * kH, before);
+        std::vector<uint16_t> depth((size_t)c.pitch_pixels * kH, 0x5A5A);
+        const ColorBuffer cb{(uint8_t *)color.data(), c.pitch_pixels * 4, kW, kH, PixelFmt::XRGB8888};
+        const DepthBuffer db{(uint8_t *)depth.data(), c.pitch_pixels * 2, kW, kH, 2};
+        ClearColor(cb, c.x0, c.y0, c.x1, c.y1, c.argb);
+        ClearDepth(db, c.x0, c.y0, c.x1, c.y1, c.z);
+        const uint32_t pixel = EncodePixel(PixelFmt::XRGB8888, c.argb);
+        const uint16_t z = (uint16_t)(c.z * 65535.0f);
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < c.pitch_pixels; ++x) {
+                const bool inside = x < kW && x >= c.x0 && x < c.x1 && y >= c.y0 && y < c.y1;
+                const size_t i = (size_t)y * c.pitch_pixels + x;
+                EXPECT_EQ(color[i], inside ? pixel : before) << "pixel " << x << "," << y << " pitch " << c.pitch_pixels;
+                EXPECT_EQ(depth[i], inside ? z : 0x5A5A) << "depth " << x << "," << y << " pitch " << c.pitch_pixels;
+            }
+    }
+}
+
 // A pixel format round trip for each layout the device draws or samples.
 TEST(Raster, PixelFormatsDecodeWhatTheyEncode)
 {
