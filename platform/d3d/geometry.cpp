@@ -130,9 +130,8 @@ inline ClipVertex Lerp(const ClipVertex &a, const ClipVertex &b, float t)
     return r;
 }
 
-inline RasterVertex ToScreen(const GeomState &g, const ClipVertex &c)
+inline void ToScreen(const GeomState &g, const ClipVertex &c, RasterVertex &r)
 {
-    RasterVertex r;
     if (c.pretransformed) {
         r.x = c.x;
         r.y = c.y;
@@ -161,7 +160,14 @@ inline RasterVertex ToScreen(const GeomState &g, const ClipVertex &c)
     r.fog = c.fog;
     r.u = c.u;
     r.v = c.v;
-    return r;
+}
+
+// Made in place at the end of `out`: a vertex made on the stack and copied
+// there would be read back in wider moves than it was written in, which
+// the processor cannot forward from its stores, and waits for.
+inline void PutScreen(const GeomState &g, const ClipVertex &c, ScreenVertices &out)
+{
+    ToScreen(g, c, out.emplace_back());
 }
 
 // Signed area, positive for clockwise on screen (y down).
@@ -512,7 +518,9 @@ void EmitTriangle(const GeomState &g, const ClipVertex &a, const ClipVertex &b, 
         }
     }
     if (a.pretransformed) {
-        RasterVertex s[3] = {ToScreen(g, *in[0]), ToScreen(g, *in[1]), ToScreen(g, *in[2])};
+        RasterVertex s[3];
+        for (int i = 0; i < 3; ++i)
+            ToScreen(g, *in[i], s[i]);
         if (Culled(g, Area(s, 3)))
             return;
         out.insert(out.end(), s, s + 3);
@@ -531,9 +539,9 @@ void EmitTriangle(const GeomState &g, const ClipVertex &a, const ClipVertex &b, 
                       ((double)in[2]->sx * in[0]->sy - (double)in[0]->sx * in[2]->sy);
         if (Culled(g, area))
             return;
-        out.push_back(ToScreen(g, *in[0]));
-        out.push_back(ToScreen(g, *in[1]));
-        out.push_back(ToScreen(g, *in[2]));
+        PutScreen(g, *in[0], out);
+        PutScreen(g, *in[1], out);
+        PutScreen(g, *in[2], out);
         return;
     }
     const Guard gd = GuardOf(g);
@@ -568,7 +576,7 @@ void EmitTriangle(const GeomState &g, const ClipVertex &a, const ClipVertex &b, 
     for (int i = 0; i < n; ++i) {
         if (!(buf[cur][i].w > 0.0f))
             return;
-        s[i] = ToScreen(g, buf[cur][i]);
+        ToScreen(g, buf[cur][i], s[i]);
     }
     if (Culled(g, Area(s, n)))
         return;
@@ -582,8 +590,8 @@ void EmitTriangle(const GeomState &g, const ClipVertex &a, const ClipVertex &b, 
 void EmitLine(const GeomState &g, const ClipVertex &a, const ClipVertex &b, ScreenVertices &out)
 {
     if (a.pretransformed) {
-        out.push_back(ToScreen(g, a));
-        out.push_back(ToScreen(g, b));
+        PutScreen(g, a, out);
+        PutScreen(g, b, out);
         return;
     }
     const Guard gd = GuardOf(g);
@@ -599,15 +607,15 @@ void EmitLine(const GeomState &g, const ClipVertex &a, const ClipVertex &b, Scre
     }
     if (!(u.w > 0.0f) || !(v.w > 0.0f))
         return;
-    out.push_back(ToScreen(g, u));
-    out.push_back(ToScreen(g, v));
+    PutScreen(g, u, out);
+    PutScreen(g, v, out);
 }
 
 void EmitPoint(const GeomState &g, const ClipVertex &a, ScreenVertices &out)
 {
     if (!a.pretransformed && (a.z < 0.0f || a.z > a.w || !(a.w > 0.0f)))
         return;
-    out.push_back(ToScreen(g, a));
+    PutScreen(g, a, out);
 }
 
 size_t ScreenVerticesGiven(D3DPRIMITIVETYPE type, DWORD count)
