@@ -35,15 +35,15 @@ void KeepRoomFor(Vector &v, size_t most)
 
 // A recorded buffer that just grew is filled further within the same
 // frame: the rest of its new block is made resident at once.
-template <typename T>
-void KeepGrowthResident(RoomVector<T> &v, const T *before, size_t used)
+template <typename Vector, typename T>
+void KeepGrowthResident(Vector &v, const T *before, size_t used)
 {
     if (v.data() != before)
         MakeResident(v.data() + used, (v.capacity() - used) * sizeof(T));
 }
 
-template <typename T>
-void AppendCopy(RoomVector<T> &v, const T *from, size_t n)
+template <typename Vector, typename T>
+void AppendCopy(Vector &v, const T *from, size_t n)
 {
     if (n == 0)
         return;

@@ -100,11 +100,11 @@ private:
     // Large buffers live in mappings of their own (room_memory.h), so that
     // what GiveBackRoom lets go of leaves the process at once.
     RoomVector<Command> commands_;
-    RoomVector<uint8_t> vertex_data_;
-    RoomVector<WORD> indices_;
+    CopiedRoomVector<uint8_t> vertex_data_;
+    CopiedRoomVector<WORD> indices_;
     RoomVector<Rect> rects_;
     // The draws' lights, once for each run of draws that share them.
-    RoomVector<D3DLIGHT7> lights_;
+    CopiedRoomVector<D3DLIGHT7> lights_;
     size_t last_first_light_ = 0, last_light_count_ = 0;
     std::vector<ScreenVertices> screens_;  // one per draw, kept for their capacity
     std::vector<std::vector<uint32_t>> point_bands_;  // per draw of points: where each band's begin

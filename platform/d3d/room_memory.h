@@ -6,6 +6,9 @@
 #pragma once
 
 #include <cstddef>
+#include <new>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace vxd3d {
@@ -45,5 +48,32 @@ struct RoomAllocator {
 
 template <typename T>
 using RoomVector = std::vector<T, RoomAllocator<T>>;
+
+// For buffers filled only by copying into them: growing one leaves the new
+// elements default-initialised, so that a copy of a draw's vertices is not
+// preceded by clearing them one by one.
+template <typename T>
+struct CopiedRoomAllocator : RoomAllocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = CopiedRoomAllocator<U>;
+    };
+    CopiedRoomAllocator() = default;
+    template <typename U>
+    CopiedRoomAllocator(const CopiedRoomAllocator<U> &) {}
+    template <typename U>
+    void construct(U *p) noexcept(std::is_nothrow_default_constructible<U>::value)
+    {
+        ::new ((void *)p) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U *p, Args &&...args)
+    {
+        ::new ((void *)p) U(std::forward<Args>(args)...);
+    }
+};
+
+template <typename T>
+using CopiedRoomVector = std::vector<T, CopiedRoomAllocator<T>>;
 
 }  // namespace vxd3d
