@@ -160,9 +160,8 @@ void DrawQueue::AddDraw(const RasterTarget &t, const PixelState &s, const Raster
     Append(commands_, std::move(c));
 }
 
-void DrawQueue::Transform(Command &c, ClipVertices &scratch)
+void DrawQueue::Transform(Command &c, ClipVertices &scratch, ScreenVertices &out)
 {
-    ScreenVertices &out = screens_[c.screen];
     out.clear();
     if (c.geom.light_count > 0)
         c.geom.lights = lights_.data() + c.first_light;
@@ -261,6 +260,40 @@ void DrawQueue::DrawBand(const Command &c, const RasterClip &rows, const RowCove
     }
 }
 
+bool DrawQueue::BeginList(Command &c, size_t &lists, const ScreenVertices &v)
+{
+    if (lists == lists_.size())
+        lists_.push_back(std::make_unique<TriangleList>());
+    TriangleList &l = *lists_[lists];
+    if (!l.Begin(c.target, c.state, c.clip, v.data(), v.size()) || l.triangles() == 0) {
+        c.row1 = c.row0 - 1;
+        return false;
+    }
+    c.list = (int)lists++;
+    return true;
+}
+
+void DrawQueue::SetupList(Command &c, ContentBoundCache &bounds)
+{
+    TriangleList &l = *lists_[(size_t)c.list];
+    // In the chunks a team takes, so that the content bound is sought
+    // after the same first triangles.
+    for (size_t i = 0; i < l.triangles(); i += kSetupChunk)
+        l.SetupRange(i, i + kSetupChunk, &bounds);
+}
+
+void DrawQueue::EndList(Command &c, ContentBoundCache &bounds)
+{
+    TriangleList &l = *lists_[(size_t)c.list];
+    if (!l.End(&bounds)) {
+        c.row1 = c.row0 - 1;
+        return;
+    }
+    c.row0 = std::max(c.row0, l.first_row());
+    c.row1 = std::min(c.row1, l.last_row());
+    l.Bin(kTeamRows);
+}
+
 void DrawQueue::Finish(BandPool *pool)
 {
     if (commands_.empty())
@@ -288,7 +321,8 @@ void DrawQueue::Finish(BandPool *pool)
         screens_.resize(draws);
         point_bands_.resize(draws);
         for (size_t i = old_ranks; i < draws; ++i)
-            screens_[i].reserve(ScreenVerticesGiven(ranked[i]->type, ranked[i]->count));
+            if (team || ranked[i]->kind != Kind::Triangles)
+                screens_[i].reserve(ScreenVerticesGiven(ranked[i]->type, ranked[i]->count));
     }
     if (scratch_.size() < (size_t)members)
         scratch_.resize((size_t)members);
@@ -296,79 +330,82 @@ void DrawQueue::Finish(BandPool *pool)
         bounds_.resize((size_t)members);
     for (ContentBoundCache &b : bounds_)
         b.Clear();
-    // The jobs go to the team by reference: a std::function holding one of
-    // these lambdas would allocate every frame. The largest draws are
-    // claimed first, so that a large one taken last does not leave the
-    // others waiting (a small frame has few draws to even it out).
-    std::atomic<size_t> next_command{0};
-    const auto transform = [&](int member, int) {
-        for (size_t k = next_command.fetch_add(1); k < draws; k = next_command.fetch_add(1))
-            Transform(*ranked[k], scratch_[(size_t)member]);
-    };
-    if (team && draws > 1)
-        pool->Run(std::ref(transform));
-    else
-        transform(0, 1);
-
-    // Set-up: every triangle list begun, then chunks of triangles taken by
-    // whoever comes free. Each triangle is set up on its own.
-    RoomVector<Chunk> &chunks = chunks_;
-    chunks.clear();
-    ranked.clear();
-    for (Command &c : commands_) {
+    for (Command &c : commands_)
         c.state.texture = c.textured ? &c.texture : nullptr;
-        if (c.kind == Kind::Triangles && c.row0 <= c.row1)
-            ranked.push_back(&c);
-    }
-    // Triangle lists too are kept for their room: largest first.
-    RankLargestFirst(ranked, [this](const Command &c) { return screens_[c.screen].size(); });
     size_t lists = 0;
-    for (Command *command : ranked) {
-        Command &c = *command;
-        if (lists == lists_.size())
-            lists_.push_back(std::make_unique<TriangleList>());
-        TriangleList &l = *lists_[lists];
-        const ScreenVertices &v = screens_[c.screen];
-        if (!l.Begin(c.target, c.state, c.clip, v.data(), v.size()) || l.triangles() == 0) {
-            c.row1 = c.row0 - 1;
-            continue;
-        }
-        c.list = (int)lists++;
-        for (size_t i = 0; i < l.triangles(); i += kSetupChunk)
-            chunks.push_back({&l, i, i + kSetupChunk});
-    }
-    std::atomic<size_t> next_chunk{0};
-    const auto setup = [&](int member, int) {
-        for (size_t k = next_chunk.fetch_add(1); k < chunks.size(); k = next_chunk.fetch_add(1))
-            chunks[k].list->SetupRange(chunks[k].first, chunks[k].last, &bounds_[(size_t)member]);
-    };
-    if (team && chunks.size() > 1)
-        pool->Run(std::ref(setup));
-    else
-        setup(0, 1);
-
-    // Each list is ended and binned by whoever claims it: on a small frame
-    // that is a good share of the work that is not pixels.
-    std::atomic<size_t> next_list{0};
-    const auto end_lists = [&](int member, int) {
-        for (size_t k = next_list.fetch_add(1); k < ranked.size(); k = next_list.fetch_add(1)) {
+    if (!team) {
+        // Alone, each draw is transformed and at once set up, ended and
+        // binned: the screen vertices are read back from cache, and one
+        // buffer holds them for every triangle draw in turn.
+        for (size_t k = 0; k < draws; ++k) {
             Command &c = *ranked[k];
-            if (c.list < 0)
-                continue;
-            TriangleList &l = *lists_[(size_t)c.list];
-            if (!l.End(&bounds_[(size_t)member])) {
-                c.row1 = c.row0 - 1;
+            if (c.kind != Kind::Triangles) {
+                Transform(c, scratch_[0], screens_[c.screen]);
                 continue;
             }
-            c.row0 = std::max(c.row0, l.first_row());
-            c.row1 = std::min(c.row1, l.last_row());
-            l.Bin(kTeamRows);
+            Transform(c, scratch_[0], setup_screen_);
+            room_used_.setup_screen = std::max(room_used_.setup_screen, setup_screen_.size());
+            if (c.row0 > c.row1 || !BeginList(c, lists, setup_screen_))
+                continue;
+            SetupList(c, bounds_[0]);
+            EndList(c, bounds_[0]);
         }
-    };
-    if (team && lists > 1)
-        pool->Run(std::ref(end_lists));
-    else
-        end_lists(0, 1);
+    } else {
+        // The jobs go to the team by reference: a std::function holding one
+        // of these lambdas would allocate every frame. The largest draws are
+        // claimed first, so that a large one taken last does not leave the
+        // others waiting (a small frame has few draws to even it out).
+        std::atomic<size_t> next_command{0};
+        const auto transform = [&](int member, int) {
+            for (size_t k = next_command.fetch_add(1); k < draws; k = next_command.fetch_add(1))
+                Transform(*ranked[k], scratch_[(size_t)member], screens_[ranked[k]->screen]);
+        };
+        if (draws > 1)
+            pool->Run(std::ref(transform));
+        else
+            transform(0, 1);
+
+        // Set-up: every triangle list begun, then chunks of triangles taken by
+        // whoever comes free. Each triangle is set up on its own.
+        RoomVector<Chunk> &chunks = chunks_;
+        chunks.clear();
+        ranked.clear();
+        for (Command &c : commands_)
+            if (c.kind == Kind::Triangles && c.row0 <= c.row1)
+                ranked.push_back(&c);
+        // Triangle lists too are kept for their room: largest first.
+        RankLargestFirst(ranked, [this](const Command &c) { return screens_[c.screen].size(); });
+        for (Command *command : ranked) {
+            Command &c = *command;
+            if (!BeginList(c, lists, screens_[c.screen]))
+                continue;
+            TriangleList &l = *lists_[(size_t)c.list];
+            for (size_t i = 0; i < l.triangles(); i += kSetupChunk)
+                chunks.push_back({&l, i, i + kSetupChunk});
+        }
+        std::atomic<size_t> next_chunk{0};
+        const auto setup = [&](int member, int) {
+            for (size_t k = next_chunk.fetch_add(1); k < chunks.size(); k = next_chunk.fetch_add(1))
+                chunks[k].list->SetupRange(chunks[k].first, chunks[k].last, &bounds_[(size_t)member]);
+        };
+        if (chunks.size() > 1)
+            pool->Run(std::ref(setup));
+        else
+            setup(0, 1);
+
+        // Each list is ended and binned by whoever claims it: on a small frame
+        // that is a good share of the work that is not pixels.
+        std::atomic<size_t> next_list{0};
+        const auto end_lists = [&](int member, int) {
+            for (size_t k = next_list.fetch_add(1); k < ranked.size(); k = next_list.fetch_add(1))
+                if (ranked[k]->list >= 0)
+                    EndList(*ranked[k], bounds_[(size_t)member]);
+        };
+        if (lists > 1)
+            pool->Run(std::ref(end_lists));
+        else
+            end_lists(0, 1);
+    }
     int rows_end = 0;
     for (const Command &c : commands_)
         if (c.row0 <= c.row1)
@@ -477,7 +514,8 @@ size_t DrawQueue::RoomHeld() const
 {
     auto bytes = [](const auto &v) { return v.capacity() * sizeof(v[0]); };
     size_t held = bytes(commands_) + bytes(vertex_data_) + bytes(indices_) + bytes(rects_) + bytes(lights_) +
-                  bytes(ranked_) + bytes(chunks_) + bytes(screens_) + bytes(scratch_) + bytes(lists_);
+                  bytes(ranked_) + bytes(chunks_) + bytes(screens_) + bytes(scratch_) + bytes(lists_) +
+                  bytes(setup_screen_);
     for (const auto &v : screens_)
         held += bytes(v);
     for (const auto &v : scratch_)
@@ -526,6 +564,7 @@ void DrawQueue::GiveBackRoom()
     KeepRoomFor(chunks_, u.chunks);
     for (ClipVertices &scratch : scratch_)
         KeepRoomFor(scratch, u.scratch);
+    KeepRoomFor(setup_screen_, u.setup_screen);
     // Ranks no frame of the window reached go altogether.
     screens_.resize(std::min(screens_.size(), u.screens.size()));
     point_bands_.resize(screens_.size());

@@ -86,7 +86,15 @@ private:
         TriangleList *list;
         size_t first, last;
     };
-    void Transform(Command &c, ClipVertices &scratch);
+    // Into `out`: screens_[c.screen], or for a triangle draw set up at once
+    // any buffer.
+    void Transform(Command &c, ClipVertices &scratch, ScreenVertices &out);
+    // The triangle list of a transformed draw: begun on the next free list
+    // (false when it draws nothing), set up whole on one member, ended and
+    // binned. A team sets lists up in chunks instead.
+    bool BeginList(Command &c, size_t &lists, const ScreenVertices &v);
+    void SetupList(Command &c, ContentBoundCache &bounds);
+    void EndList(Command &c, ContentBoundCache &bounds);
     // Puts a point draw's screen vertices in the order of the bands their
     // pixels lie in (each band's in call order), dropping those no band
     // draws, and notes where each band's begin.
@@ -107,6 +115,9 @@ private:
     CopiedRoomVector<D3DLIGHT7> lights_;
     size_t last_first_light_ = 0, last_light_count_ = 0;
     std::vector<ScreenVertices> screens_;  // one per draw, kept for their capacity
+    // A drawing on one member sets each triangle draw up as soon as it is
+    // transformed, from this one buffer: its vertices are still in cache.
+    ScreenVertices setup_screen_;
     std::vector<std::vector<uint32_t>> point_bands_;  // per draw of points: where each band's begin
     std::vector<ClipVertices> scratch_;    // one per team member
     std::vector<ContentBoundCache> bounds_;  // one per team member
@@ -118,6 +129,7 @@ private:
     struct RoomUsed {
         size_t commands = 0, vertex_bytes = 0, indices = 0, rects = 0, lights = 0, ranked = 0, chunks = 0;
         size_t scratch = 0;  // the most vertices of one draw
+        size_t setup_screen = 0;
         std::vector<size_t> screens, lists;  // per rank
     } room_used_;
     int window_frames_ = 0;
