@@ -1166,12 +1166,18 @@ void TriangleList::Bin(int rows)
     I.bin_rows = 0;
     if (!I.ok || I.live == 0 || rows <= 0)
         return;
-    const int base = I.first_row / rows, bins = I.last_row / rows - base + 1;
+    // Rows are never negative, and a band's rows a power of two: each
+    // triangle's bins come by shifts, not by four divisions.
+    int shift = -1;
+    if ((rows & (rows - 1)) == 0)
+        shift = __builtin_ctz((unsigned)rows);
+    auto bin_of = [&](int y) { return shift >= 0 ? y >> shift : y / rows; };
+    const int base = bin_of(I.first_row), bins = bin_of(I.last_row) - base + 1;
     I.bin_start.assign((size_t)bins + 1, 0);
     for (size_t i = 0; i < I.count; ++i) {
         const std::pair<int, int> r = I.rows[i];
         if (r.first <= r.second)
-            for (int b = r.first / rows; b <= r.second / rows; ++b)
+            for (int b = bin_of(r.first); b <= bin_of(r.second); ++b)
                 ++I.bin_start[(size_t)(b - base) + 1];
     }
     for (int b = 0; b < bins; ++b)
@@ -1182,7 +1188,7 @@ void TriangleList::Bin(int rows)
     for (size_t i = 0; i < I.count; ++i) {
         const std::pair<int, int> r = I.rows[i];
         if (r.first <= r.second)
-            for (int b = r.first / rows; b <= r.second / rows; ++b)
+            for (int b = bin_of(r.first); b <= bin_of(r.second); ++b)
                 I.bin_items[fill[(size_t)(b - base)]++] = (uint32_t)i;
     }
     I.bin_rows = rows;
