@@ -9,6 +9,7 @@
 
 #include "d3d/content_bound.h"
 #include "d3d/raster.h"
+#include "d3d/span.h"
 
 using namespace vxd3d;
 
@@ -516,6 +517,8 @@ TEST(Raster, MeshesOfTinyTrianglesCoverEachPixelOnce)
 // are dropped whole, and every pixel is what drawing all of them gives.
 TEST(Raster, TrianglesThatReadOnlyClearTexelsLeaveThePixelsAsTheyAre)
 {
+    if (CurrentSpanKernel() == SpanKernel::None)
+        GTEST_SKIP() << "only the vector path leaves triangles out";
     Lcg rng{31u};
     const int tw = 64, th = 32, size = 96, cells = 12;
     std::vector<uint32_t> texels((size_t)tw * th);
@@ -609,6 +612,8 @@ TEST(Raster, TrianglesThatReadOnlyClearTexelsLeaveThePixelsAsTheyAre)
 // neighbouring cell has a texel that counts right at their border stays.
 TEST(Raster, ATriangleThatReadsAcrossItsTexelsEdgeStays)
 {
+    if (CurrentSpanKernel() == SpanKernel::None)
+        GTEST_SKIP() << "only the vector path leaves triangles out";
     const int tw = 128, th = 64, cols = tw / ContentCells::kCell, rows = th / ContentCells::kCell, cell_px = 12;
     // Texels that count on the last column of cells 3 and the first of
     // cells 10 in rows 24 to 39, and on the last row of the cells' row 1
