@@ -86,8 +86,8 @@ private:
         TriangleList *list;
         size_t first, last;
     };
-    // Into `out`: screens_[c.screen], or for a triangle draw set up at once
-    // any buffer.
+    // Transforms a draw into `out`: its own screens_[c.screen], or for a
+    // triangle draw set up right after, the shared setup_screen_.
     void Transform(Command &c, ClipVertices &scratch, ScreenVertices &out);
     // The triangle list of a transformed draw: begun on the next free list
     // (false when it draws nothing), set up whole on one member, ended and
@@ -129,7 +129,7 @@ private:
     struct RoomUsed {
         size_t commands = 0, vertex_bytes = 0, indices = 0, rects = 0, lights = 0, ranked = 0, chunks = 0;
         size_t scratch = 0;  // the most vertices of one draw
-        size_t setup_screen = 0;
+        size_t setup_screen = 0;  // the most vertices setup_screen_ held
         std::vector<size_t> screens, lists;  // per rank
     } room_used_;
     int window_frames_ = 0;
