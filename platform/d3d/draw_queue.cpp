@@ -294,6 +294,90 @@ void DrawQueue::EndList(Command &c, ContentBoundCache &bounds)
     l.Bin(kTeamRows);
 }
 
+size_t DrawQueue::TransformAndSetUpAlone(size_t draws)
+{
+    RoomVector<Command *> &ranked = ranked_;
+    size_t lists = 0;
+    // Alone, each draw is transformed and at once set up, ended and
+    // binned: the screen vertices are read back from cache, and one
+    // buffer holds them for every triangle draw in turn.
+    for (size_t k = 0; k < draws; ++k) {
+        Command &c = *ranked[k];
+        if (c.kind != Kind::Triangles) {
+            Transform(c, scratch_[0], screens_[c.screen]);
+            continue;
+        }
+        Transform(c, scratch_[0], setup_screen_);
+        room_used_.setup_screen = std::max(room_used_.setup_screen, setup_screen_.size());
+        if (c.row0 > c.row1 || !BeginList(c, lists, setup_screen_))
+            continue;
+        SetupList(c, bounds_[0]);
+        EndList(c, bounds_[0]);
+    }
+    return lists;
+}
+
+size_t DrawQueue::TransformAndSetUpOnTeam(BandPool &pool, size_t draws)
+{
+    RoomVector<Command *> &ranked = ranked_;
+    size_t lists = 0;
+    // The jobs go to the team by reference: a std::function holding one
+    // of these lambdas would allocate every frame. The largest draws are
+    // claimed first, so that a large one taken last does not leave the
+    // others waiting (a small frame has few draws to even it out).
+    std::atomic<size_t> next_command{0};
+    const auto transform = [&](int member, int) {
+        for (size_t k = next_command.fetch_add(1); k < draws; k = next_command.fetch_add(1))
+            Transform(*ranked[k], scratch_[(size_t)member], screens_[ranked[k]->screen]);
+    };
+    if (draws > 1)
+        pool.Run(std::ref(transform));
+    else
+        transform(0, 1);
+
+    // Set-up: every triangle list begun, then chunks of triangles taken by
+    // whoever comes free. Each triangle is set up on its own.
+    RoomVector<Chunk> &chunks = chunks_;
+    chunks.clear();
+    ranked.clear();
+    for (Command &c : commands_)
+        if (c.kind == Kind::Triangles && c.row0 <= c.row1)
+            ranked.push_back(&c);
+    // Triangle lists too are kept for their room: largest first.
+    RankLargestFirst(ranked, [this](const Command &c) { return screens_[c.screen].size(); });
+    for (Command *command : ranked) {
+        Command &c = *command;
+        if (!BeginList(c, lists, screens_[c.screen]))
+            continue;
+        TriangleList &l = *lists_[(size_t)c.list];
+        for (size_t i = 0; i < l.triangles(); i += kSetupChunk)
+            chunks.push_back({&l, i, i + kSetupChunk});
+    }
+    std::atomic<size_t> next_chunk{0};
+    const auto setup = [&](int member, int) {
+        for (size_t k = next_chunk.fetch_add(1); k < chunks.size(); k = next_chunk.fetch_add(1))
+            chunks[k].list->SetupRange(chunks[k].first, chunks[k].last, &bounds_[(size_t)member]);
+    };
+    if (chunks.size() > 1)
+        pool.Run(std::ref(setup));
+    else
+        setup(0, 1);
+
+    // Each list is ended and binned by whoever claims it: on a small frame
+    // that is a good share of the work that is not pixels.
+    std::atomic<size_t> next_list{0};
+    const auto end_lists = [&](int member, int) {
+        for (size_t k = next_list.fetch_add(1); k < ranked.size(); k = next_list.fetch_add(1))
+            if (ranked[k]->list >= 0)
+                EndList(*ranked[k], bounds_[(size_t)member]);
+    };
+    if (lists > 1)
+        pool.Run(std::ref(end_lists));
+    else
+        end_lists(0, 1);
+    return lists;
+}
+
 void DrawQueue::Finish(BandPool *pool)
 {
     if (commands_.empty())
@@ -332,80 +416,7 @@ void DrawQueue::Finish(BandPool *pool)
         b.Clear();
     for (Command &c : commands_)
         c.state.texture = c.textured ? &c.texture : nullptr;
-    size_t lists = 0;
-    if (!team) {
-        // Alone, each draw is transformed and at once set up, ended and
-        // binned: the screen vertices are read back from cache, and one
-        // buffer holds them for every triangle draw in turn.
-        for (size_t k = 0; k < draws; ++k) {
-            Command &c = *ranked[k];
-            if (c.kind != Kind::Triangles) {
-                Transform(c, scratch_[0], screens_[c.screen]);
-                continue;
-            }
-            Transform(c, scratch_[0], setup_screen_);
-            room_used_.setup_screen = std::max(room_used_.setup_screen, setup_screen_.size());
-            if (c.row0 > c.row1 || !BeginList(c, lists, setup_screen_))
-                continue;
-            SetupList(c, bounds_[0]);
-            EndList(c, bounds_[0]);
-        }
-    } else {
-        // The jobs go to the team by reference: a std::function holding one
-        // of these lambdas would allocate every frame. The largest draws are
-        // claimed first, so that a large one taken last does not leave the
-        // others waiting (a small frame has few draws to even it out).
-        std::atomic<size_t> next_command{0};
-        const auto transform = [&](int member, int) {
-            for (size_t k = next_command.fetch_add(1); k < draws; k = next_command.fetch_add(1))
-                Transform(*ranked[k], scratch_[(size_t)member], screens_[ranked[k]->screen]);
-        };
-        if (draws > 1)
-            pool->Run(std::ref(transform));
-        else
-            transform(0, 1);
-
-        // Set-up: every triangle list begun, then chunks of triangles taken by
-        // whoever comes free. Each triangle is set up on its own.
-        RoomVector<Chunk> &chunks = chunks_;
-        chunks.clear();
-        ranked.clear();
-        for (Command &c : commands_)
-            if (c.kind == Kind::Triangles && c.row0 <= c.row1)
-                ranked.push_back(&c);
-        // Triangle lists too are kept for their room: largest first.
-        RankLargestFirst(ranked, [this](const Command &c) { return screens_[c.screen].size(); });
-        for (Command *command : ranked) {
-            Command &c = *command;
-            if (!BeginList(c, lists, screens_[c.screen]))
-                continue;
-            TriangleList &l = *lists_[(size_t)c.list];
-            for (size_t i = 0; i < l.triangles(); i += kSetupChunk)
-                chunks.push_back({&l, i, i + kSetupChunk});
-        }
-        std::atomic<size_t> next_chunk{0};
-        const auto setup = [&](int member, int) {
-            for (size_t k = next_chunk.fetch_add(1); k < chunks.size(); k = next_chunk.fetch_add(1))
-                chunks[k].list->SetupRange(chunks[k].first, chunks[k].last, &bounds_[(size_t)member]);
-        };
-        if (chunks.size() > 1)
-            pool->Run(std::ref(setup));
-        else
-            setup(0, 1);
-
-        // Each list is ended and binned by whoever claims it: on a small frame
-        // that is a good share of the work that is not pixels.
-        std::atomic<size_t> next_list{0};
-        const auto end_lists = [&](int member, int) {
-            for (size_t k = next_list.fetch_add(1); k < ranked.size(); k = next_list.fetch_add(1))
-                if (ranked[k]->list >= 0)
-                    EndList(*ranked[k], bounds_[(size_t)member]);
-        };
-        if (lists > 1)
-            pool->Run(std::ref(end_lists));
-        else
-            end_lists(0, 1);
-    }
+    const size_t lists = team ? TransformAndSetUpOnTeam(*pool, draws) : TransformAndSetUpAlone(draws);
     int rows_end = 0;
     for (const Command &c : commands_)
         if (c.row0 <= c.row1)

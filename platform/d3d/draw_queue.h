@@ -95,6 +95,11 @@ private:
     bool BeginList(Command &c, size_t &lists, const ScreenVertices &v);
     void SetupList(Command &c, ContentBoundCache &bounds);
     void EndList(Command &c, ContentBoundCache &bounds);
+    // Every draw of ranked_ (the first `draws`) transformed, and its
+    // triangle list set up, ended and binned, by the caller alone or by
+    // the team; gives the lists used.
+    size_t TransformAndSetUpAlone(size_t draws);
+    size_t TransformAndSetUpOnTeam(BandPool &pool, size_t draws);
     // Puts a point draw's screen vertices in the order of the bands their
     // pixels lie in (each band's in call order), dropping those no band
     // draws, and notes where each band's begin.
