@@ -386,16 +386,15 @@ BOOL MoveFileExA(LPCSTR existing, LPCSTR new_name, DWORD flags)
         return FALSE;
     }
     if (flags & MOVEFILE_WRITE_THROUGH) {
-        // The new name itself lasts once its directory is on the disk.
+        // The new name itself lasts once its directory is on the disk. The
+        // file is moved all the same where the directory cannot be synced
+        // (one this user may write but not read): the move succeeded.
         const size_t slash = to.find_last_of('/');
         const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : to.substr(0, slash);
         const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        const bool synced = fd >= 0 && fsync(fd) == 0;
-        if (fd >= 0)
+        if (fd >= 0) {
+            fsync(fd);
             close(fd);
-        if (!synced) {
-            vx::kernel::SetErrorFromErrno();
-            return FALSE;
         }
     }
     return TRUE;

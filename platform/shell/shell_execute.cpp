@@ -171,9 +171,9 @@ HINSTANCE ShellExecuteA(HWND, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCST
             continue;
         }
         // Another user could have put it there or changed it.
-        if (!vx::kernel::OnlyOursToChange(candidate)) {
-            fprintf(stderr, "%s: not starting %s: another user can change it or its directory\n",
-                    program_invocation_short_name, candidate.c_str());
+        if (std::string why; !vx::kernel::OnlyOursToChange(candidate, &why)) {
+            fprintf(stderr, "%s: not starting %s: %s\n", program_invocation_short_name, candidate.c_str(),
+                    why.c_str());
             return Result(SE_ERR_ACCESSDENIED);
         }
         std::vector<std::string> args{candidate};

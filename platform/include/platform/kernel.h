@@ -65,8 +65,8 @@ DWORD GetFileAttributesA(LPCSTR name);
 BOOL FlushFileBuffers(HANDLE file);
 #define MOVEFILE_REPLACE_EXISTING 0x00000001u
 #define MOVEFILE_WRITE_THROUGH 0x00000008u
-// Renames a file in one step; with MOVEFILE_WRITE_THROUGH it returns once
-// the new name is on the disk.
+// Renames a file in one step; with MOVEFILE_WRITE_THROUGH it first asks
+// for the new name to be on the disk. TRUE whenever the file was moved.
 BOOL MoveFileExA(LPCSTR existing, LPCSTR new_name, DWORD flags);
 DWORD GetLastError();
 void SetLastError(DWORD code);
