@@ -198,6 +198,7 @@ TEST_F(DisplayServer, KindsFollowTheToolkitsChoice)
         {true, {{"SDL_VIDEODRIVER", "x11,wayland"}}, kBoth},
         {true, {{"SDL_VIDEODRIVER", "dummy"}}, 0},
         {true, {{"SDL_VIDEODRIVER", "x11,offscreen"}}, 0}, // falls back to a driver without a server
+        {true, {{"SDL_VIDEO_DRIVER", "x11"}}, sdl_order ? kXDisplay : kBoth}, // SDL 3's name only
         {false, {}, kXDisplay},
         {false, {{"WAYLAND_DISPLAY", "wayland-1"}}, kBoth | kWaylandFirst},
         {false, {{"XDG_SESSION_TYPE", "wayland"}}, kBoth | kWaylandFirst},
