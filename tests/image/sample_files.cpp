@@ -449,8 +449,8 @@ Bytes PcxEncode(const Bytes &decoded)
 RGBQUAD Band(int x, int y, int w, int h)
 {
     RGBQUAD c;
-    c.rgbRed = (uint8_t)(40 + 160 * x / w);
-    c.rgbGreen = (uint8_t)(30 + 180 * y / h);
+    c.rgbRed = (uint8_t)(40 + 160 * (int64_t)x / w);
+    c.rgbGreen = (uint8_t)(30 + 180 * (int64_t)y / h);
     c.rgbBlue = 120;
     c.rgbReserved = 0;
     return c;
