@@ -159,9 +159,10 @@ bool TiffImage::Decode(ImageStream &stream)
         if (__builtin_mul_overflow(line_size, (uint64_t)rows_per_strip, &strip_bytes))
             strip_bytes = UINT64_MAX;
         if (true_color) {
-            const uint64_t piece = TIFFIsTiled(tif) ? TIFFTileSize64(tif) : TIFFStripSize64(tif);
+            const uint64_t strip_or_tile = TIFFIsTiled(tif) ? TIFFTileSize64(tif) : TIFFStripSize64(tif);
             const uint64_t raster_bytes = (uint64_t)width * height * 4;
-            if (!PictureFits(width, height, kept_bits, piece > kPictureBudget ? piece : raster_bytes + piece))
+            if (!PictureFits(width, height, kept_bits,
+                             strip_or_tile > kPictureBudget ? strip_or_tile : raster_bytes + strip_or_tile))
                 throw "No space for raster buffer";
         } else if (line_size == 0 || !PictureFits(width, height, kept_bits, strip_bytes)) {
             throw "Corrupted TIFF file!";
