@@ -25,6 +25,7 @@
 
 #include "engine/resource_pack.h"
 #include "image/dib_image.h"
+#include "image/sample_files.h"
 #include "support/as_nobody.h"
 #include "support/child_program.h"
 #include "support/top_window.h"
@@ -567,6 +568,68 @@ TEST_F(GameProgram, HostilePicturesInThePackAreRefusedAndTheGamePlaysOn)
         ASSERT_EQ(Run("1008", "clock=40;key@150=27"), 0) << Errors();
         EXPECT_GE(Presents(), 150);
         EXPECT_EQ(ErrorLinesWith(std::string("cannot be read: ") + c.as), 1) << Errors();
+    }
+}
+
+// A picture as large as a camera's is the game's to show: a 12-megapixel
+// progressive JPEG as the planet's map (in magenta, which the default pack
+// does not show) is drawn on the planet the match of seed 7 shows at its
+// fifth frame.
+TEST_F(GameProgram, AProgressivePhotoAsThePlanetsMapIsDrawn)
+{
+    samples::Bytes pixels;
+    pixels.reserve(4000u * 3000u * 3u);
+    for (int y = 0; y < 3000; ++y)
+        for (int x = 0; x < 4000; ++x)
+            for (int value : {200 + (x / 97) % 40, 20 + (y / 89) % 30, 190 + (y / 73) % 50})
+                pixels.push_back((uint8_t)value);
+    const samples::Bytes jpeg = samples::JpegFile(4000, 3000, 3, 2 /* RGB */, pixels, false, true);
+    std::ofstream(dir_ + "/kelvara.pak", std::ios::binary | std::ios::trunc)
+        << PackOf(WithBytes(DefaultEntries(), "earthmap.jpg", std::string(jpeg.begin(), jpeg.end())));
+    const std::string frame = dir_ + "/frame5.png";
+    ASSERT_EQ(Run("1008", "clock=40;seed=7;png@5=" + frame + ";key@6=27"), 0) << Errors();
+    EXPECT_EQ(ErrorLinesWith("earthmap.jpg"), 0) << Errors();
+    DibImage shot;
+    ASSERT_TRUE(shot.Load(frame.c_str(), FORMAT_PNG));
+    int magenta = 0;
+    for (int y = 0; y < shot.GetHeight(); ++y)
+        for (int x = 0; x < shot.GetWidth(); ++x) {
+            const RGBQUAD c = shot.GetPixelColor(x, y);
+            magenta += c.rgbRed > 100 && c.rgbBlue > 100 && c.rgbGreen * 2 < c.rgbRed;
+        }
+    EXPECT_GT(magenta, 2000);
+}
+
+// A picture of a few bytes that claims more than the game can hold, as the
+// texture of the rocket's model: refused by its size, said so, and the
+// game plays on.
+TEST_F(GameProgram, APictureTheGameCannotHoldIsNamedWithItsSize)
+{
+    samples::PngLayout one_bit;
+    one_bit.width = one_bit.height = 16384;
+    one_bit.bit_depth = 1;
+    one_bit.color_type = 0;
+    struct Case {
+        samples::Bytes file;
+        std::string as;
+    } cases[] = {{samples::PngFile(one_bit), "rocket01.png"}, {samples::BmpRle8Rows(16384, 16384), "HX.DIB"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.as);
+        Files pack = DefaultEntries();
+        for (auto &file : pack)
+            if (file.first == "rocket01.3d1") {
+                // The material's texture name, stored with its length.
+                const std::string named = std::string("\x0d\0rocket01.jpg", 14) + '\0';
+                const size_t at = file.second.find(named);
+                ASSERT_NE(at, std::string::npos);
+                std::string name = c.as + '\0';
+                file.second.replace(at, named.size(), std::string(1, (char)name.size()) + '\0' + name);
+            }
+        pack.push_back({c.as, std::string(c.file.begin(), c.file.end())});
+        std::ofstream(dir_ + "/kelvara.pak", std::ios::binary | std::ios::trunc) << PackOf(pack);
+        ASSERT_EQ(Run("1008", "clock=40;key@150=27"), 0) << Errors();
+        EXPECT_GE(Presents(), 150);
+        EXPECT_EQ(ErrorLinesWith(c.as + " (it is 16384 x 16384 pixels, more than the game can hold)"), 1) << Errors();
     }
 }
 
