@@ -172,7 +172,12 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share_mode, LPSECURITY_ATTRI
         flags = (flags & ~(O_RDONLY | O_WRONLY | O_RDWR)) | O_RDWR;
     const int fd = vx::kernel::OpenRegularFile(path, flags, &st);
     if (fd < 0) {
-        vx::kernel::SetErrorFromErrno();
+        // A loop of links was said by the look above: here the name is a
+        // link to nothing, and nothing is made through it.
+        if (errno == ELOOP && !exists && (flags & O_CREAT))
+            SetLastError(ERROR_STOPPED_ON_SYMLINK);
+        else
+            vx::kernel::SetErrorFromErrno();
         return INVALID_HANDLE_VALUE;
     }
     auto *file = new FileHandle(fd, st.st_dev, st.st_ino, access, share_mode);

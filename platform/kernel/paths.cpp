@@ -47,21 +47,67 @@ bool IsRegularFile(const std::string &path)
 int OpenRegularFile(const std::string &native_path, int flags, struct stat *st)
 {
     // Opened without waiting, in case the path became something else since
-    // any look before; checked on what was opened.
-    // New files get the mode fopen gives: what the umask leaves of 0666.
-    const int fd = open(native_path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
-    if (fd < 0)
+    // any look before; checked on what was opened. Truncation waits for the
+    // checks, so that nothing is cut that may not be written.
+    const int plain = (flags & ~(O_CREAT | O_EXCL | O_TRUNC)) | O_CLOEXEC | O_NONBLOCK;
+    const char *path = native_path.c_str();
+    int fd = -1;
+    bool made = false;
+    if ((flags & O_CREAT) && (flags & O_EXCL)) {
+        // New files get the mode fopen gives: what the umask leaves of 0666.
+        fd = open(path, plain | O_CREAT | O_EXCL, 0666);
+        made = fd >= 0;
+    } else if (flags & O_CREAT) {
+        // A file is made only where no name is: O_EXCL never follows a
+        // link, so a link that leads nowhere makes nothing where it points.
+        // What is there, a link to a file included, is opened as it is.
+        for (int attempt = 0; attempt < 2 && fd < 0; ++attempt) {
+            fd = open(path, plain);
+            if (fd >= 0 || errno != ENOENT)
+                break;
+            fd = open(path, plain | O_CREAT | O_EXCL, 0666);
+            made = fd >= 0;
+            if (fd < 0 && errno != EEXIST)
+                break;
+        }
+        // A name that is there and leads nowhere: a link to nothing.
+        if (fd < 0 && errno == EEXIST)
+            errno = ELOOP;
+    } else {
+        fd = open(path, plain);
+    }
+    if (fd < 0) {
+        // A FIFO without a reader or a socket answers a write open so.
+        if (errno == ENXIO)
+            errno = ENOENT;
         return -1;
+    }
+    // The file opened is one of several names of it, or the path's last
+    // name is a symbolic link (or no longer the file that was opened).
+    const auto reached_through_link = [&] {
+        struct stat here;
+        return lstat(path, &here) != 0 || S_ISLNK(here.st_mode) || here.st_dev != st->st_dev ||
+               here.st_ino != st->st_ino || st->st_nlink > 1;
+    };
     int error = 0;
     if (fstat(fd, st) != 0)
         error = errno;
     else if (!S_ISREG(st->st_mode))
         error = S_ISDIR(st->st_mode) ? EISDIR : ENOENT;
+    // Another user's file reached through a link is read, never written:
+    // the link's maker could point it at any file that user lets others
+    // write.
+    else if ((flags & O_ACCMODE) != O_RDONLY && !made && st->st_uid != geteuid() && reached_through_link())
+        error = EACCES;
+    else if ((flags & O_TRUNC) && !made && ftruncate(fd, 0) != 0)
+        error = errno;
     if (error) {
         close(fd);
         errno = error;
         return -1;
     }
+    if (flags & O_TRUNC)
+        fstat(fd, st);
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
 }

@@ -49,9 +49,13 @@ bool IsRegularFile(const std::string &path);
 
 // Opens a regular file (or a link to one) with the open(2) flags, without
 // ever waiting: anything else (a FIFO, a socket, a device) fails at once
-// with ENOENT, a directory with EISDIR. The descriptor (blocking again) and
-// the file's stat, or -1 with errno. The one check every file open of the
-// layer goes through.
+// with ENOENT, a directory with EISDIR. O_CREAT makes a file only where no
+// name is, never through a link: a link that leads nowhere fails with ELOOP
+// and makes nothing. Another user's file reached through a link (a symbolic
+// link, or one name of a file with several) opens for reading only: asked
+// for writing it fails with EACCES, before O_TRUNC cuts anything. The
+// descriptor (blocking again) and the file's stat, or -1 with errno. The
+// one check every file open of the layer goes through.
 int OpenRegularFile(const std::string &native_path, int flags, struct stat *st);
 
 // Creates the directory and its missing parents.

@@ -963,4 +963,183 @@ TEST_F(GameProgram, ADamagedFontEndsTheGameWithoutAbort)
     EXPECT_GE(Presents(), 4);
 }
 
+// The pack's names, links and changes while the match runs ----------------
+
+std::string FileBytes(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A directory that stops short of the model files: the report names the
+// models the game asked for by their real names.
+TEST_F(GameProgram, ADamagedPackNamesTheModelsItLost)
+{
+    Files files = DefaultEntries();
+    const auto not_model = [](const auto &f) {
+        return f.first.size() < 4 || f.first.compare(f.first.size() - 4, 4, ".3d1") != 0;
+    };
+    const size_t first_model = std::stable_partition(files.begin(), files.end(), not_model) - files.begin();
+    ASSERT_EQ(files.size() - first_model, 8u) << "the default pack's model files";
+    const std::string pack = dir_ + "/kelvara.pak";
+    std::ofstream(pack, std::ios::binary) << PackOf(files, first_model, U32(0) + U32(8) + U32(1));
+    ASSERT_EQ(Run("1008", "clock=40;key@20=27"), 0) << Errors();
+    EXPECT_EQ(ErrorLinesWith("vexmoor_mg: the resource pack " + pack + " is damaged: its directory stops at entry " +
+                             std::to_string(first_model + 1) + " of " + std::to_string(files.size()) +
+                             " (a name of length 0), so 8 entries are lost; the game misses 8 of the resources it "
+                             "asks for: earth1.3d1, athmo21.3d1, ship02.3d1, ship03.3d1, ship04.3d1 and 3 more; the "
+                             "game runs without them"),
+              1)
+        << Errors();
+    EXPECT_EQ(ErrorLinesWith("resource pack"), 1) << Errors();
+}
+
+// A link to a pack plays as the pack itself and leaves it as it was; a link
+// that leads nowhere is a missing pack, and nothing is made where it points.
+TEST_F(GameProgram, APackThroughALinkAndALinkToNothing)
+{
+    const std::string pack = dir_ + "/kelvara.pak", elsewhere = dir_ + "/elsewhere";
+    const std::string installed = elsewhere + "/installed.pak";
+    ASSERT_EQ(mkdir(elsewhere.c_str(), 0755), 0);
+    MakePackWithLoadingPicture();
+    ASSERT_EQ(rename(pack.c_str(), installed.c_str()), 0);
+    const std::string bytes = FileBytes(installed);
+    const std::string missing = "vexmoor_mg: the resource pack " + pack + " is missing: it is a link to a file that "
+                                "is not there, and the game makes no file through a link; the game runs without "
+                                "pictures, models and sounds";
+    struct Case {
+        const char *what;
+        std::string target, line;
+    } cases[] = {
+        {"a link to a pack", installed, ""},
+        {"a link to nothing", elsewhere + "/gone.pak", missing},
+        {"a link into a directory that is not there", elsewhere + "/gone/kelvara.pak", missing},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        unlink(pack.c_str());
+        ASSERT_EQ(symlink(c.target.c_str(), pack.c_str()), 0);
+        ASSERT_EQ(Run("1008", "clock=40;key@4=27"), 0) << Errors();
+        const std::vector<std::string> report = Report();
+        const auto first = std::find_if(report.begin(), report.end(),
+                                        [](const std::string &l) { return l.rfind("present ", 0) == 0; });
+        ASSERT_NE(first, report.end());
+        if (c.line.empty()) {
+            EXPECT_TRUE(IsLoadingPicture(*first)) << *first;
+            EXPECT_EQ(ErrorLinesWith("resource pack"), 0) << Errors();
+        } else {
+            EXPECT_EQ(ErrorLinesWith(c.line), 1) << Errors();
+            EXPECT_EQ(ErrorLinesWith("resource pack"), 1) << Errors();
+        }
+        struct stat st;
+        EXPECT_EQ(lstat(c.target.c_str(), &st) == 0, c.target == installed) << "nothing made where it points";
+        ASSERT_EQ(lstat(pack.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays";
+        EXPECT_EQ(FileBytes(installed), bytes);
+        std::system(("rm -f '" + dir_ + "/report.txt'").c_str());
+    }
+}
+
+// A short pack that is another user's file, reached through a hard or a
+// symbolic link, is read and never written, writable or not; the player's
+// own short pack gets its header made whole as ever.
+TEST_F(GameProgram, AnotherUsersFileAsThePackIsNeverWritten)
+{
+    const std::string pack = dir_ + "/kelvara.pak", theirs = dir_ + "/theirs", mine = dir_ + "/mine";
+    std::ofstream(theirs, std::ios::binary) << "abcd";
+    std::ofstream(mine, std::ios::binary) << "abcd";
+    ASSERT_EQ(chmod(theirs.c_str(), 0666), 0);
+    if (geteuid() == 65534 || chown(theirs.c_str(), 65534, 65534) != 0)
+        GTEST_SKIP() << "cannot give a file to another user here";
+    struct Case {
+        const char *what;
+        std::function<int()> make;
+        std::string file, bytes_after;
+    } cases[] = {
+        {"a hard link to their file", [&] { return link(theirs.c_str(), pack.c_str()); }, theirs, "abcd"},
+        {"a symbolic link to their file", [&] { return symlink(theirs.c_str(), pack.c_str()); }, theirs, "abcd"},
+        // The whole count stays; the data size cut short is written as 0.
+        {"a hard link to the player's own file", [&] { return link(mine.c_str(), pack.c_str()); }, mine,
+         "abcd" + std::string(4, '\0')},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        unlink(pack.c_str());
+        ASSERT_EQ(c.make(), 0) << strerror(errno);
+        ASSERT_EQ(Run("1008", "clock=40;key@4=27"), 0) << Errors();
+        EXPECT_EQ(FileBytes(c.file), c.bytes_after);
+        EXPECT_EQ(ErrorLinesWith("vexmoor_mg: the resource pack " + pack + " is damaged: it is shorter than its "
+                                 "8-byte header; the game runs without pictures, models and sounds"),
+                  1)
+            << Errors();
+        EXPECT_EQ(ErrorLinesWith("resource pack"), 1) << Errors();
+    }
+}
+
+// The pack removed or replaced while the match runs (the game held still
+// meanwhile): it is not made again, the pictures a lost display then reads
+// again are lost, and that is said once, with why.
+TEST_F(GameProgram, APackGoneDuringTheMatchIsNotMadeAgainAndItsLossSaidOnce)
+{
+    const std::string pack = dir_ + "/kelvara.pak";
+    const auto gone = [&] { return unlink(pack.c_str()) == 0; };
+    struct Case {
+        const char *what;
+        std::function<bool()> change;
+        std::function<bool(const struct stat &)> after;  // what stands there at the end
+        std::string why;
+    } cases[] = {
+        {"removed", gone, nullptr, "(the pack was removed while the game ran)"},
+        {"a directory", [&] { return gone() && mkdir(pack.c_str(), 0755) == 0; },
+         [](const struct stat &st) { return S_ISDIR(st.st_mode); },
+         "(the pack was replaced by a directory while the game ran)"},
+        {"a FIFO", [&] { return gone() && mkfifo(pack.c_str(), 0644) == 0; },
+         [](const struct stat &st) { return S_ISFIFO(st.st_mode); },
+         "(the pack was replaced by a device, FIFO or socket while the game ran)"},
+        {"a link to /dev/zero", [&] { return gone() && symlink("/dev/zero", pack.c_str()) == 0; },
+         [](const struct stat &st) { return S_ISLNK(st.st_mode); },
+         "(the pack was replaced by a device, FIFO or socket while the game ran)"},
+        {"truncated", [&] { return truncate(pack.c_str(), 4096) == 0; },
+         [](const struct stat &st) { return S_ISREG(st.st_mode) && st.st_size == 4096; },
+         "(its data lies past the end of the pack (4096 bytes))"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::system(("rm -rf '" + pack + "' '" + dir_ + "/report.txt'").c_str());
+        std::filesystem::copy_file(VX_DEFAULT_PACK, pack);
+        const pid_t game = Start("1008", "clock=40;lose@200:1;key@210=27");
+        ASSERT_GT(game, 0);
+        for (int i = 0; i < 6000 && Presents() < 3; ++i)
+            usleep(10000);
+        kill(game, SIGSTOP);
+        const int stopped_at = Presents();
+        EXPECT_GE(stopped_at, 3) << Errors();
+        EXPECT_LT(stopped_at, 200) << "held still before the display is lost";
+        EXPECT_TRUE(c.change()) << strerror(errno);
+        kill(game, SIGCONT);
+        ASSERT_EQ(Wait(game), 0) << Errors();
+        EXPECT_GE(Presents(), 210) << "the match plays on";
+        EXPECT_EQ(ErrorLinesWith(c.why + "; the game runs without it"), 1) << Errors();
+        EXPECT_EQ(ErrorLinesWith("resource pack"), 1) << Errors();
+        struct stat st;
+        if (c.after)
+            EXPECT_TRUE(lstat(pack.c_str(), &st) == 0 && c.after(st));
+        else
+            EXPECT_NE(lstat(pack.c_str(), &st), 0) << "not made again";
+    }
+}
+
+// Without a Windows directory the pack's line says so and names the pack.
+TEST_F(GameProgram, NoWindowsDirectoryIsSaidWithThePacksName)
+{
+    std::ofstream(dir_ + "/file") << "x";
+    ASSERT_EQ(Run("1008", "clock=40;key@4=27", "", {"VEXMOOR_WINDIR=" + dir_ + "/file/windows"}), 0) << Errors();
+    EXPECT_EQ(ErrorLinesWith("vexmoor_mg: cannot read the resource pack kelvara.pak: there is no Windows directory "
+                             "to find it in; the game runs without pictures, models and sounds"),
+              1)
+        << Errors();
+    EXPECT_EQ(ErrorLinesWith("resource pack"), 1) << Errors();
+    EXPECT_GE(Presents(), 4);
+}
+
 } // namespace
