@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 #include <ctime>
 #include <vector>
 
+#include "kernel/clean_start.h"
 #include "kernel/paths.h"
 
 extern char **environ;
@@ -90,24 +90,12 @@ bool RendererJudge::Start(const char *video_driver)
     char *argv[] = {arg0.data(), nullptr};
 
     // Started as the shell starts a program: nothing open of ours but the
-    // pipe it answers on, none of our blocked or ignored signals.
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t signals;
-    sigemptyset(&signals);
-    posix_spawnattr_setsigmask(&attributes, &signals);
-    sigfillset(&signals);
-    posix_spawnattr_setsigdefault(&attributes, &signals);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    // pipe it answers on.
+    vx::kernel::CleanStart start;
+    posix_spawn_file_actions_addopen(start.Actions(), 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(start.Actions(), ends[1], 1);
     pid_t pid = -1;
-    const int failed = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv, envp.data());
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
+    const int failed = start.Spawn(&pid, program.c_str(), argv, envp.data());
     close(ends[1]);
     if (failed != 0) {
         close(ends[0]);

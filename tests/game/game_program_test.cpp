@@ -27,6 +27,7 @@
 #include "image/dib_image.h"
 #include "support/as_nobody.h"
 #include "support/child_program.h"
+#include "support/present_lines.h"
 #include "support/top_window.h"
 #include "support/weston_server.h"
 #include "support/xvfb_server.h"
@@ -317,17 +318,6 @@ TEST_F(GameProgram, FramesComeBackWithTheFocusAlone)
     XCloseDisplay(x);
     kill(game, SIGTERM);
     Wait(game);
-}
-
-// The lines of stderr that say how frames reach the screen.
-std::vector<std::string> PresentLines(const std::string &errors)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(errors);
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind("present:", 0) == 0)
-            lines.push_back(line);
-    return lines;
 }
 
 // Where OpenGL names a GPU (here a preloaded library makes llvmpipe answer

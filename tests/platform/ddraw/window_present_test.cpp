@@ -15,13 +15,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/testing/clock.h"
 #include "platform/user/window_system.h"
+#include "support/present_lines.h"
 #include "support/sdl_on_xvfb.h"
 #include "tests/platform/ddraw/ddraw_fixture.h"
 
@@ -50,17 +50,6 @@ constexpr bool kNoSurface =
 #else
     false;
 #endif
-
-// The lines of stderr that say how frames reach the screen.
-std::vector<std::string> PresentLines(const std::string &errors)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(errors);
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind("present:", 0) == 0)
-            lines.push_back(line);
-    return lines;
-}
 
 // SDL deletes a context a test took from it once more with its renderer:
 // X's complaint then is the test's doing.
