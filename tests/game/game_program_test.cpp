@@ -334,7 +334,8 @@ TEST_F(GameProgram, TheRendererIsChosenWhereOpenGlNamesAGpu)
     const std::string gpu = "Radeon RX 6600 (radeonsi, navi23)";
     const std::string picture = dir_ + "/frame.png";
     const pid_t game = Start("1008", "clock=40;png@20=" + picture + ";lose@20:1000000", server.Display(),
-                             {std::string("LD_PRELOAD=") + VX_GL_NAMES_A_GPU, "VX_TEST_GPU_NAME=" + gpu});
+                             {std::string("LD_PRELOAD=") + VX_GL_NAMES_A_GPU, "VX_TEST_GPU_NAME=" + gpu,
+                              "ASAN_OPTIONS=verify_asan_link_order=0"});
     ASSERT_GT(game, 0);
     auto lost = [&] {
         for (const std::string &line : Report())
@@ -479,8 +480,10 @@ TEST_P(WayToTheScreen, FollowsTheJudgeAndSaysSoOnce)
         }
     }
     std::vector<std::string> env;
+    // (A sanitizer build's runtime then comes after the preloaded library.)
     if (c.gpu_named)
-        env = {std::string("LD_PRELOAD=") + VX_GL_NAMES_A_GPU, "VX_TEST_GPU_NAME=Radeon RX 6600 (radeonsi, navi23)"};
+        env = {std::string("LD_PRELOAD=") + VX_GL_NAMES_A_GPU, "VX_TEST_GPU_NAME=Radeon RX 6600 (radeonsi, navi23)",
+               "ASAN_OPTIONS=verify_asan_link_order=0"};
     // As a launcher may leave them: the game inherits both.
     sigset_t blocked, before;
     sigemptyset(&blocked);

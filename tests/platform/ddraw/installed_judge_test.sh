@@ -41,8 +41,11 @@ windir=$work/windir
 mkdir -p "$windir"
 cp "$build/assets/kelvara.pak" "$windir/"
 watch=()
+asan_options=${ASAN_OPTIONS:-}
 if command -v strace >/dev/null; then
   watch=(strace -f -qq -e trace=execve -o "$work/started")
+  # A sanitizer build's leak check cannot run under strace.
+  asan_options=${asan_options:+$asan_options:}detect_leaks=0
 fi
 # A session bus that is not there, as a desktop has one: D-Bus would start
 # one of its own otherwise.
@@ -50,7 +53,7 @@ env -i PATH="$PATH" HOME="$windir" TMPDIR="$windir" VEXMOOR_WINDIR="$windir" DIS
   DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus" \
   SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy QT_QPA_PLATFORM=offscreen ALSOFT_DRIVERS=null \
   VX_TEST_DIALOG_CLICKS=1008 VX_TEST_SCRIPT="report=$work/report;clock=40;key@20=27" \
-  ${LD_LIBRARY_PATH:+LD_LIBRARY_PATH="$LD_LIBRARY_PATH"} ${ASAN_OPTIONS:+ASAN_OPTIONS="$ASAN_OPTIONS"} \
+  ${LD_LIBRARY_PATH:+LD_LIBRARY_PATH="$LD_LIBRARY_PATH"} ${asan_options:+ASAN_OPTIONS="$asan_options"} \
   ${LSAN_OPTIONS:+LSAN_OPTIONS="$LSAN_OPTIONS"} ${UBSAN_OPTIONS:+UBSAN_OPTIONS="$UBSAN_OPTIONS"} \
   timeout 120 "${watch[@]}" "$game" 2>"$work/errors" || { cat "$work/errors" >&2; fail "the installed game ended with an error"; }
 grep -q '^present 20 ' "$work/report" || fail "the installed game did not play 20 frames"
