@@ -392,7 +392,8 @@ TEST_F(GameProgram, TheRendererIsChosenWhereOpenGlNamesAGpu)
 // Native Wayland on weston's headless backend: the game presents its frames
 // and ends on Escape. Where the compositor has its own X server (Xwayland)
 // and SDL's renderer on Wayland draws on the CPU (llvmpipe here), the game
-// runs through that X server's framebuffer instead, and says why. SDL 2.26
+// runs through that X server's framebuffer instead, and says why; where
+// OpenGL names a GPU (a preloaded library makes it), it stays. SDL 2.26
 // crashes in SDL_Init there, so this runs where asked for with
 // VX_TEST_WAYLAND=1 (scripts/test-newer-sdl does so under SDL 3).
 TEST_F(GameProgram, PlaysOnAWaylandCompositor)
@@ -403,12 +404,14 @@ TEST_F(GameProgram, PlaysOnAWaylandCompositor)
     MakePackWithLoadingPicture();
     const struct {
         const char *what;
-        bool xwayland;
+        bool xwayland, gpu_named;
         const char *said;
     } cases[] = {
-        {"Wayland alone", false, "present: through SDL's renderer: the window surface being no cheaper here; "
-                                 "the renderer draws on the CPU ("},
-        {"Wayland with its X server", true, "present: through the window's framebuffer: on the X display "},
+        {"Wayland alone", false, false,
+         "present: through SDL's renderer: the window surface being no cheaper here; the renderer draws on the CPU ("},
+        {"Wayland with its X server", true, false, "present: through the window's framebuffer: on the X display "},
+        {"Wayland with its X server, OpenGL naming a GPU", true, true,
+         "present: through SDL's renderer: the window surface being no cheaper here, opengl"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -418,6 +421,9 @@ TEST_F(GameProgram, PlaysOnAWaylandCompositor)
                                         "XDG_RUNTIME_DIR=" + weston.RuntimeDir()};
         if (c.xwayland)
             env.push_back("DISPLAY=" + weston.XDisplay());
+        if (c.gpu_named)
+            env.insert(env.end(), {std::string("LD_PRELOAD=") + VX_GL_NAMES_A_GPU, "VX_TEST_GPU_NAME=Radeon RX 6600",
+                                   "ASAN_OPTIONS=verify_asan_link_order=0"});
         unlink((dir_ + "/report.txt").c_str());
         ASSERT_EQ(Run("1008", "clock=40;key@60=27", "", env), 0) << Errors();
         std::vector<std::string> presents;
@@ -430,7 +436,9 @@ TEST_F(GameProgram, PlaysOnAWaylandCompositor)
         const std::vector<std::string> said = PresentLines(Errors());
         ASSERT_EQ(said.size(), 1u) << Errors();
         EXPECT_EQ(said[0].rfind(c.said, 0), 0u) << said[0];
-        if (c.xwayland) {
+        if (c.gpu_named) {
+            EXPECT_NE(said[0].find("Radeon RX 6600"), std::string::npos) << said[0];
+        } else if (c.xwayland) {
             EXPECT_NE(said[0].find(weston.XDisplay() + " rather than Wayland, where the renderer draws on the CPU ("),
                       std::string::npos)
                 << said[0];
