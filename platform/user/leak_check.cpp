@@ -18,6 +18,11 @@ extern "C" const char *__lsan_default_suppressions()
     return "leak:libfontconfig.so\n"
            "leak:libdbus-1.so\n";
 }
+
+// Known and suppressed, those leaks are not counted out on every program's
+// error output at its end either (the renderer's judge writes into the
+// game's).
+extern "C" const char *__lsan_default_options() { return "print_suppressions=0"; }
 #endif
 
 namespace vx::user {
