@@ -413,8 +413,15 @@ TEST_F(GameProgram, PlaysOnAWaylandCompositor)
         {"Wayland with its X server, OpenGL naming a GPU", true, true,
          "present: through SDL's renderer: the window surface being no cheaper here, opengl"},
     };
+    // Xwayland is a package of its own (xwayland).
+    bool xwayland_installed = false;
+    std::istringstream path(getenv("PATH") ? getenv("PATH") : "");
+    for (std::string dir; std::getline(path, dir, ':') && !xwayland_installed;)
+        xwayland_installed = access((dir + "/Xwayland").c_str(), X_OK) == 0;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
+        if (c.xwayland && !xwayland_installed)
+            continue;
         WestonServer weston(c.xwayland);
         ASSERT_FALSE(weston.Socket().empty()) << "weston: " << weston.Why();
         std::vector<std::string> env = {"SDL_VIDEODRIVER=wayland", "WAYLAND_DISPLAY=" + weston.Socket(),
@@ -444,6 +451,8 @@ TEST_F(GameProgram, PlaysOnAWaylandCompositor)
                 << said[0];
         }
     }
+    if (!xwayland_installed)
+        GTEST_SKIP() << "Wayland alone was played; with its X server needs Xwayland (package xwayland)";
 }
 
 // How the game's frames reach an X server's screen as a player meets it:
