@@ -28,6 +28,7 @@
 #include "image/sample_files.h"
 #include "support/as_nobody.h"
 #include "support/child_program.h"
+#include "support/present_lines.h"
 #include "support/top_window.h"
 #include "support/weston_server.h"
 #include "support/xvfb_server.h"
@@ -320,17 +321,6 @@ TEST_F(GameProgram, FramesComeBackWithTheFocusAlone)
     Wait(game);
 }
 
-// The lines of stderr that say how frames reach the screen.
-std::vector<std::string> PresentLines(const std::string &errors)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(errors);
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind("present:", 0) == 0)
-            lines.push_back(line);
-    return lines;
-}
-
 // Where OpenGL names a GPU (here a preloaded library makes llvmpipe answer
 // with a GPU's name), the choice ends on SDL's renderer, says so once, and
 // the screen shows what the game presented: the 20th frame, held there by
@@ -345,7 +335,8 @@ TEST_F(GameProgram, TheRendererIsChosenWhereOpenGlNamesAGpu)
     const std::string gpu = "Radeon RX 6600 (radeonsi, navi23)";
     const std::string picture = dir_ + "/frame.png";
     const pid_t game = Start("1008", "clock=40;png@20=" + picture + ";lose@20:1000000", server.Display(),
-                             {std::string("LD_PRELOAD=") + VX_GL_NAMES_A_GPU, "VX_TEST_GPU_NAME=" + gpu});
+                             {std::string("LD_PRELOAD=") + VX_GL_NAMES_A_GPU, "VX_TEST_GPU_NAME=" + gpu,
+                              "ASAN_OPTIONS=verify_asan_link_order=0"});
     ASSERT_GT(game, 0);
     auto lost = [&] {
         for (const std::string &line : Report())
@@ -400,33 +391,187 @@ TEST_F(GameProgram, TheRendererIsChosenWhereOpenGlNamesAGpu)
 }
 
 // Native Wayland on weston's headless backend: the game presents its frames
-// and ends on Escape. SDL 2.26 crashes in SDL_Init there, so this runs
-// where asked for with VX_TEST_WAYLAND=1 (scripts/test-newer-sdl does so
-// under SDL 3).
+// and ends on Escape. Where the compositor has its own X server (Xwayland)
+// and SDL's renderer on Wayland draws on the CPU (llvmpipe here), the game
+// runs through that X server's framebuffer instead, and says why; where
+// OpenGL names a GPU (a preloaded library makes it), it stays. SDL 2.26
+// crashes in SDL_Init there, so this runs where asked for with
+// VX_TEST_WAYLAND=1 (scripts/test-newer-sdl does so under SDL 3).
 TEST_F(GameProgram, PlaysOnAWaylandCompositor)
 {
     const char *asked = getenv("VX_TEST_WAYLAND");
     if (!asked || std::string(asked) != "1")
         GTEST_SKIP() << "native Wayland runs with VX_TEST_WAYLAND=1, on an SDL that has it";
-    WestonServer weston;
-    ASSERT_FALSE(weston.Socket().empty()) << "weston: " << weston.Why();
     MakePackWithLoadingPicture();
-    ASSERT_EQ(Run("1008", "clock=40;key@60=27", "",
-                  {"SDL_VIDEODRIVER=wayland", "WAYLAND_DISPLAY=" + weston.Socket(),
-                   "XDG_RUNTIME_DIR=" + weston.RuntimeDir()}),
-              0)
-        << Errors();
-    std::vector<std::string> presents;
-    for (const std::string &line : Report())
-        if (line.rfind("present ", 0) == 0)
-            presents.push_back(line);
-    ASSERT_GE(presents.size(), 60u) << "frames went on until Escape: " << Errors();
-    EXPECT_TRUE(IsLoadingPicture(presents[0])) << presents[0];
-    EXPECT_FALSE(IsLoadingPicture(presents[40])) << "the match follows: " << presents[40];
-    const std::vector<std::string> said = PresentLines(Errors());
-    ASSERT_EQ(said.size(), 1u) << Errors();
-    EXPECT_EQ(said[0].find("nothing can be shown"), std::string::npos) << said[0];
+    const struct {
+        const char *what;
+        bool xwayland, gpu_named;
+        const char *said;
+    } cases[] = {
+        {"Wayland alone", false, false,
+         "present: through SDL's renderer: the window surface being no cheaper here; the renderer draws on the CPU ("},
+        {"Wayland with its X server", true, false, "present: through the window's framebuffer: on the X display "},
+        {"Wayland with its X server, OpenGL naming a GPU", true, true,
+         "present: through SDL's renderer: the window surface being no cheaper here, opengl"},
+    };
+    // Xwayland is a package of its own (xwayland).
+    bool xwayland_installed = false;
+    std::istringstream path(getenv("PATH") ? getenv("PATH") : "");
+    for (std::string dir; std::getline(path, dir, ':') && !xwayland_installed;)
+        xwayland_installed = access((dir + "/Xwayland").c_str(), X_OK) == 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.xwayland && !xwayland_installed)
+            continue;
+        WestonServer weston(c.xwayland);
+        ASSERT_FALSE(weston.Socket().empty()) << "weston: " << weston.Why();
+        std::vector<std::string> env = {"SDL_VIDEODRIVER=wayland", "WAYLAND_DISPLAY=" + weston.Socket(),
+                                        "XDG_RUNTIME_DIR=" + weston.RuntimeDir()};
+        if (c.xwayland)
+            env.push_back("DISPLAY=" + weston.XDisplay());
+        if (c.gpu_named)
+            env.insert(env.end(), {std::string("LD_PRELOAD=") + VX_GL_NAMES_A_GPU, "VX_TEST_GPU_NAME=Radeon RX 6600",
+                                   "ASAN_OPTIONS=verify_asan_link_order=0"});
+        unlink((dir_ + "/report.txt").c_str());
+        ASSERT_EQ(Run("1008", "clock=40;key@60=27", "", env), 0) << Errors();
+        std::vector<std::string> presents;
+        for (const std::string &line : Report())
+            if (line.rfind("present ", 0) == 0)
+                presents.push_back(line);
+        ASSERT_GE(presents.size(), 60u) << "frames went on until Escape: " << Errors();
+        EXPECT_TRUE(IsLoadingPicture(presents[0])) << presents[0];
+        EXPECT_FALSE(IsLoadingPicture(presents[40])) << "the match follows: " << presents[40];
+        const std::vector<std::string> said = PresentLines(Errors());
+        ASSERT_EQ(said.size(), 1u) << Errors();
+        EXPECT_EQ(said[0].rfind(c.said, 0), 0u) << said[0];
+        if (c.gpu_named) {
+            EXPECT_NE(said[0].find("Radeon RX 6600"), std::string::npos) << said[0];
+        } else if (c.xwayland) {
+            EXPECT_NE(said[0].find(weston.XDisplay() + " rather than Wayland, where the renderer draws on the CPU ("),
+                      std::string::npos)
+                << said[0];
+        }
+    }
+    if (!xwayland_installed)
+        GTEST_SKIP() << "Wayland alone was played; with its X server needs Xwayland (package xwayland)";
 }
+
+// How the game's frames reach an X server's screen as a player meets it:
+// the way follows the renderer's judge (or does without one), is said in
+// one line, and frames come until Escape. The judge is the build's own,
+// beside the game, or, beside a copy of the game, none or a stand-in.
+struct WayCase {
+    const char *name;
+    const char *script;        // the session script's clock and keys
+    bool gpu_named;            // a preloaded library makes OpenGL name a GPU
+    const char *judge;         // "": the build's own; nullptr: none; a stand-in program (a path), or shell commands
+    bool others_may_change;    // the copy's directory is writable by every user
+    bool signals_kept;         // the game starts with a signal blocked and one ignored
+    const char *said;          // how the line starts
+    std::vector<const char *> holds;
+};
+
+void PrintTo(const WayCase &c, std::ostream *out) { *out << c.name; }
+
+class WayToTheScreen : public GameProgram, public ::testing::WithParamInterface<WayCase> {};
+
+TEST_P(WayToTheScreen, FollowsTheJudgeAndSaysSoOnce)
+{
+    const WayCase &c = GetParam();
+    XvfbServer server(800, 600);
+    if (server.Display().empty())
+        GTEST_SKIP() << "no X server for this test: " << server.Why();
+    MakePackWithLoadingPicture();
+    const std::string beside = dir_ + "/game";
+    if (!c.judge || *c.judge) {
+        // The game as installed elsewhere, with what the case puts beside it.
+        ASSERT_EQ(mkdir(beside.c_str(), c.others_may_change ? 0777 : 0755), 0);
+        ASSERT_EQ(chmod(beside.c_str(), c.others_may_change ? 0777 : 0755), 0);
+        program_ = beside + "/vexmoor_mg";
+        std::filesystem::copy_file(VX_GAME_PROGRAM, program_);
+        if (c.judge && c.judge[0] == '/')
+            std::filesystem::copy_file(c.judge, beside + "/vx_present_probe");
+        else if (c.judge)
+            std::ofstream(beside + "/vx_present_probe") << "#!/bin/sh\n" << c.judge << "\n";
+        if (c.judge) {
+            ASSERT_EQ(chmod((beside + "/vx_present_probe").c_str(), 0755), 0);
+        }
+    }
+    std::vector<std::string> env;
+    // (A sanitizer build's runtime then comes after the preloaded library.)
+    if (c.gpu_named)
+        env = {std::string("LD_PRELOAD=") + VX_GL_NAMES_A_GPU, "VX_TEST_GPU_NAME=Radeon RX 6600 (radeonsi, navi23)",
+               "ASAN_OPTIONS=verify_asan_link_order=0"};
+    // As a launcher may leave them: the game inherits both.
+    sigset_t blocked, before;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGUSR1);
+    struct sigaction ignore {}, kept {};
+    ignore.sa_handler = SIG_IGN;
+    if (c.signals_kept) {
+        pthread_sigmask(SIG_BLOCK, &blocked, &before);
+        sigaction(SIGUSR2, &ignore, &kept);
+    }
+    const pid_t game = Start("1008", c.script, server.Display(), env);
+    if (c.signals_kept) {
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
+        sigaction(SIGUSR2, &kept, nullptr);
+    }
+    ASSERT_GT(game, 0);
+    ASSERT_EQ(Wait(game), 0) << Errors();
+    EXPECT_GE(Presents(), 30) << "frames went on until Escape";
+    const std::vector<std::string> said = PresentLines(Errors());
+    ASSERT_EQ(said.size(), 1u) << "one line says how frames are shown:\n" << Errors();
+    EXPECT_EQ(said[0].rfind(c.said, 0), 0u) << said[0];
+    for (const char *words : c.holds)
+        EXPECT_NE(said[0].find(words), std::string::npos) << said[0];
+    // A stand-in that never answered was ended with the wait; one another
+    // user could have changed never ran.
+    std::ifstream ran(beside + "/vx_present_probe.pid");
+    pid_t stand_in = 0;
+    if (ran >> stand_in) {
+        EXPECT_FALSE(c.others_may_change) << "the stand-in ran";
+        EXPECT_NE(kill(stand_in, 0), 0) << "the stand-in " << stand_in << " still runs";
+        kill(stand_in, SIGKILL);
+    }
+    if (c.others_may_change) {
+        EXPECT_EQ(ErrorLinesWith("not starting " + beside + "/vx_present_probe: another user can change it"), 1)
+            << Errors();
+    }
+    // What the judge was started with: its three standard descriptors (the
+    // answer's pipe as its output), nothing of the game's, and neither the
+    // signal blocked nor the one ignored.
+    if (c.signals_kept) {
+        std::ifstream seen(beside + "/vx_present_probe.seen");
+        std::string fds, blocked, ignored;
+        std::getline(seen, fds);
+        seen >> blocked >> blocked >> ignored >> ignored;
+        EXPECT_EQ(fds, "fds 0 1 2");
+        EXPECT_EQ(std::stoull(blocked.empty() ? "1" : blocked, nullptr, 16) >> (SIGUSR1 - 1) & 1, 0u) << blocked;
+        EXPECT_EQ(std::stoull(ignored.empty() ? "800" : ignored, nullptr, 16) >> (SIGUSR2 - 1) & 1, 0u) << ignored;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Judged, WayToTheScreen,
+    ::testing::Values(
+        WayCase{"OpenGlOnTheCpuLeavesTheFramebuffer", "clock=40;key@30=27", false, "", false, false,
+                "present: through the window's framebuffer: the renderer draws on the CPU (", {"llvmpipe"}},
+        // On the real clock, where the renderer is synchronised to the display.
+        WayCase{"OpenGlOnAGpuTakesTheRendererWithVsync", "key@30=27", true, "", false, false,
+                "present: through SDL's renderer: ", {"Radeon RX 6600", ", with vsync"}},
+        WayCase{"AJudgeThatNeverAnswersIsEndedAndLeavesTheFramebuffer", "clock=40;key@30=27", false,
+                "echo $$ >\"$0.pid\"; exec sleep 300", false, false,
+                "present: through the window's framebuffer: the renderer could not be judged (it gave no answer in time)",
+                {}},
+        WayCase{"NoJudgeBesideTheGameIsJudgedInTheGame", "clock=40;key@30=27", false, nullptr, false, false,
+                "present: through the window's framebuffer: the renderer draws on the CPU (", {"llvmpipe"}},
+        WayCase{"AJudgeOthersMayChangeIsNotStarted", "clock=40;key@30=27", false,
+                "echo $$ >\"$0.pid\"; echo gpu a stand-in", true, false,
+                "present: through the window's framebuffer: the renderer draws on the CPU (", {"llvmpipe"}},
+        WayCase{"TheJudgeGetsNoDescriptorNorSignalOfTheGames", "clock=40;key@30=27", false, VX_JUDGE_STAND_IN, false,
+                true, "present: through the window's framebuffer: the renderer draws on the CPU (a stand-in)", {}}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // As installed, the pack is read-only to the player.
 TEST_F(GameProgram, AReadOnlyPackStillGivesThePictures)
