@@ -24,23 +24,20 @@ namespace {
 
 constexpr const char *kProgram = "vx_present_probe";
 
-// The rule ShellExecute keeps for the programs it starts: none that another
-// user could have put there or changed.
-bool OursToStart(const std::string &program) { return vx::kernel::OnlyOursToChange(program); }
-
 // Beside the running program, where it is installed and where the build
 // puts it (or a link to it) beside every program that presents; nowhere
-// else. Empty where it is missing or is not ours to start (said once).
+// else. Empty where it is missing or is not ours to start: the rule
+// ShellExecute keeps, none that another user could have put there or
+// changed (said once).
 std::string ProgramPath()
 {
     const std::string path = vx::kernel::ProgramDirectory() + "/" + kProgram;
     if (!vx::kernel::IsRegularFile(path) || access(path.c_str(), X_OK) != 0)
         return "";
-    if (!OursToStart(path)) {
+    if (std::string why; !vx::kernel::OnlyOursToChange(path, &why)) {
         static bool said = false;
         if (!said)
-            fprintf(stderr, "%s: not starting %s: another user can change it or its directory\n",
-                    program_invocation_short_name, path.c_str());
+            fprintf(stderr, "%s: not starting %s: %s\n", program_invocation_short_name, path.c_str(), why.c_str());
         said = true;
         return "";
     }

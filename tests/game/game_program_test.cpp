@@ -535,7 +535,8 @@ TEST_P(WayToTheScreen, FollowsTheJudgeAndSaysSoOnce)
         kill(stand_in, SIGKILL);
     }
     if (c.others_may_change) {
-        EXPECT_EQ(ErrorLinesWith("not starting " + beside + "/vx_present_probe: another user can change it"), 1)
+        EXPECT_EQ(ErrorLinesWith("not starting " + beside + "/vx_present_probe: " + beside +
+                                 " can be written by every user and is not sticky"), 1)
             << Errors();
     }
     // What the judge was started with: its three standard descriptors (the
