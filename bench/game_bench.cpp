@@ -1,12 +1,18 @@
 // The whole game as a player runs it: vexmoor_mg with the default pack,
-// Play in the About dialog, a match on a driven clock (40 ms a present), a
-// number of presents, then Escape. Headless (SDL's dummy video) or in a
+// Play in the About dialog, a match on a driven clock (40 ms a present;
+// --real-clock: the real one, where frames wait for the refresh), a
+// number of presents, then Escape. Headless (SDL's dummy video), in a
 // private X server (Xvfb) whose screen has the display mode's size, so the
-// game's full-screen window covers it. Choose the cores with taskset: the
-// game and the X server inherit them.
+// game's full-screen window covers it, or on a private Wayland compositor
+// (weston's headless backend with its own X server, Xwayland), each round
+// once started on Wayland and once on the X server, one after the other
+// (in turns which goes first).
+// Frames are counted from present --from on. Choose the cores with
+// taskset: the game and the servers inherit them.
 //
-// vx_bench_game [--presents N] [--size WxH] [--x11] [--runs R] [--seed S]
-//               [--png PATH] [--program PATH]
+// vx_bench_game [--presents N] [--from N] [--size WxH] [--x11 | --weston]
+//               [--real-clock] [--runs R] [--seed S] [--png PATH]
+//               [--program PATH]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -23,14 +29,16 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tests/support/weston_server.h"
 #include "tests/support/xvfb_server.h"
 
 namespace {
 
 struct Options {
     int presents = 600;
+    int from = 11; // the first present counted (1 is the loading picture)
     int width = 800, height = 600;
-    bool x11 = false;
+    bool x11 = false, weston = false, real_clock = false;
     int runs = 3;
     long seed = -1;  // the match's seed; none: the clock's
     std::string png;
@@ -49,6 +57,15 @@ struct Result {
     double frame_ms = 0, draw_ms = 0, present_ms = 0, other_ms = 0;
     double to_dialog_end = 0, play_to_loading = 0, to_first_frame = 0;
     double peak_mb = 0;
+    std::string said; // the game's line on how its frames reach the screen
+};
+
+// Where the game shows its frames: SDL's dummy video, an X display, or a
+// Wayland compositor.
+struct Where {
+    std::string display;                 // DISPLAY, for the X server
+    std::string wayland, runtime_dir;    // WAYLAND_DISPLAY and its XDG_RUNTIME_DIR
+    const char *driver = "dummy";        // SDL_VIDEODRIVER
 };
 
 long long NowMicros()
@@ -97,7 +114,7 @@ bool CopyFile(const std::string &from, const std::string &to)
     return in && out;
 }
 
-Result RunOnce(const Options &o, const std::string &display)
+Result RunOnce(const Options &o, const Where &where)
 {
     Result r;
     char pattern[] = "/tmp/vx_bench_game_XXXXXX";
@@ -110,8 +127,8 @@ Result RunOnce(const Options &o, const std::string &display)
     }
     const std::string size = std::to_string(o.width) + "x" + std::to_string(o.height);
     std::string script = (o.seed >= 0 ? "seed=" + std::to_string(o.seed) + ";" : std::string()) +
-                         "clock=40;desktop=" + size + ";timing=" + dir + "/timing.txt;key@" +
-                         std::to_string(o.presents + 1) + "=27";
+                         (o.real_clock ? "" : "clock=40;") + "desktop=" + size + ";timing=" + dir +
+                         "/timing.txt;key@" + std::to_string(o.presents + 1) + "=27";
     if (!o.png.empty())
         script += ";png@" + std::to_string(o.presents) + "=" + o.png;
     std::vector<std::string> env = {
@@ -119,16 +136,16 @@ Result RunOnce(const Options &o, const std::string &display)
         "SDL_AUDIODRIVER=dummy",          "ALSOFT_DRIVERS=null",  "VX_TEST_DIALOG_CLICKS=1008",
         "VX_TEST_SCRIPT=" + script,
     };
-    if (display.empty()) {
-        env.push_back("SDL_VIDEODRIVER=dummy");
-        env.push_back("QT_QPA_PLATFORM=offscreen");
-    } else {
-        env.push_back("SDL_VIDEODRIVER=x11");
-        env.push_back("DISPLAY=" + display);
-        env.push_back("QT_QPA_PLATFORM=xcb");
+    env.push_back(std::string("SDL_VIDEODRIVER=") + where.driver);
+    env.push_back(where.display.empty() ? "QT_QPA_PLATFORM=offscreen" : "QT_QPA_PLATFORM=xcb");
+    if (!where.display.empty())
+        env.push_back("DISPLAY=" + where.display);
+    if (!where.wayland.empty()) {
+        env.push_back("WAYLAND_DISPLAY=" + where.wayland);
+        env.push_back("XDG_RUNTIME_DIR=" + where.runtime_dir);
     }
-    for (const char *keep : {"PATH", "XDG_RUNTIME_DIR", "VX_SIMD"})
-        if (const char *value = getenv(keep))
+    for (const char *keep : {"PATH", "XDG_RUNTIME_DIR", "VX_SIMD", "VX_PRESENT", "LD_LIBRARY_PATH"})
+        if (const char *value = getenv(keep); value && (where.wayland.empty() || strcmp(keep, "XDG_RUNTIME_DIR") != 0))
             env.push_back(std::string(keep) + "=" + value);
     std::vector<char *> envp;
     for (std::string &e : env)
@@ -171,14 +188,18 @@ Result RunOnce(const Options &o, const std::string &display)
             presents.push_back(p);
         }
     }
+    std::ifstream errors(dir + "/stderr.txt");
+    for (std::string line; std::getline(errors, line);)
+        if (line.rfind("present:", 0) == 0)
+            r.said = line;
     std::system(("rm -rf '" + dir + "'").c_str());
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || presents.size() < 12) {
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || presents.size() < size_t(o.from) + 2) {
         fprintf(stderr, "the game ended with status %d after %zu presents\n", status, presents.size());
         return r;
     }
     // Present 1 is the loading picture, present 2 the match's first frame;
-    // the first ten match frames are left out as warm-up.
-    const size_t first = 11, last = presents.size() - 1;
+    // by default the first ten match frames are left out as warm-up.
+    const size_t first = size_t(o.from), last = presents.size() - 1;
     std::vector<double> frames;
     for (size_t i = first + 1; i <= last; ++i)
         frames.push_back(double(presents[i].end - presents[i - 1].end) / 1000.0);
@@ -223,8 +244,14 @@ int main(int argc, char **argv)
             o.presents = std::max(20, atoi(argv[++i]));
         } else if (a == "--size" && next && sscanf(next, "%dx%d", &o.width, &o.height) == 2) {
             ++i;
+        } else if (a == "--from" && next) {
+            o.from = std::max(1, atoi(argv[++i]));
         } else if (a == "--x11") {
             o.x11 = true;
+        } else if (a == "--weston") {
+            o.weston = true;
+        } else if (a == "--real-clock") {
+            o.real_clock = true;
         } else if (a == "--runs" && next) {
             o.runs = std::max(1, atoi(argv[++i]));
         } else if (a == "--seed" && next) {
@@ -235,8 +262,8 @@ int main(int argc, char **argv)
             o.program = argv[++i];
         } else {
             fprintf(stderr,
-                    "usage: %s [--presents N] [--size WxH] [--x11] [--runs R] [--seed S] [--png PATH] "
-                    "[--program PATH]\n",
+                    "usage: %s [--presents N] [--from N] [--size WxH] [--x11 | --weston] [--real-clock] [--runs R] "
+                    "[--seed S] [--png PATH] [--program PATH]\n",
                     argv[0]);
             return 2;
         }
@@ -246,39 +273,66 @@ int main(int argc, char **argv)
     sched_getaffinity(0, sizeof cpus, &cpus);
     double load[3] = {0, 0, 0};
     getloadavg(load, 3);
-    printf("vexmoor_mg %dx%d, %s, %d presents, %d cores, load %.2f\n", o.width, o.height,
-           o.x11 ? "full screen in Xvfb" : "headless (dummy video)", o.presents, CPU_COUNT(&cpus), load[0]);
+    o.from = std::min(o.from, o.presents - 2);
+    printf("vexmoor_mg %dx%d, %s, %s clock, presents %d to %d, %d cores, load %.2f\n", o.width, o.height,
+           o.weston ? "full screen on weston (Wayland, then its Xwayland)"
+           : o.x11  ? "full screen in Xvfb"
+                    : "headless (dummy video)",
+           o.real_clock ? "real" : "driven", o.from, o.presents, CPU_COUNT(&cpus), load[0]);
 
+    std::vector<Where> wheres(1);
     std::unique_ptr<XvfbServer> xvfb;
+    std::unique_ptr<WestonServer> weston;
     if (o.x11) {
         xvfb = std::make_unique<XvfbServer>(o.width, o.height);
         if (xvfb->Display().empty()) {
             fprintf(stderr, "no X server: %s\n", xvfb->Why().c_str());
             return 1;
         }
+        wheres[0].display = xvfb->Display();
+        wheres[0].driver = "x11";
+    } else if (o.weston) {
+        weston = std::make_unique<WestonServer>(true, o.width, o.height);
+        if (weston->Socket().empty()) {
+            fprintf(stderr, "no Wayland compositor: %s\n", weston->Why().c_str());
+            return 1;
+        }
+        wheres.assign(2, Where{weston->XDisplay(), weston->Socket(), weston->RuntimeDir(), "wayland"});
+        wheres[1].driver = "x11";
     }
     printf("run      fps med fps p10 p99 ms max ms max/med stalls  frame  draw ms/%%     present     other       "
            "dialog play>load start>1st  peak MB\n");
-    std::vector<Result> results;
-    for (int run = 0; run < o.runs; ++run) {
-        Result r = RunOnce(o, xvfb ? xvfb->Display() : std::string());
-        if (!r.ok)
-            return 1;
-        Print(std::to_string(run + 1).c_str(), r);
-        results.push_back(r);
+    std::vector<std::vector<Result>> results(wheres.size());
+    // On weston the two starts take turns at going first, so neither
+    // always meets the same moment of a loaded machine.
+    for (int run = 0; run < o.runs; ++run)
+        for (size_t turn = 0; turn < wheres.size(); ++turn) {
+            const size_t w = run % 2 ? wheres.size() - 1 - turn : turn;
+            Result r = RunOnce(o, wheres[w]);
+            if (!r.ok)
+                return 1;
+            std::string label = std::to_string(run + 1);
+            if (o.weston)
+                label += std::string(" ") + (w == 0 ? "wl" : "x");
+            Print(label.c_str(), r);
+            printf("        %s\n", r.said.c_str());
+            results[w].push_back(r);
+        }
+    for (size_t w = 0; w < wheres.size(); ++w) {
+        auto median = [&](double Result::*field) {
+            std::vector<double> v;
+            for (const Result &r : results[w])
+                v.push_back(r.*field);
+            return Percentile(v, 0.5);
+        };
+        Result m;
+        for (double Result::*field : {&Result::fps_median, &Result::fps_p10, &Result::p99_ms, &Result::slowest_ms,
+                                      &Result::slowest_per_median, &Result::stalls, &Result::frame_ms,
+                                      &Result::draw_ms, &Result::present_ms, &Result::other_ms,
+                                      &Result::to_dialog_end, &Result::play_to_loading, &Result::to_first_frame,
+                                      &Result::peak_mb})
+            m.*field = median(field);
+        Print(o.weston ? (w == 0 ? "med wl" : "med x") : "median", m);
     }
-    auto median = [&](double Result::*field) {
-        std::vector<double> v;
-        for (const Result &r : results)
-            v.push_back(r.*field);
-        return Percentile(v, 0.5);
-    };
-    Result m;
-    for (double Result::*field : {&Result::fps_median, &Result::fps_p10, &Result::p99_ms, &Result::slowest_ms,
-                                  &Result::slowest_per_median, &Result::stalls, &Result::frame_ms, &Result::draw_ms,
-                                  &Result::present_ms, &Result::other_ms, &Result::to_dialog_end,
-                                  &Result::play_to_loading, &Result::to_first_frame, &Result::peak_mb})
-        m.*field = median(field);
-    Print("median", m);
     return 0;
 }

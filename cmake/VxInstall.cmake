@@ -39,10 +39,12 @@ set(VX_DESKTOP_ICON
   "@VX_PREFIX@/${CMAKE_INSTALL_DATADIR}/icons/hicolor/${vx_menu_icon_size}x${vx_menu_icon_size}/apps/vexmoor_mg.png")
 configure_file(${PROJECT_SOURCE_DIR}/assets/desktop/vexmoor_mg.desktop.in
   ${PROJECT_BINARY_DIR}/install/vexmoor_mg.desktop.in @ONLY)
+# The list of installed files names it where it ends up, as CMake's own
+# lines do, also when DESTDIR stages the install elsewhere.
 install(CODE "
   set(VX_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
-  set(vx_desktop_entry \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/applications/vexmoor_mg.desktop\")
-  message(STATUS \"Installing: \${vx_desktop_entry}\")
-  configure_file(\"${PROJECT_BINARY_DIR}/install/vexmoor_mg.desktop.in\" \"\${vx_desktop_entry}\" @ONLY)
+  set(vx_desktop_entry \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/applications/vexmoor_mg.desktop\")
+  message(STATUS \"Installing: \$ENV{DESTDIR}\${vx_desktop_entry}\")
+  configure_file(\"${PROJECT_BINARY_DIR}/install/vexmoor_mg.desktop.in\" \"\$ENV{DESTDIR}\${vx_desktop_entry}\" @ONLY)
   list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${vx_desktop_entry}\")
 ")

@@ -4,8 +4,11 @@
 
 #include <cstdint>
 
+#include "engine/owned_name.h"
+
 struct AnimDesc {
-    const char *prefix;
+    // Its own copy of the prefix it was given.
+    OwnedName prefix;
     int32_t first_frame;
     int32_t frame_count;
     // How many times an effect plays it (1 = once).

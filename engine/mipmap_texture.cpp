@@ -161,8 +161,7 @@ HRESULT MipMapTexture::LoadBitmaps(const char *const *file_names)
     if (!file_names)
         return E_FAIL;
     while (level_count < kMaxLevels && file_names[level_count]) {
-        HBITMAP bitmap = (HBITMAP)LoadImageA(nullptr, file_names[level_count], IMAGE_BITMAP, 0, 0,
-                                             LR_LOADFROMFILE | LR_CREATEDIBSECTION);
+        HBITMAP bitmap = LoadSystemBitmap(file_names[level_count]);
         if (!bitmap)
             break;
         bitmaps[level_count++] = bitmap;

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,25 +23,11 @@ ModelNodeFactory model_node_factory = nullptr;
 
 namespace {
 
-// Nodes point at their names without owning them; the names of loaded
-// mesh objects live here until the program ends.
-std::vector<std::unique_ptr<char[]>> &NamePool()
+// The stored name bytes as a text: up to the first zero byte, or all of
+// them when the file left the terminator out.
+std::string NameText(const std::vector<char> &bytes)
 {
-    static std::vector<std::unique_ptr<char[]>> pool;
-    return pool;
-}
-
-// A zero-terminated copy of the stored bytes (a terminator is added in case
-// the file left it out).
-char *KeepName(const std::vector<char> &bytes)
-{
-    std::unique_ptr<char[]> text(new char[bytes.size() + 1]);
-    if (!bytes.empty())
-        std::memcpy(text.get(), bytes.data(), bytes.size());
-    text[bytes.size()] = '\0';
-    char *raw = text.get();
-    NamePool().push_back(std::move(text));
-    return raw;
+    return std::string(bytes.data(), bytes.empty() ? 0 : strnlen(bytes.data(), bytes.size()));
 }
 
 // Upper case, and the first ".BMP" becomes ".JPG": the textures of the pack
@@ -340,7 +325,7 @@ void LoadInto(SceneNode *node, const char *model_name, ModelLayout layout, bool 
     // seam split would grow past that cannot be drawn as stored.
     for (const ModelObjectRecord &obj : data.objects)
         if (obj.kind == 0 && node->smoothing_allowed == 1 && obj.TexVertexCount() > 0 &&
-            std::strstr(std::string(obj.name.begin(), obj.name.end()).c_str(), "[S]") &&
+            std::strstr(NameText(obj.name).c_str(), "[S]") &&
             VerticesAfterSplit(obj) > 65536) {
             NoteLostResource(model_name, "a model too large to draw");
             return;
@@ -368,12 +353,12 @@ void LoadInto(SceneNode *node, const char *model_name, ModelLayout layout, bool 
     for (const ModelObjectRecord &obj : data.objects) {
         if (obj.kind != 0)
             continue;
-        char *name = KeepName(obj.name);
-        SceneNode *mesh_node = model_node_factory ? model_node_factory(name) : nullptr;
+        const std::string name = NameText(obj.name);
+        SceneNode *mesh_node = model_node_factory ? model_node_factory(name.c_str()) : nullptr;
         if (!mesh_node)
             mesh_node = new SceneNode;
-        mesh_node->name = name;
-        const bool named_smooth = std::strstr(name, "[S]") != nullptr;
+        mesh_node->name = name.c_str();
+        const bool named_smooth = name.find("[S]") != std::string::npos;
         Mesh *mesh = MakeMesh(obj, layout, base, count, node, named_smooth);
         const float *m = obj.matrix;
         D3DMATRIX &local = mesh_node->local;

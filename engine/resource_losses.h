@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32.h"
+
 struct LostResource {
     std::string name;
     std::string why;
@@ -25,3 +27,13 @@ void SetLostResourceSink(void (*sink)(const LostResource &loss));
 
 // Forgets every loss and the sink (a test's fresh start).
 void ForgetLostResources();
+
+// The words for why a file would not open, as the player meets it. What
+// stands at the path when it is not a file: "a directory" or "a device,
+// FIFO or socket"; empty for a file or nothing.
+std::string NotAFileAt(const char *path);
+// A failed open's error, with its number: "no such file (error 2)".
+std::string OpenErrorWords(DWORD error);
+// Why an entry of a pack whose directory was read is lost when the pack at
+// `path` no longer opens (with `error`): it was removed or replaced.
+std::string PackLostWords(const char *path, DWORD error);

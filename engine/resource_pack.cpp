@@ -109,7 +109,7 @@ void FreeEntry(PackEntry *e)
 ResourcePack::ResourcePack(const char *pack_path, int32_t keep_open_flag)
     : keep_open(0), file(INVALID_HANDLE_VALUE), path(CopyString(pack_path ? pack_path : "")),
       temp_dir(new char[MAX_PATH]()), data_size(0), writable(0), read_only(0), open_error(ERROR_SUCCESS),
-      directory_end(DirectoryEnd::kWhole), listed_count(0), created(0)
+      directory_end(DirectoryEnd::kWhole), listed_count(0), created(0), first_open(1)
 {
     DWORD n = GetTempPathA(MAX_PATH, temp_dir);
     if (n == 0 || n >= MAX_PATH)
@@ -132,11 +132,17 @@ ResourcePack::~ResourcePack()
 void ResourcePack::Open(int32_t temporary)
 {
     if (file == INVALID_HANDLE_VALUE) {
-        file = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file != INVALID_HANDLE_VALUE && GetLastError() != ERROR_ALREADY_EXISTS)
+        // Only the first open makes a missing pack: one that goes while the
+        // game runs is not made again, empty, under the directory read.
+        const DWORD disposition = first_open ? OPEN_ALWAYS : OPEN_EXISTING;
+        first_open = 0;
+        file = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
+        if (file != INVALID_HANDLE_VALUE && disposition == OPEN_ALWAYS && GetLastError() != ERROR_ALREADY_EXISTS)
             created = 1;
         read_only = 0;
-        if (file == INVALID_HANDLE_VALUE) {
+        // A link to nothing has nothing to read either.
+        if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_STOPPED_ON_SYMLINK) {
             // An installed pack is read-only to its players: reading is all
             // the game needs, and the writers refuse such a handle.
             file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
@@ -300,8 +306,11 @@ const char *ResourcePack::Extract(int32_t index, int32_t temp_name)
     const bool temporary = !keep_open;
     if (temporary)
         Open(1);
-    if (file == INVALID_HANDLE_VALUE)
+    if (file == INVALID_HANDLE_VALUE) {
+        // The directory was read from a file that is no longer there as it was.
+        NoteLostResource(e->name, PackLostWords(path, open_error));
         return nullptr;
+    }
 
     // Checked before anything is written: such an entry is damage, and
     // copying it would only fill the temporary directory.

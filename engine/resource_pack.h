@@ -92,7 +92,9 @@ public:
     // lists (N; GetCount() is how many were read).
     DirectoryEnd GetDirectoryEnd() const { return directory_end; }
     int32_t GetListedCount() const { return listed_count; }
-    // The file did not exist and the open made it (as the empty pack).
+    // The file did not exist and the open made it (as the empty pack). Only
+    // the first open may: a pack gone later stays gone, and what the
+    // directory promised from it is lost (and noted so) on each extraction.
     bool WasCreated() const { return created != 0; }
     // The error of the last open that failed both for writing and for
     // reading; ERROR_SUCCESS once an open worked.
@@ -122,4 +124,6 @@ private:
     DirectoryEnd directory_end;
     int32_t listed_count;
     int32_t created;
+    // The next open is the first, the one that may make a missing pack.
+    int32_t first_open;
 };

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "engine/owned_name.h"
 #include "engine/tlistmy.h"
 #include "platform/d3dtypes.h"
 
@@ -92,8 +93,9 @@ public:
     Mesh *mesh;
     SceneNode *parent;
     TListMy children;
-    // Points at text the node neither copies nor frees.
-    const char *name;
+    // The node's own copy of the name it was given (model loading gives the
+    // model name or the mesh object's name); null until one is given.
+    OwnedName name;
     int32_t smoothing_allowed;
     int32_t prelit;
 

@@ -15,8 +15,6 @@ constexpr float kViewCone = 0.5f;
 constexpr float kConeSlack = 0.000001f;
 constexpr float kTiny = 0.00001f;
 constexpr float kRolloff = 0.1f;
-constexpr float kMinDistance = 500.0f;
-constexpr float kMaxDistance = 5000.0f;
 
 float Length(const D3DVECTOR &v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 

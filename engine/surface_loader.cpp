@@ -10,9 +10,48 @@
 #include "engine/resource_losses.h"
 #include "engine/resource_pack.h"
 #include "image/dib_image.h"
+#include "image/picture_budget.h"
 #include "platform/kernel.h"
 
 namespace {
+
+uint32_t Le(const uint8_t *p, int bytes)
+{
+    uint32_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        v = v << 8 | p[i];
+    return v;
+}
+
+// The size and depth the headers of a BMP file give, read as the system
+// loader reads them; false when the file does not start with them.
+bool BitmapFileSize(const char *path, int64_t *width, int64_t *height, int *bits)
+{
+    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                              nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    uint8_t head[14 + 16];
+    DWORD got = 0;
+    const bool read = ReadFile(file, head, sizeof head, &got, nullptr) && got >= 14 + 12;
+    CloseHandle(file);
+    if (!read || head[0] != 0x42 || head[1] != 0x4D)
+        return false;
+    const uint8_t *info = head + 14;
+    if (Le(info, 4) == 12) { // the OS/2 core header
+        *width = Le(info + 4, 2);
+        *height = Le(info + 6, 2);
+        *bits = (int)Le(info + 10, 2);
+        return true;
+    }
+    if (got < sizeof head)
+        return false;
+    *width = (int32_t)Le(info + 4, 4);
+    const int64_t rows = (int32_t)Le(info + 8, 4);
+    *height = rows < 0 ? -rows : rows; // top-down rows
+    *bits = (int)Le(info + 14, 2);
+    return true;
+}
 
 // Caps and (optionally) pixel format of a new surface of the given size.
 LPDIRECTDRAWSURFACE7 NewSurface(LPDIRECTDRAW7 dd, int32_t width, int32_t height, DWORD caps,
@@ -92,6 +131,15 @@ LPDIRECTDRAWSURFACE7 SurfaceFromBitmap(LPDIRECTDRAW7 dd, HBITMAP bitmap, DWORD c
 
 } // namespace
 
+HBITMAP LoadSystemBitmap(const char *path)
+{
+    int64_t width, height;
+    int bits;
+    if (path && BitmapFileSize(path, &width, &height, &bits) && !PictureFits(width, height, bits))
+        return nullptr;
+    return (HBITMAP)LoadImageA(nullptr, path, IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION);
+}
+
 HBITMAP LoadImageBitmap(const char *path, int format)
 {
     DibImage image(format);
@@ -115,6 +163,7 @@ HBITMAP LoadBitmapFile(char *name)
     const std::string entry = index >= 0 ? resource_pack->GetEntry(index)->name : name;
     for (char *c = name; *c; ++c)
         *c = (char)std::toupper((unsigned char)*c);
+    ForgetRefusedPicture();
     HBITMAP bitmap;
     if (std::strstr(name, ".JPG") || std::strstr(name, ".JPEG"))
         bitmap = LoadImageBitmap(path, FORMAT_JPEG);
@@ -127,9 +176,13 @@ HBITMAP LoadBitmapFile(char *name)
     else if (std::strstr(name, ".PCX"))
         bitmap = LoadImageBitmap(path, FORMAT_PCX);
     else
-        bitmap = (HBITMAP)LoadImageA(nullptr, path, IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION);
+        bitmap = LoadSystemBitmap(path);
     resource_pack->DeleteAllExtracted();
-    if (!bitmap)
+    int64_t width, height;
+    if (!bitmap && LastRefusedPicture(&width, &height))
+        NoteLostResource(entry.c_str(), "it is " + std::to_string(width) + " x " + std::to_string(height) +
+                                            " pixels, more than the game can hold");
+    else if (!bitmap)
         NoteLostResource(entry.c_str(), "not a picture it can read");
     return bitmap;
 }

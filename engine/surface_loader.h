@@ -14,8 +14,14 @@
 // ImageFormat code) into a bitmap of the display; null when it fails.
 HBITMAP LoadImageBitmap(const char *path, int format);
 
+// A BMP file read by the system loader as a DIB section; null when it
+// cannot be read, or when it is a picture larger than the game can hold
+// (refused before the loader allocates anything for it).
+HBITMAP LoadSystemBitmap(const char *path);
+
 // The pack entry name decoded into a bitmap; the extension picks the
-// decoder. The name is upper-cased in place. Null when absent or bad.
+// decoder. The name is upper-cased in place. Null when absent or bad; what
+// was lost and why is noted, a picture too large to hold by its size.
 HBITMAP LoadBitmapFile(char *name);
 
 // An off-screen surface (display format) holding the image; null on failure.

@@ -87,7 +87,7 @@ void RegisterAnimFrames()
             continue;
         for (int32_t n = anim->first_frame; n < anim->first_frame + anim->frame_count; ++n) {
             char name[64];
-            std::snprintf(name, sizeof name, "%s%02d.jpg", anim->prefix, n);
+            std::snprintf(name, sizeof name, "%s%02d.jpg", anim->prefix.c_str(), n);
             const int32_t index =
                 anim->kind == 1 ? texture_cache.AddDeferredAlpha(name, 1) : texture_cache.AddDeferred(name, 1);
             if (n == anim->first_frame)

@@ -8,6 +8,8 @@
 #include <new>
 #include <vector>
 
+#include "image/picture_budget.h"
+
 namespace {
 
 const uint16_t kBmpType = 0x4D42;
@@ -85,7 +87,7 @@ bool BmpImage::Decode(ImageStream &stream)
         int bits = h.biBitCount;
         header = h;
         header.biSize = sizeof(BITMAPINFOHEADER);
-        if (!DibImageDecodableSize(h.biWidth, h.biHeight, bits) || !Create(h.biWidth, h.biHeight, bits, FORMAT_BMP))
+        if (!PictureFits(h.biWidth, h.biHeight, bits) || !Create(h.biWidth, h.biHeight, bits, FORMAT_BMP))
             throw "Can't allocate memory";
         SetXDpi((int32_t)(h.biXPelsPerMeter * 0.0254 + 0.5));
         SetYDpi((int32_t)(h.biYPelsPerMeter * 0.0254 + 0.5));

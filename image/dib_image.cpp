@@ -15,17 +15,6 @@ uint64_t DibImageGetBlockLimit() { return block_limit; }
 
 void DibImageSetBlockLimit(uint64_t bytes) { block_limit = bytes < (uint64_t)INT32_MAX ? bytes : INT32_MAX; }
 
-int64_t DibImageDecodableBytes() { return (int64_t)64 << 20; }
-
-bool DibImageDecodableSize(int64_t width, int64_t height, int bits)
-{
-    if (width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX)
-        return false;
-    int64_t depth = bits <= 1 ? 1 : bits <= 4 ? 4 : bits <= 8 ? 8 : 24;
-    int64_t row_bytes = ((width * depth + 31) >> 5) << 2;
-    return row_bytes <= DibImageDecodableBytes() / height;
-}
-
 RGBQUAD RgbToQuad(COLORREF color)
 {
     RGBQUAD quad;

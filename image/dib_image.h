@@ -65,14 +65,6 @@ RGBQUAD RgbToQuad(COLORREF color);
 // 32-bit size fields can hold.
 void DibImageSetBlockLimit(uint64_t bytes);
 uint64_t DibImageGetBlockLimit();
-// The most one decode may take: 64 MB, for the picture's pixel rows and
-// whatever a library holds beside them while decoding. The game turns each
-// picture into a bitmap of four bytes a pixel beside it, within its 300 MB.
-int64_t DibImageDecodableBytes();
-// Whether a decoder may make a picture of this size: its pixel rows within
-// the bytes above, so that a few header bytes cannot make it allocate and
-// fill gigabytes.
-bool DibImageDecodableSize(int64_t width, int64_t height, int bits);
 COLORREF QuadToRgb(RGBQUAD quad);
 
 class DibImage {

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <memory>
 
+#include "image/picture_budget.h"
+
 namespace {
 
 const int kReaderSize = 16384;
@@ -39,6 +41,8 @@ GifImage::GifImage() : DibImage(FORMAT_GIF)
     current_byte = 0;
     sub_block_ptr = sub_block;
     data_ended = false;
+    decoded_pixels = 0;
+    counting = false;
     enc_width = 0;
     max_code = 0;
     free_code = 0;
@@ -203,6 +207,13 @@ int GifImage::GetCode(ImageStream &stream)
 
 int GifImage::PlaceLine(const uint8_t *source, int32_t length)
 {
+    // Counting frames keeps no rows: the line only moves the placement on.
+    if (counting) {
+        if (current_row >= frame_height)
+            return -1;
+        NextRow();
+        return 0;
+    }
     uint8_t *line = const_cast<uint8_t *>(source);
     int bits = header.biBitCount;
     int32_t packed = length;
@@ -225,28 +236,37 @@ int GifImage::PlaceLine(const uint8_t *source, int32_t length)
             return -1;
         int32_t dest = frame_height - current_row - 1;
         memcpy(info.pixels + (size_t)dest * info.row_bytes, line, copy);
-        current_row += row_step;
-        while (current_row >= frame_height && pass <= 3) {
-            ++pass;
-            if (pass == 1) {
-                current_row = 4;
-                row_step = 8;
-            } else if (pass == 2) {
-                current_row = 2;
-                row_step = 4;
-            } else if (pass == 3) {
-                current_row = 1;
-                row_step = 2;
-            }
-        }
+        NextRow();
         return 0;
     }
     if (current_row >= frame_height)
         return -1;
     int32_t dest = frame_height - current_row - 1;
     memcpy(info.pixels + (size_t)dest * info.row_bytes, line, copy);
-    ++current_row;
+    NextRow();
     return 0;
+}
+
+void GifImage::NextRow()
+{
+    if (!interlaced) {
+        ++current_row;
+        return;
+    }
+    current_row += row_step;
+    while (current_row >= frame_height && pass <= 3) {
+        ++pass;
+        if (pass == 1) {
+            current_row = 4;
+            row_step = 8;
+        } else if (pass == 2) {
+            current_row = 2;
+            row_step = 4;
+        } else if (pass == 3) {
+            current_row = 1;
+            row_step = 2;
+        }
+    }
 }
 
 int GifImage::DecodeData(ImageStream &stream, int32_t line_width)
@@ -279,8 +299,10 @@ int GifImage::DecodeData(ImageStream &stream, int32_t line_width)
     int sp = 0;
     int old_code = 0, first_char = 0;
     int bad_codes = 0;
+    decoded_pixels = 0;
     auto emit = [&](int value) -> int {
         line[filled++] = (uint8_t)value;
+        ++decoded_pixels;
         if (filled == line_width) {
             int placed = PlaceLine(line.get(), filled);
             filled = 0;
@@ -387,10 +409,12 @@ void PutIndex(uint8_t *row, int bits, int32_t x, uint8_t value)
     }
 }
 
-// A frame may be as large as the bound allows and every later frame is
-// drawn onto the kept picture: the pixels drawn in one decode are bounded
-// too, an eighth as many as the bound has bytes, well under a second's work.
-const uint64_t kComposeBudget = (uint64_t)DibImageDecodableBytes() / 8;
+// The pixels one decode may make and draw: as many as the largest picture
+// the game holds has, and two more for each pixel the frames' data gives
+// (an honest frame's data gives all its pixels, each made once and drawn
+// once onto the kept picture). Frames that declare far more pixels than
+// their data holds, drawn onto a large kept picture, use it up.
+const uint64_t kFirstWork = kPictureBudget / (kShownBytesPerPixel + 4);
 
 } // namespace
 
@@ -483,7 +507,7 @@ bool GifImage::ComposeOnto(DibImage &kept, int32_t left, int32_t top, uint64_t &
 bool GifImage::ToTrueColor(DibImage &kept, int32_t kept_transparent)
 {
     int32_t w = kept.GetWidth(), h = kept.GetHeight();
-    if (!DibImageDecodableSize(w, h, 24))
+    if (!PictureFits(w, h, 32))
         return false;
     DibImage wide(w, h, 24, kept.info.format);
     if (!wide.IsValid())
@@ -535,18 +559,20 @@ bool GifImage::Decode(ImageStream &stream)
         stream.Read(global_colors, 3, (size_t)global_count);
     }
 
-    auto start_frame = [&](const uint8_t *descriptor) {
+    auto start_frame = [&](const uint8_t *descriptor, int32_t height) {
         interlaced = (descriptor[8] & 0x40) ? 1 : 0;
         current_row = 0;
         row_step = interlaced ? 8 : 1;
-        frame_height = header.biHeight;
+        frame_height = height;
         pass = 0;
     };
     auto bits_for = [](int count) { return count <= 2 ? 1 : count <= 16 ? 4 : 8; };
 
-    // Count the frames, decoding each one.
+    // Count the frames, decoding the data of each one without keeping its
+    // rows.
     long begin = stream.Tell();
     int frames = 0;
+    counting = true;
     for (;;) {
         int b = stream.GetC();
         if (b < 0 || b == 0x3B)
@@ -561,16 +587,17 @@ bool GifImage::Decode(ImageStream &stream)
             if (!ReadDescriptor(stream, descriptor, colors, &count))
                 break;
             int32_t w = descriptor[4] | (descriptor[5] << 8), h = descriptor[6] | (descriptor[7] << 8);
-            if (!DibImageDecodableSize(w, h, 24) || !Create(w, h, bits_for(count), FORMAT_GIF)) {
+            if (w == 0 || h == 0) {
                 SkipData(stream);
                 continue;
             }
-            start_frame(descriptor);
+            start_frame(descriptor, h);
             if (DecodeData(stream, w) == -20)
                 break;
             stream.Seek(reader_index - reader_count + 1, SEEK_CUR);
         }
     }
+    counting = false;
     stream.Seek(begin, SEEK_SET);
     info.frame_count = frames;
     if (info.frame_to_read < 0 || info.frame_to_read >= frames)
@@ -578,7 +605,7 @@ bool GifImage::Decode(ImageStream &stream)
 
     int image_number = 0;
     int32_t first_transparent = info.transparent_index;
-    uint64_t compose_budget = kComposeBudget;
+    uint64_t work = kFirstWork;
     for (;;) {
         int b = stream.GetC();
         if (b < 0)
@@ -598,10 +625,11 @@ bool GifImage::Decode(ImageStream &stream)
             int32_t left = descriptor[0] | (descriptor[1] << 8), top = descriptor[2] | (descriptor[3] << 8);
             int32_t w = descriptor[4] | (descriptor[5] << 8), h = descriptor[6] | (descriptor[7] << 8);
 
-            // Composition may make any frame a 24-bit picture: each must fit
-            // the bound as one.
-            if (!DibImageDecodableSize(w, h, 24))
+            // Composition may make any frame a 24-bit picture with an alpha
+            // plane: each must fit the budget as one.
+            if (!PictureFits(w, h, 32) || (uint64_t)w * (uint64_t)h > work)
                 return false;
+            work -= (uint64_t)w * (uint64_t)h;
             std::unique_ptr<DibImage> composite;
             if (image_number > 0 && (gce_flags & 0x1C) == 4 && block) {
                 // The kept picture moves aside whole rather than as a copy;
@@ -638,16 +666,17 @@ bool GifImage::Decode(ImageStream &stream)
                     reds[255] = greens[255] = blues[255] = 255;
                 SetPalette(transparent ? 256 : (uint32_t)count, reds, greens, blues);
             }
-            start_frame(descriptor);
+            start_frame(descriptor, h);
             if (DecodeData(stream, w) == -20)
                 return false;
             stream.Seek(reader_index - reader_count + 1, SEEK_CUR);
+            work += 2 * decoded_pixels;
 
             if (composite) {
                 // A composite turned 24-bit keeps its see-through pixels in
                 // the alpha plane: an index there would hide a colour.
                 composite->info.transparent_index = composite->GetBpp() <= 8 ? first_transparent : -1;
-                if (!ComposeOnto(*composite, left, top, compose_budget))
+                if (!ComposeOnto(*composite, left, top, work))
                     return false;
                 TakeOver(*composite);
             }

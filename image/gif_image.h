@@ -38,6 +38,8 @@ private:
     int ReaderByte(ImageStream &stream);
     int GetCode(ImageStream &stream);
     int PlaceLine(const uint8_t *line, int32_t length);
+    // Moves the placement to the next row of the frame (or of its pass).
+    void NextRow();
     // Draws this frame, in its own colours, onto the picture kept from the
     // frames before; the kept picture turns 24-bit when its palette lacks
     // a colour of the frame (when it may not, the nearest entries stand in).
@@ -78,6 +80,8 @@ private:
     uint8_t sub_block[257];
     uint8_t *sub_block_ptr;
     bool data_ended;
+    uint64_t decoded_pixels; // what the last frame's data gave
+    bool counting;           // frames are being counted: no rows are kept
     uint8_t stack[4096];
     uint8_t suffix[4096];
     uint16_t prefix[4096];

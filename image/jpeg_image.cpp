@@ -12,6 +12,8 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
+#include "image/picture_budget.h"
+
 namespace {
 
 const size_t kBufferSize = 4096;
@@ -244,17 +246,16 @@ bool JpegImage::Decode(ImageStream &stream)
 
     jpeg_read_header(&cinfo, TRUE);
     // A few header bytes may declare a picture of gigabytes: refuse it
-    // before the library sets up its buffers for it. The picture and what
-    // the library keeps beside it share one bound, and the library is held
-    // to its part.
-    const int bits = 8 * cinfo.num_components;
-    if (!DibImageDecodableSize(cinfo.image_width, cinfo.image_height, bits))
+    // before the library sets up its buffers for it. What the library keeps
+    // beside the picture (the coefficients of a file of several scans) is
+    // part of the budget, and the library is held to the room left.
+    const int bits = cinfo.num_components == 1 ? 8 : 24;
+    if (!PictureFits(cinfo.image_width, cinfo.image_height, bits) ||
+        !PictureFits(cinfo.image_width, cinfo.image_height, bits, CoefficientBytes(&cinfo)))
         ERREXIT2(&cinfo, kTooLarge, cinfo.image_width, cinfo.image_height);
-    const uint64_t picture = (((uint64_t)cinfo.image_width * (bits > 8 ? 24 : 8) + 31) >> 5 << 2) * cinfo.image_height;
-    const uint64_t bound = (uint64_t)DibImageDecodableBytes();
-    if (picture + CoefficientBytes(&cinfo) > bound)
-        ERREXIT2(&cinfo, kTooLarge, cinfo.image_width, cinfo.image_height);
-    cinfo.mem->max_memory_to_use = (long)(bound - picture);
+    const uint64_t shown = kShownBytesPerPixel * cinfo.image_width * cinfo.image_height;
+    const uint64_t kept = PictureBytes(cinfo.image_width, cinfo.image_height, bits) - shown;
+    cinfo.mem->max_memory_to_use = (long)(kPictureBudget - kept);
     ScanWork work;
     memset(&work, 0, sizeof work);
     work.pub.progress_monitor = LimitWork;

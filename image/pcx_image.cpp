@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "image/picture_budget.h"
+
 namespace {
 
 #pragma pack(push, 1)
@@ -72,9 +74,10 @@ bool PcxImage::Decode(ImageStream &stream)
         size_t line_bytes = bpl * (size_t)p;
         size_t total = line_bytes * (size_t)height;
         // A run expands one byte pair to at most 63 bytes: data that cannot
-        // fit in what is left of the stream is cut short anyway.
+        // fit in what is left of the stream is cut short anyway. The decoded
+        // data is held beside the rows until they are laid out.
         int64_t left = StreamBytesLeft(stream);
-        if ((left >= 0 && total / 63 > (uint64_t)left + 1) || !DibImageDecodableSize(width, height, bits) ||
+        if ((left >= 0 && total / 63 > (uint64_t)left + 1) || !PictureFits(width, height, bits, total) ||
             !Create(width, height, bits, FORMAT_BMP))
             throw "corrupted PCX";
         std::vector<uint8_t> data(total);

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "image/picture_budget.h"
+
 namespace {
 
 void PngReadCallback(png_structp png, png_bytep data, png_size_t length)
@@ -128,7 +130,15 @@ bool PngImage::Decode(ImageStream &stream)
     int out_depth = png_get_bit_depth(png, pinfo);
     size_t row_bytes = png_get_rowbytes(png, pinfo);
     int bits = channels >= 3 ? 24 : channels == 2 ? 8 : out_depth;
-    if (!DibImageDecodableSize(width, height, bits) || !Create((int32_t)width, (int32_t)height, bits, FORMAT_PNG)) {
+    bool with_alpha = channels == 4;
+    // Interlaced passes are merged by the library into whole-image rows,
+    // held beside the picture until the last pass.
+    size_t slack = row_bytes > (size_t)(width + 1) / 2 ? row_bytes : (size_t)(width + 1) / 2;
+    size_t buffered_rows = passes > 1 ? height : 1;
+    const int kept_bits = with_alpha ? 32 : bits;
+    if (!PictureFits(width, height, kept_bits) ||
+        !PictureFits(width, height, kept_bits, (uint64_t)buffered_rows * (slack + 10 + sizeof(png_bytep))) ||
+        !Create((int32_t)width, (int32_t)height, bits, FORMAT_PNG)) {
         png_destroy_read_struct(&png, &pinfo, nullptr);
         SetError("Error reading PNG file");
         return false;
@@ -158,18 +168,12 @@ bool PngImage::Decode(ImageStream &stream)
     } else if (channels == 2) {
         SetGrayPalette();
     }
-    bool with_alpha = channels == 4;
     if (with_alpha && !AlphaCreate()) {
         png_destroy_read_struct(&png, &pinfo, nullptr);
         SetError("Error reading PNG file");
         return false;
     }
 
-    size_t slack = row_bytes > (size_t)(width + 1) / 2 ? row_bytes : (size_t)(width + 1) / 2;
-    // Interlaced passes are merged by the library into whole-image rows.
-    size_t buffered_rows = passes > 1 ? height : 1;
-    if (!DibImageDecodableSize((int64_t)(slack + 10), (int64_t)buffered_rows, 8))
-        png_error(png, "out of memory");
     buffer = static_cast<uint8_t *>(calloc(buffered_rows, slack + 10));
     rows = static_cast<png_bytep *>(calloc(buffered_rows, sizeof(png_bytep)));
     if (!buffer || !rows)

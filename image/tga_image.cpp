@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "image/picture_budget.h"
+
 namespace {
 
 #pragma pack(push, 1)
@@ -38,7 +40,8 @@ bool TgaImage::Decode(ImageStream &stream)
         if (h.id_length)
             stream.Seek(h.id_length, SEEK_CUR);
         int depth = h.pixel_depth;
-        if (!DibImageDecodableSize(h.width, h.height, depth))
+        // 16 and 32-bit pixels keep their alpha in a plane beside the rows.
+        if (!PictureFits(h.width, h.height, depth == 16 ? 32 : depth))
             throw "TGA Create failed";
         if (depth == 16 || depth == 32) {
             if (!Create(h.width, h.height, 24, FORMAT_TGA))

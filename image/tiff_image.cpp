@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "image/picture_budget.h"
 #include "platform/user.h"
 
 namespace {
@@ -142,16 +143,37 @@ bool TiffImage::Decode(ImageStream &stream)
             bits = bits_per_sample == 1 ? 1 : bits_per_sample == 4 ? 4 : 8;
         else
             bits = bits_per_sample == 4 ? 4 : 8;
-        if (!DibImageDecodableSize(width, height, bits) || !Create((int32_t)width, (int32_t)height, bits, FORMAT_TIFF))
+        // Four samples bring an alpha plane, at any depth.
+        const int kept_bits = samples == 4 ? 32 : bits;
+        if (!PictureFits(width, height, kept_bits))
+            throw "Corrupted TIFF file!";
+        // Held beside the picture while decoding: one strip as the file
+        // stores it, which many samples a pixel make larger than the picture
+        // itself; for true colour the library's raster of four bytes a pixel
+        // and its own strip or tile. (The copy of a page turned a quarter
+        // fits in the room the shown picture takes later.)
+        uint64_t line_size = ((uint64_t)samples * bits_per_sample * width + 7) / 8;
+        if (rows_per_strip == 0 || rows_per_strip > height)
+            rows_per_strip = height;
+        uint64_t strip_bytes;
+        if (__builtin_mul_overflow(line_size, (uint64_t)rows_per_strip, &strip_bytes))
+            strip_bytes = UINT64_MAX;
+        if (true_color) {
+            const uint64_t strip_or_tile = TIFFIsTiled(tif) ? TIFFTileSize64(tif) : TIFFStripSize64(tif);
+            const uint64_t raster_bytes = (uint64_t)width * height * 4;
+            if (!PictureFits(width, height, kept_bits,
+                             strip_or_tile > kPictureBudget ? strip_or_tile : raster_bytes + strip_or_tile))
+                throw "No space for raster buffer";
+        } else if (line_size == 0 || !PictureFits(width, height, kept_bits, strip_bytes)) {
+            throw "Corrupted TIFF file!";
+        }
+        if (!Create((int32_t)width, (int32_t)height, bits, FORMAT_TIFF))
             throw "Corrupted TIFF file!";
         info.transparent_index = -1;
         if (samples == 4 && !AlphaCreate())
             throw "Corrupted TIFF file!";
 
         if (true_color) {
-            // The raster takes four bytes a pixel beside the picture's three.
-            if (!DibImageDecodableSize((int64_t)width * 4, height, 8))
-                throw "No space for raster buffer";
             raster = static_cast<uint32_t *>(_TIFFmalloc((tmsize_t)((size_t)width * height * sizeof(uint32_t))));
             if (!raster)
                 throw "No space for raster buffer";
@@ -219,14 +241,6 @@ bool TiffImage::Decode(ImageStream &stream)
         }
         SetPalette(palette.data(), entries);
 
-        uint64_t line_size = ((uint64_t)samples * bits_per_sample * width + 7) / 8;
-        if (rows_per_strip == 0 || rows_per_strip > height)
-            rows_per_strip = height;
-        // The buffer holds whole strips as the file stores them: 16-bit
-        // samples take twice the bytes of the 8-bit image rows.
-        uint64_t strip_bytes = line_size * rows_per_strip;
-        if (line_size == 0 || !DibImageDecodableSize((int64_t)line_size, rows_per_strip, 8))
-            throw "Corrupted TIFF file!";
         strip = static_cast<uint8_t *>(calloc(1, (size_t)strip_bytes));
         if (!strip)
             throw "Corrupted TIFF file!";

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "engine/owned_name.h"
 #include "menu/control_list.h"
 #include "platform/ddraw.h"
 #include "platform/win32.h"
@@ -147,7 +148,7 @@ protected:
     int32_t enabled;
     int32_t visible;
     int32_t focused;
-    const char *name; // stored as passed, not copied
+    OwnedName name; // the control's own copy
     int32_t id;
     int32_t bitmap_index; // in gui_bitmaps, -1 none
 

@@ -90,11 +90,33 @@ void TComboBox::showPopup()
     QComboBox::showPopup();
 }
 
-TEdit::TEdit(const QString &text, int max_length, QWidget *parent) : QLineEdit(parent)
+TEdit::TEdit(const QString &text, int max_length, QWidget *parent) : QLineEdit(parent), max_length_(max_length)
 {
-    // Qt cuts a text that is set to the limit, as typing is held to it.
-    setMaxLength(max_length);
+    setMaxLength(max_length_);
+    SetText(text);
+    connect(this, &QLineEdit::textEdited, this, [this] { FitLimit(); });
+}
+
+void TEdit::SetText(const QString &text)
+{
+    // Qt cuts a text to the limit: the limit first makes room for it.
+    if (text.size() > maxLength())
+        setMaxLength(text.size());
     setText(text);
+    FitLimit();
+}
+
+void TEdit::FitLimit()
+{
+    // As long as the text is, or the limit when shorter, so that typing
+    // adds nothing past either.
+    const int limit = std::max(max_length_, static_cast<int>(text().size()));
+    if (limit == maxLength())
+        return;
+    // Qt puts the cursor at the end when the limit changes.
+    const int cursor = cursorPosition();
+    setMaxLength(limit);
+    setCursorPosition(cursor);
 }
 
 QFrame *MakePanel(QWidget *parent, int left, int top, int width, int height, int bevel_width, bool window_colour)

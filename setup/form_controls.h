@@ -61,11 +61,19 @@ private:
     bool changed_ = false; // the selection moved since the list last opened
 };
 
-// An edit of at most `max_length` characters, typed or set: a longer text
-// that code sets is cut to it.
+// An edit whose length limit holds for typing only, as the class library's
+// does: a text that code sets may be longer, and typing never makes it
+// longer still.
 class TEdit : public QLineEdit {
 public:
     TEdit(const QString &text, int max_length, QWidget *parent);
+
+    void SetText(const QString &text);
+
+private:
+    void FitLimit();
+
+    int max_length_;
 };
 
 // A panel with a lowered bevel of the given width, or without bevel.

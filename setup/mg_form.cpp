@@ -122,9 +122,9 @@ void TForm1::LoadSettings()
         return;
     loaded_ship_count_ = setup_form::ShowSharedSettings(this, s, video_chosen);
     SetItemIndex(ComboBox4, s.player_side);
-    // The name ends at its first zero byte, as a C string does, and is held
-    // to the edit's 20 characters.
-    Edit1->setText(QString::fromLatin1(s.player_name.c_str()));
+    // The name ends at its first zero byte, as a C string does; a stored
+    // name longer than typing allows is kept whole.
+    Edit1->SetText(QString::fromLatin1(s.player_name.c_str()));
 }
 
 } // namespace vx_mg_config

@@ -57,8 +57,11 @@ std::string SaverSettingsPath();
 std::string EncodeSettings(const MinigameSettings &settings);
 std::string EncodeSettings(const SaverSettings &settings);
 
-// Writes the whole record into a new file beside `path` and renames it over
-// `path`; false, with the old file as it was, when that fails at any step.
+// Writes the whole record where fopen(path, "wb") would (through links, and
+// only into a file "wb" could open, keeping its mode), into a new file
+// beside it that is then renamed over it; a new file of an earlier save
+// that was killed is removed. False, with the old file as it was, when
+// that fails at any step or "wb" could not open the file.
 bool WriteSettingsFile(const char *path, const MinigameSettings &settings);
 bool WriteSettingsFile(const char *path, const SaverSettings &settings);
 

@@ -72,6 +72,22 @@ Rgba Paint(float u, float v, float pixel)
     return out;
 }
 
+// The rows through libpng, which reports a failure by a long jump back
+// here: nothing set after setjmp is read once it returns again.
+bool WriteRows(png_structp png, png_infop info, FILE *file, int size, const std::vector<png_byte> &pixels)
+{
+    if (setjmp(png_jmpbuf(png)) != 0)
+        return false;
+    png_init_io(png, file);
+    png_set_IHDR(png, info, size, size, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < size; ++y)
+        png_write_row(png, &pixels[static_cast<size_t>(y) * size * 4]);
+    png_write_end(png, info);
+    return true;
+}
+
 bool WritePng(const std::string &path, int size)
 {
     std::vector<png_byte> pixels(static_cast<size_t>(size) * size * 4);
@@ -102,18 +118,7 @@ bool WritePng(const std::string &path, int size)
         return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
-    bool ok = png && info;
-    if (ok && setjmp(png_jmpbuf(png)) == 0) {
-        png_init_io(png, file);
-        png_set_IHDR(png, info, size, size, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                     PNG_FILTER_TYPE_DEFAULT);
-        png_write_info(png, info);
-        for (int y = 0; y < size; ++y)
-            png_write_row(png, &pixels[static_cast<size_t>(y) * size * 4]);
-        png_write_end(png, info);
-    } else {
-        ok = false;
-    }
+    const bool ok = png && info && WriteRows(png, info, file, size, pixels);
     png_destroy_write_struct(&png, &info);
     return std::fclose(file) == 0 && ok;
 }

@@ -1,17 +1,21 @@
 #include "ddraw/present_judge.h"
 
+#include <SDL.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <vector>
+
+#include "kernel/clean_start.h"
+#include "kernel/paths.h"
 
 extern char **environ;
 
@@ -20,24 +24,24 @@ namespace {
 
 constexpr const char *kProgram = "vx_present_probe";
 
-// Beside the running program (where it is installed), else where this build
-// made it.
+// Beside the running program, where it is installed and where the build
+// puts it (or a link to it) beside every program that presents; nowhere
+// else. Empty where it is missing or is not ours to start: the rule
+// ShellExecute keeps, none that another user could have put there or
+// changed (said once).
 std::string ProgramPath()
 {
-    char self[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n > 0) {
-        std::string path(self, size_t(n));
-        path.resize(path.rfind('/') + 1);
-        path += kProgram;
-        if (access(path.c_str(), X_OK) == 0)
-            return path;
+    const std::string path = vx::kernel::ProgramDirectory() + "/" + kProgram;
+    if (!vx::kernel::IsRegularFile(path) || access(path.c_str(), X_OK) != 0)
+        return "";
+    if (std::string why; !vx::kernel::OnlyOursToChange(path, &why)) {
+        static bool said = false;
+        if (!said)
+            fprintf(stderr, "%s: not starting %s: %s\n", program_invocation_short_name, path.c_str(), why.c_str());
+        said = true;
+        return "";
     }
-#ifdef VX_BUILT_PROBE
-    if (access(VX_BUILT_PROBE, X_OK) == 0)
-        return VX_BUILT_PROBE;
-#endif
-    return "";
+    return path;
 }
 
 int64_t NowMs()
@@ -47,9 +51,15 @@ int64_t NowMs()
     return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
+bool Named(const char *entry, const char *name)
+{
+    const size_t n = strlen(name);
+    return strncmp(entry, name, n) == 0 && entry[n] == '=';
+}
+
 } // namespace
 
-bool RendererJudge::Start()
+bool RendererJudge::Start(const char *video_driver)
 {
     End();
     const std::string program = ProgramPath();
@@ -59,13 +69,16 @@ bool RendererJudge::Start()
     if (pipe2(ends, O_CLOEXEC) != 0)
         return false;
     // Its OpenGL driver writes no shader cache: it would stay behind for a
-    // renderer the game may never use.
+    // renderer the game may never use. It judges the video driver it is
+    // given, whatever SDL would choose by itself.
     std::vector<std::string> env;
     for (char **e = environ; e && *e; ++e)
-        if (std::strncmp(*e, "MESA_SHADER_CACHE_DISABLE=", 26) != 0 && std::strncmp(*e, "MESA_GLSL_CACHE_DISABLE=", 24) != 0)
+        if (!Named(*e, "MESA_SHADER_CACHE_DISABLE") && !Named(*e, "MESA_GLSL_CACHE_DISABLE") &&
+            !Named(*e, "SDL_VIDEODRIVER") && !Named(*e, "SDL_VIDEO_DRIVER"))
             env.emplace_back(*e);
     env.emplace_back("MESA_SHADER_CACHE_DISABLE=true");
     env.emplace_back("MESA_GLSL_CACHE_DISABLE=true");
+    env.emplace_back(std::string("SDL_VIDEODRIVER=") + video_driver);
     std::vector<char *> envp;
     for (std::string &e : env)
         envp.push_back(e.data());
@@ -73,13 +86,13 @@ bool RendererJudge::Start()
     std::string arg0 = kProgram;
     char *argv[] = {arg0.data(), nullptr};
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
+    // Started as the shell starts a program: nothing open of ours but the
+    // pipe it answers on.
+    vx::kernel::CleanStart start;
+    posix_spawn_file_actions_addopen(start.Actions(), 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(start.Actions(), ends[1], 1);
     pid_t pid = -1;
-    const int failed = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&actions);
+    const int failed = start.Spawn(&pid, program.c_str(), argv, envp.data());
     close(ends[1]);
     if (failed != 0) {
         close(ends[0]);
@@ -91,20 +104,24 @@ bool RendererJudge::Start()
     return true;
 }
 
-RendererJudge::Verdict RendererJudge::Await(int timeout_ms, std::string *what)
+Verdict RendererJudge::Await(int timeout_ms, std::string *what)
 {
-    if (!Running())
+    if (!Running()) {
+        *what = "it was not started";
         return Verdict::kNoAnswer;
+    }
     const int64_t until = NowMs() + timeout_ms;
     bool ended = false;
     while (said_.find('\n') == std::string::npos && said_.size() < 1024) {
         const int64_t left = until - NowMs();
+        if (left <= 0)
+            break; // no answer in time
         pollfd ready{fd_, POLLIN, 0};
-        const int n = poll(&ready, 1, left > 0 ? int(left) : 0);
+        const int n = poll(&ready, 1, int(left));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            break; // no answer in time
+            break;
         char buffer[256];
         const ssize_t got = read(fd_, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR)
@@ -116,25 +133,11 @@ RendererJudge::Verdict RendererJudge::Await(int timeout_ms, std::string *what)
         said_.append(buffer, size_t(got));
     }
     const size_t line_end = said_.find('\n');
-    std::string line = said_.substr(0, line_end);
-    const bool answered = line_end != std::string::npos;
+    const Verdict verdict =
+        line_end == std::string::npos ? Verdict::kNoAnswer : ReadVerdictLine(said_.substr(0, line_end), what);
     End();
-    Verdict verdict = Verdict::kNoAnswer;
-    std::string rest;
-    if (answered) {
-        const size_t space = line.find(' ');
-        const std::string word = line.substr(0, space);
-        rest = space == std::string::npos ? "" : line.substr(space + 1);
-        if (word == "gpu")
-            verdict = Verdict::kGpu;
-        else if (word == "cpu")
-            verdict = Verdict::kCpu;
-        else if (word == "none")
-            verdict = Verdict::kNoRenderer;
-    }
     if (verdict == Verdict::kNoAnswer)
-        rest = ended ? "it ended without an answer" : "it gave no answer in time";
-    *what = rest;
+        *what = ended ? "it ended without an answer" : "it gave no answer in time";
     return verdict;
 }
 
@@ -149,6 +152,15 @@ void RendererJudge::End()
         }
     }
     pid_ = -1;
+}
+
+Verdict JudgeRendererNow(std::string *what)
+{
+    RendererJudge judge;
+    const char *driver = SDL_GetCurrentVideoDriver();
+    if (driver && judge.Start(driver))
+        return judge.Await(kJudgeWaitMs, what);
+    return JudgeRenderer(what);
 }
 
 } // namespace vx::ddraw

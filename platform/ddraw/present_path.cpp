@@ -12,6 +12,7 @@
 #include <string>
 
 #include "ddraw/present_path.h"
+#include "user/leak_check.h"
 
 namespace vx::ddraw {
 
@@ -60,6 +61,59 @@ bool RendererOnGpu(SDL_Renderer *renderer, std::string *what)
         }
     }
     return true;
+}
+
+Verdict JudgeRenderer(std::string *what)
+{
+    SDL_Window *window = SDL_CreateWindow("", 0, 0, 16, 16, SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
+    if (!window) {
+        *what = SDL_GetError();
+        return Verdict::kNoRenderer;
+    }
+    Verdict verdict = Verdict::kNoRenderer;
+    if (SDL_Renderer *renderer = MakeRenderer(window, false)) {
+        vx::user::KeepGlDriverLoaded();
+        verdict = RendererOnGpu(renderer, what) ? Verdict::kGpu : Verdict::kCpu;
+        SDL_DestroyRenderer(renderer);
+    } else {
+        *what = SDL_GetError();
+    }
+    SDL_DestroyWindow(window);
+    return verdict;
+}
+
+namespace {
+
+constexpr struct {
+    Verdict verdict;
+    const char *word;
+} kWords[] = {{Verdict::kGpu, "gpu"}, {Verdict::kCpu, "cpu"}, {Verdict::kNoRenderer, "none"}};
+
+} // namespace
+
+std::string VerdictLine(Verdict verdict, const std::string &what)
+{
+    std::string line;
+    for (const auto &w : kWords)
+        if (w.verdict == verdict)
+            line = std::string(w.word) + " " + what;
+    // One line, whatever the driver's words hold.
+    for (char &c : line)
+        if (c == '\n' || c == '\r')
+            c = ' ';
+    return line;
+}
+
+Verdict ReadVerdictLine(const std::string &line, std::string *what)
+{
+    const size_t space = line.find(' ');
+    const std::string word = line.substr(0, space);
+    for (const auto &w : kWords)
+        if (word == w.word) {
+            *what = space == std::string::npos ? "" : line.substr(space + 1);
+            return w.verdict;
+        }
+    return Verdict::kNoAnswer;
 }
 
 } // namespace vx::ddraw

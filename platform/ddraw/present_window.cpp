@@ -6,7 +6,8 @@
 // falls back to the other when it fails, so that a window never stays
 // black. Either way the frame is converted once,
 // straight into the memory that is shown, and a Flip is shown no faster
-// than the display refreshes.
+// than the display refreshes, at the rate of the display the window is on
+// now.
 #include <SDL.h>
 
 #include <dlfcn.h>
@@ -27,6 +28,7 @@
 #include "ddraw/refresh_pacer.h"
 #include "platform/testing/clock.h"
 #include "platform/testing/display.h"
+#include "user/leak_check.h"
 #include "user/window_system.h"
 
 namespace vx::ddraw {
@@ -35,11 +37,12 @@ namespace {
 enum class Path { kNone, kSurface, kRenderer };
 
 struct WindowPresenter {
-    bool decided = false, judged = false;
+    bool decided = false; // the way is chosen (or asked for)
+    bool renderer_named = false; // `why` names the renderer already
     Path path = Path::kNone;
     bool surface_failed = false, renderer_failed = false;
     std::string why;
-    bool announce = false; // the way and why are still to be said
+    bool way_unsaid = false; // the way and why are still to be said
     RendererJudge judge;
     // What the window buffer held last, to fill its bars only on a change.
     SDL_Surface *surface = nullptr;
@@ -50,6 +53,8 @@ struct WindowPresenter {
     SDL_Texture *texture = nullptr;
     bool vsync_paces = false; // the renderer's present waits for the refresh too
     int texture_w = 0, texture_h = 0;
+    bool textures_lost = false; // SDL reset the renderer's device: its textures are gone
+    bool refresh_unread = true; // the display's rate is to be read: first, or it may have changed
     RefreshPacer pacer;
 };
 
@@ -59,9 +64,10 @@ std::map<Uint32, WindowPresenter> &Presenters()
     return presenters;
 }
 
-bool refuse_window_surface = false, refuse_renderer = false;
+bool refuse_window_surface = false;
 const char *path_in_use = "";
 int paced_waits = 0;
+double refresh_override_hz = 0;
 
 const char *Name(Path path) { return path == Path::kSurface ? "the window's framebuffer" : "SDL's renderer"; }
 
@@ -185,10 +191,6 @@ void ForgetFocusLostInRemaking(SDL_Window *sdl)
 
 bool ShowThroughRenderer(SDL_Window *sdl, WindowPresenter &p, const gdi::Canvas &canvas, const RECT &area)
 {
-    if (refuse_renderer) {
-        SDL_SetError("the renderer is refused by a test");
-        return false;
-    }
     if (!p.renderer) {
         DropWindowSurface(sdl, p);
         // An OpenGL renderer makes a window anew that was not made for
@@ -210,15 +212,20 @@ bool ShowThroughRenderer(SDL_Window *sdl, WindowPresenter &p, const gdi::Canvas 
             SDL_SetWindowSize(sdl, w, h);
         }
         std::string what;
-        UseRenderer(p, renderer, RendererOnGpu(renderer, &what));
-        if (!p.judged)
-            p.why += ", " + what;
+        const bool on_gpu = RendererOnGpu(renderer, &what);
+        UseRenderer(p, renderer, on_gpu);
+        if (!p.renderer_named)
+            p.why += on_gpu ? ", " + what : "; the renderer draws on the CPU (" + what + ")";
+        p.renderer_named = true;
+        if (p.vsync_paces)
+            p.why += ", with vsync";
     }
     const int w = area.right - area.left, h = area.bottom - area.top;
-    if (p.texture && (p.texture_w != w || p.texture_h != h)) {
+    if (p.texture && (p.texture_w != w || p.texture_h != h || p.textures_lost)) {
         SDL_DestroyTexture(p.texture);
         p.texture = nullptr;
     }
+    p.textures_lost = false;
     if (!p.texture) {
         p.texture = SDL_CreateTexture(p.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, w, h);
         if (!p.texture)
@@ -237,18 +244,24 @@ bool ShowThroughRenderer(SDL_Window *sdl, WindowPresenter &p, const gdi::Canvas 
     target.height = h;
     PresentRows(canvas, area, target, false, &p.scratch);
     SDL_UnlockTexture(p.texture);
+    // Every step's answer is heeded: a renderer whose target or context
+    // went away fails here, and the frame goes the other way.
     int ow = 0, oh = 0;
-    SDL_GetRendererOutputSize(p.renderer, &ow, &oh);
-    SDL_SetRenderDrawColor(p.renderer, 0, 0, 0, 255);
-    SDL_RenderClear(p.renderer);
+    if (SDL_GetRendererOutputSize(p.renderer, &ow, &oh) != 0 || SDL_SetRenderDrawColor(p.renderer, 0, 0, 0, 255) != 0 ||
+        SDL_RenderClear(p.renderer) != 0)
+        return false;
     const Placement place = Place(w, h, ow, oh);
     if (place.width > 0) {
         // Whole multiples repeat pixels exactly, as the framebuffer's rows do.
         const bool whole = place.width % w == 0 && place.height % h == 0;
         SDL_SetTextureScaleMode(p.texture, whole ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
         SDL_Rect dst{place.x, place.y, place.width, place.height};
-        SDL_RenderCopy(p.renderer, p.texture, nullptr, &dst);
+        if (SDL_RenderCopy(p.renderer, p.texture, nullptr, &dst) != 0)
+            return false;
     }
+    // Drawn now, where a failure still has an answer: the present has none.
+    if (SDL_RenderFlush(p.renderer) != 0)
+        return false;
     SDL_RenderPresent(p.renderer);
     return true;
 }
@@ -283,67 +296,43 @@ bool Forced(WindowPresenter &p)
     return false;
 }
 
-// How long the game waits at its second frame for the judge's answer. In
-// the game that frame comes after the loading, by when the answer has
-// come; the judge takes 0.1-0.2 s on a quiet machine and seconds on a
-// loaded one, and only a stuck one takes this long.
-constexpr int kJudgeWaitMs = 10000;
-
-// What the judge found decides the way: the renderer where it draws on a
-// GPU, else the window's framebuffer; a judge that made no renderer leaves
+// The way the judge's verdict gives: the renderer where it draws on a GPU,
+// else the window's framebuffer; a judge that made no renderer leaves
 // none to fall back to.
-void Heed(WindowPresenter &p, bool made, bool on_gpu, const std::string &what)
+void FollowVerdict(WindowPresenter &p, Verdict verdict, const std::string &what)
 {
-    if (!made) {
-        p.renderer_failed = true;
-        p.why = "no renderer (" + what + ")";
-    } else if (on_gpu) {
+    switch (verdict) {
+    case Verdict::kGpu:
         p.path = Path::kRenderer;
         p.why = what;
-        p.judged = true;
-    } else {
-        p.why = "the renderer draws on the CPU (" + what + ")";
+        p.renderer_named = true;
+        break;
+    case Verdict::kCpu: p.why = "the renderer draws on the CPU (" + what + ")"; break;
+    case Verdict::kNoRenderer:
+        p.renderer_failed = true;
+        p.why = "no renderer (" + what + ")";
+        break;
+    case Verdict::kNoAnswer: p.why = "the renderer could not be judged (" + what + ")"; break;
     }
 }
 
-// Where the judge's program is missing, the renderer is judged here, on a
-// hidden window of its own, so that the game's window is not made anew
-// for OpenGL where it will not use it.
-void JudgeHere(WindowPresenter &p)
+// The judge's answer, awaited at the window's second frame: in the game
+// that frame comes after the loading, by when the answer has come.
+void AwaitVerdict(WindowPresenter &p)
 {
     std::string what;
-    bool made = false, on_gpu = false;
-    if (SDL_Window *probe = SDL_CreateWindow("", 0, 0, 16, 16, SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS)) {
-        if (SDL_Renderer *renderer = MakeGameRenderer(probe)) {
-            made = true;
-            on_gpu = RendererOnGpu(renderer, &what);
-            SDL_DestroyRenderer(renderer);
-        }
-        if (!made)
-            what = SDL_GetError();
-        SDL_DestroyWindow(probe);
-    } else {
-        what = SDL_GetError();
-    }
-    Heed(p, made, on_gpu, what);
-}
-
-void Settle(WindowPresenter &p)
-{
-    std::string what;
-    switch (p.judge.Await(kJudgeWaitMs, &what)) {
-    case RendererJudge::Verdict::kGpu: Heed(p, true, true, what); break;
-    case RendererJudge::Verdict::kCpu: Heed(p, true, false, what); break;
-    case RendererJudge::Verdict::kNoRenderer: Heed(p, false, false, what); break;
-    case RendererJudge::Verdict::kNoAnswer: p.why = "the renderer could not be judged (" + what + ")"; break;
-    }
+    const Verdict verdict = p.judge.Await(kJudgeWaitMs, &what);
+    FollowVerdict(p, verdict, what);
 }
 
 // The choice when none is forced, at the window's first frame. Where the
 // video driver has a native framebuffer, the frame (the loading picture)
-// goes through it at once, then the judge starts in its own process; its
-// answer is awaited at the next frame. Elsewhere the window surface is
-// itself SDL's renderer, so that renderer is used and nothing is judged.
+// goes through it at once, then the judge starts in its own process (or,
+// where its program is missing, judges here, on a hidden window of its
+// own, so that the game's window is not made anew for OpenGL where it will
+// not use it); its answer is awaited at the next frame. A video moved off
+// Wayland was judged there already. Elsewhere the window surface is itself
+// SDL's renderer, so that renderer is used and nothing more is judged.
 // True when the frame was shown.
 bool Choose(SDL_Window *sdl, WindowPresenter &p, const gdi::Canvas &canvas, const RECT &area)
 {
@@ -359,9 +348,43 @@ bool Choose(SDL_Window *sdl, WindowPresenter &p, const gdi::Canvas &canvas, cons
     }
     // Started once the frame is shown, so as not to hold it up.
     p.path = Path::kSurface;
-    if (!p.judge.Start())
-        JudgeHere(p);
+    p.why = vx::user::VideoDriverChosenBecause();
+    if (p.why.empty() && !p.judge.Start(SDL_GetCurrentVideoDriver())) {
+        std::string what;
+        const Verdict verdict = JudgeRenderer(&what);
+        FollowVerdict(p, verdict, what);
+    }
     return true;
+}
+
+// The display's refresh period: exact where SDL gives the rate as a
+// fraction (SDL 3, which sdl2-compat runs on), else from its whole hertz;
+// 60 Hz where it knows none.
+int64_t RefreshPeriodNs(SDL_Window *sdl)
+{
+    if (refresh_override_hz > 0)
+        return int64_t(1e9 / refresh_override_hz);
+    // The head of SDL 3's display mode, as far as the rate.
+    struct Sdl3Mode {
+        Uint32 display, format;
+        int w, h;
+        float density, refresh;
+        int refresh_numerator, refresh_denominator;
+    };
+    using DisplayForWindow = Uint32 (*)(SDL_Window *);
+    using CurrentMode = const Sdl3Mode *(*)(Uint32);
+    static void *sdl3 = dlopen("libSDL3.so.0", RTLD_LAZY | RTLD_NOLOAD);
+    static const auto display_of = sdl3 ? reinterpret_cast<DisplayForWindow>(dlsym(sdl3, "SDL_GetDisplayForWindow")) : nullptr;
+    static const auto mode_of = sdl3 ? reinterpret_cast<CurrentMode>(dlsym(sdl3, "SDL_GetCurrentDisplayMode")) : nullptr;
+    if (display_of && mode_of)
+        if (const Sdl3Mode *mode = mode_of(display_of(sdl)))
+            if (mode->refresh_numerator > 0 && mode->refresh_denominator > 0)
+                return int64_t(1e9 * double(mode->refresh_denominator) / double(mode->refresh_numerator));
+    SDL_DisplayMode mode{};
+    const int display = SDL_GetWindowDisplayIndex(sdl);
+    const int hz =
+        display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : 60;
+    return 1000000000 / hz;
 }
 
 // Holds a whole frame back until the display's next refresh after the
@@ -372,13 +395,9 @@ bool Choose(SDL_Window *sdl, WindowPresenter &p, const gdi::Canvas &canvas, cons
 // come no faster than the refresh where a driver leaves vsync off.
 void WaitForRefresh(SDL_Window *sdl, WindowPresenter &p)
 {
-    if (!p.pacer.Period()) {
-        SDL_DisplayMode mode{};
-        const int display = SDL_GetWindowDisplayIndex(sdl);
-        const int hz = display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0
-                           ? mode.refresh_rate
-                           : 60;
-        p.pacer.SetPeriod(1000000000 / hz);
+    if (p.refresh_unread) {
+        p.pacer.SetPeriod(RefreshPeriodNs(sdl));
+        p.refresh_unread = false;
     }
     const int64_t now = NowNs();
     const int64_t early = p.vsync_paces && p.path == Path::kRenderer ? p.pacer.Period() / 8 : 0;
@@ -389,6 +408,27 @@ void WaitForRefresh(SDL_Window *sdl, WindowPresenter &p)
         }
         ++paced_waits;
     }
+}
+
+// SDL's word that a window's display or mode may have changed, or that the
+// renderers' textures are gone, kept for each window's next frame.
+int NoteDisplayAndRendererEvents(void *, SDL_Event *event)
+{
+    auto &presenters = Presenters();
+    if (event->type == SDL_DISPLAYEVENT) {
+        for (auto &[id, p] : presenters)
+            p.refresh_unread = true;
+    } else if (event->type == SDL_RENDER_TARGETS_RESET || event->type == SDL_RENDER_DEVICE_RESET) {
+        for (auto &[id, p] : presenters)
+            p.textures_lost = true;
+    } else if (event->type == SDL_WINDOWEVENT) {
+        const Uint8 what = event->window.event;
+        const auto found = presenters.find(event->window.windowID);
+        if (found != presenters.end() && (what == SDL_WINDOWEVENT_DISPLAY_CHANGED || what == SDL_WINDOWEVENT_MOVED ||
+                                          what == SDL_WINDOWEVENT_SIZE_CHANGED || what == SDL_WINDOWEVENT_SHOWN))
+            found->second.refresh_unread = true;
+    }
+    return 1;
 }
 
 // A window's renderer and texture go before the window does: SDL frees
@@ -423,7 +463,10 @@ void ShowInWindow(HWND window, const gdi::Canvas &canvas, const RECT &area)
     WindowPresenter &p = Presenters()[SDL_GetWindowID(sdl)];
     bool shown = false;
     if (!p.decided) {
-        p.decided = p.announce = true;
+        p.decided = p.way_unsaid = true;
+        // Added again where SDL's video has stopped and forgotten it since.
+        SDL_DelEventWatch(NoteDisplayAndRendererEvents, nullptr);
+        SDL_AddEventWatch(NoteDisplayAndRendererEvents, nullptr);
         // Must be set before any window surface is first asked for; else
         // SDL backs the window surface with a renderer of its own.
         if (NativeFramebuffer())
@@ -431,7 +474,7 @@ void ShowInWindow(HWND window, const gdi::Canvas &canvas, const RECT &area)
         if (!Forced(p))
             shown = Choose(sdl, p, canvas, area);
     } else if (p.judge.Running()) {
-        Settle(p);
+        AwaitVerdict(p);
     }
     if (p.path == Path::kNone) {
         path_in_use = "";
@@ -451,25 +494,25 @@ void ShowInWindow(HWND window, const gdi::Canvas &canvas, const RECT &area)
         if (failed == Path::kRenderer)
             DropRenderer(p);
         p.path = Path::kNone;
-        p.announce = true;
+        p.way_unsaid = true;
         if (!(failed == Path::kSurface ? p.renderer_failed : p.surface_failed)) {
             p.path = failed == Path::kSurface ? Path::kRenderer : Path::kSurface;
             p.why = std::string(Name(failed)) + " failed (" + error + ")";
-            p.judged = false; // a renderer fallen back to is named when made
+            p.renderer_named = false; // a renderer fallen back to is named when made
             shown = Show(sdl, p, canvas, area);
         }
         if (!shown) {
             fprintf(stderr, "present: nothing can be shown: %s failed (%s)\n", Name(failed), SDL_GetError());
             p.path = Path::kNone;
-            p.announce = false;
+            p.way_unsaid = false;
             path_in_use = "";
             return;
         }
     }
     path_in_use = p.path == Path::kSurface ? "surface" : "renderer";
-    if (p.announce && !p.judge.Running()) {
+    if (p.way_unsaid && !p.judge.Running()) {
         fprintf(stderr, "present: through %s: %s\n", Name(p.path), p.why.c_str());
-        p.announce = false;
+        p.way_unsaid = false;
     }
 }
 
@@ -479,7 +522,7 @@ namespace vx::testing {
 
 const char *PresentPath() { return vx::ddraw::path_in_use; }
 void RefuseWindowSurface(bool refuse) { vx::ddraw::refuse_window_surface = refuse; }
-void RefuseRenderer(bool refuse) { vx::ddraw::refuse_renderer = refuse; }
 int PacedPresentWaits() { return vx::ddraw::paced_waits; }
+void SetDisplayRefresh(double hz) { vx::ddraw::refresh_override_hz = hz; }
 
 } // namespace vx::testing

@@ -2,7 +2,9 @@
 // the last one shown. The deadlines follow the display's own cadence, one
 // period apart, whenever the presents themselves return; only a frame that
 // comes late starts a new cadence, from the moment it came, so that late
-// frames are never followed by a burst of catch-up frames.
+// frames are never followed by a burst of catch-up frames. A new period
+// (the display's mode changed, or the window moved to another display)
+// holds from the last deadline on.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +13,12 @@ namespace vx::ddraw {
 
 class RefreshPacer {
 public:
-    void SetPeriod(int64_t period_ns) { period_ns_ = period_ns; }
+    void SetPeriod(int64_t period_ns)
+    {
+        if (next_ns_)
+            next_ns_ += period_ns - period_ns_;
+        period_ns_ = period_ns;
+    }
     int64_t Period() const { return period_ns_; }
 
     // For a frame ready at `now`: the time to hand it over, `early` before

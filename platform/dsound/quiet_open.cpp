@@ -1,5 +1,6 @@
 #include "dsound/quiet_open.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -25,15 +26,19 @@ SetAlsaErrorHandler AlsaSetter()
     return setter;
 }
 
+// Set once the first open has begun: OpenAL has read its level by the
+// time that open is over.
+std::atomic<bool> output_opened{false};
+
 } // namespace
 
-void HoldBackOutputLog()
-{
-    setenv("ALSOFT_LOGLEVEL", "0", 0);
-}
-
+// The variable lives only as long as OpenAL's start: it is set and unset on
+// the thread that opens the output, while the other threads of the program
+// draw or wait for events and read no variable.
 QuietOutputOpen::QuietOutputOpen()
 {
+    if (!output_opened.exchange(true) && !std::getenv("ALSOFT_LOGLEVEL"))
+        set_log_level_ = setenv("ALSOFT_LOGLEVEL", "0", 0) == 0;
     if (SetAlsaErrorHandler set = AlsaSetter())
         set(DropAlsaMessage);
 }
@@ -42,6 +47,8 @@ QuietOutputOpen::~QuietOutputOpen()
 {
     if (SetAlsaErrorHandler set = AlsaSetter())
         set(nullptr); // ALSA's own handler again
+    if (set_log_level_)
+        unsetenv("ALSOFT_LOGLEVEL");
 }
 
 void ReportNoOutput()

@@ -5,20 +5,20 @@
 
 namespace vx::dsound {
 
-// OpenAL's log held back, unless the user chose a level: OpenAL reads it
-// from the environment at its first call. Called at the program's entry,
-// before any thread starts, since the environment must not change while
-// other threads may read it.
-void HoldBackOutputLog();
-
-// While it lives, ALSA's error messages are held back. Put around an
-// attempt to open the default output.
+// While it lives, ALSA's error messages are held back, and so is OpenAL's
+// log if OpenAL starts meanwhile (it reads ALSOFT_LOGLEVEL from the
+// environment at its first call), unless the user chose a level. The
+// variable goes with it, so that no program started later inherits it.
+// Put around an attempt to open the default output.
 class QuietOutputOpen {
 public:
     QuietOutputOpen();
     ~QuietOutputOpen();
     QuietOutputOpen(const QuietOutputOpen &) = delete;
     QuietOutputOpen &operator=(const QuietOutputOpen &) = delete;
+
+private:
+    bool set_log_level_ = false;
 };
 
 // Says on standard error, once per process, that no output could be

@@ -2,14 +2,12 @@
 // program's module, no previous instance, an empty command line and the
 // normal show command, and returns its exit code.
 #include "d3d/room_memory.h"
-#include "dsound/quiet_open.h"
 #include "platform/kernel.h"
 #include "platform/user.h"
 #include "testing/session_script.h"
 
 int main()
 {
-    vx::dsound::HoldBackOutputLog();  // first: no thread runs yet
     vxd3d::SetHeapPolicy();
     vx::testing::session::Start();
     static char empty_command_line[] = "";

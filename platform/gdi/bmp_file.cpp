@@ -35,7 +35,9 @@ bool ReadWholeFile(const char *name, std::vector<uint8_t> *out)
 }
 
 // A bitmap from a packed DIB (header, colour table, then `pixels` of
-// `pixel_bytes` bytes); null for anything malformed.
+// `pixel_bytes` bytes); null for anything malformed. The bitmap is made
+// first, so that its own limits stand before anything else is allocated;
+// RLE rows of a section are decoded straight into it.
 BitmapObject *FromPackedDib(const uint8_t *dib, size_t dib_size, const uint8_t *pixels, size_t pixel_bytes,
                             bool as_section)
 {
@@ -43,15 +45,8 @@ BitmapObject *FromPackedDib(const uint8_t *dib, size_t dib_size, const uint8_t *
     if (!ParseDibHeader(dib, dib_size, &info))
         return nullptr;
     bool rle = info.compression == BI_RLE8 || info.compression == BI_RLE4;
-    std::vector<uint8_t> decoded;
-    const uint8_t *rows = pixels;
-    if (rle) {
-        decoded.assign(info.stride * size_t(info.height), 0);
-        DecodeRle(pixels, pixel_bytes, info, decoded.data());
-        rows = decoded.data();
-    } else if (pixel_bytes < info.stride * size_t(info.height)) {
+    if (!rle && pixel_bytes < info.stride * size_t(info.height))
         return nullptr; // truncated pixel data
-    }
 
     BitmapObject *b;
     if (as_section) {
@@ -63,12 +58,25 @@ BitmapObject *FromPackedDib(const uint8_t *dib, size_t dib_size, const uint8_t *
         b->palette = info.palette;
         if (info.bpp <= 8)
             b->palette.resize(info.palette.size());
-        for (int y = 0; y < info.height; ++y)
-            std::memcpy(b->storage + size_t(y) * b->width_bytes, rows + size_t(y) * info.stride, info.stride);
+        // Rows padded to four bytes, as the DIB's own: RLE data (never
+        // top-down) lands in place, bottom row first.
+        if (rle)
+            DecodeRle(pixels, pixel_bytes, info, b->storage);
+        else
+            for (int y = 0; y < info.height; ++y)
+                std::memcpy(b->storage + size_t(y) * b->width_bytes, pixels + size_t(y) * info.stride,
+                            info.stride);
     } else {
         b = NewBitmap(info.width, info.height, 32, 0, 0, 0, false, 2);
         if (!b)
             return nullptr;
+        std::vector<uint8_t> decoded;
+        const uint8_t *rows = pixels;
+        if (rle) {
+            decoded.assign(info.stride * size_t(info.height), 0);
+            DecodeRle(pixels, pixel_bytes, info, decoded.data());
+            rows = decoded.data();
+        }
         Canvas src = DibCanvas(info, rows, info.height);
         DcObject target;
         target.canvas = b->canvas;

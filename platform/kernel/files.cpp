@@ -172,7 +172,12 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share_mode, LPSECURITY_ATTRI
         flags = (flags & ~(O_RDONLY | O_WRONLY | O_RDWR)) | O_RDWR;
     const int fd = vx::kernel::OpenRegularFile(path, flags, &st);
     if (fd < 0) {
-        vx::kernel::SetErrorFromErrno();
+        // A loop of links was said by the look above: here the name is a
+        // link to nothing, and nothing is made through it.
+        if (errno == ELOOP && !exists && (flags & O_CREAT))
+            SetLastError(ERROR_STOPPED_ON_SYMLINK);
+        else
+            vx::kernel::SetErrorFromErrno();
         return INVALID_HANDLE_VALUE;
     }
     auto *file = new FileHandle(fd, st.st_dev, st.st_ino, access, share_mode);
@@ -386,16 +391,15 @@ BOOL MoveFileExA(LPCSTR existing, LPCSTR new_name, DWORD flags)
         return FALSE;
     }
     if (flags & MOVEFILE_WRITE_THROUGH) {
-        // The new name itself lasts once its directory is on the disk.
+        // The new name itself lasts once its directory is on the disk. The
+        // file is moved all the same where the directory cannot be synced
+        // (one this user may write but not read): the move succeeded.
         const size_t slash = to.find_last_of('/');
         const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : to.substr(0, slash);
         const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        const bool synced = fd >= 0 && fsync(fd) == 0;
-        if (fd >= 0)
+        if (fd >= 0) {
+            fsync(fd);
             close(fd);
-        if (!synced) {
-            vx::kernel::SetErrorFromErrno();
-            return FALSE;
         }
     }
     return TRUE;

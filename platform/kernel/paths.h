@@ -4,26 +4,38 @@
 
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 namespace vx::kernel {
 
 // The path with every backslash replaced by a slash.
 std::string NativePath(const char *path);
 
-// The Windows directory (without a trailing separator), created when missing:
-// $VEXMOOR_WINDIR, else $XDG_DATA_HOME/vexmoor, else in the home directory.
+// The Windows directory (without a trailing separator), created for this
+// user alone when missing: $VEXMOOR_WINDIR, else $XDG_DATA_HOME/vexmoor
+// (a relative XDG_DATA_HOME counts as unset), else in the home directory.
 // Empty, said once on stderr, when there is none or another user could
-// change it.
+// change it (then nothing is made either).
 std::string WindowsDirectory();
 
 // $HOME, else the home directory the user database gives when it exists;
 // empty when none.
 std::string HomeDirectory();
 
-// True when no other user can change `path`, the directories above it or
-// where its links lead: all belong to this user or to root, and only
-// sticky directories above it are writable by others.
-bool OnlyOursToChange(const std::string &path);
+// Whether `path` (a directory, or a program to start) may be trusted: true
+// when no other user can change it, a directory above it, or where its
+// links lead. Each of those belongs to this user, to root, or, inside a
+// user namespace, to an owner outside its map (what such a namespace shows
+// as the overflow uid). None is writable by others, but a directory above
+// it may be when it is sticky (as /tmp is). The group may write where
+// nobody but this user (or root) can be in the group, as the user and group
+// databases tell: a user-private group (named after this user, with no
+// other member, and no other user's primary group), or, without a database
+// entry, this process's own group that no user's entry has as primary
+// group. Else false, and `why` (when given) names the file or directory
+// that fails and why, as "/tmp/x can be written by every user and is not
+// sticky".
+bool OnlyOursToChange(const std::string &path, std::string *why = nullptr);
 
 // The directory of the running program (without a trailing separator).
 std::string ProgramDirectory();
@@ -37,12 +49,33 @@ bool IsRegularFile(const std::string &path);
 
 // Opens a regular file (or a link to one) with the open(2) flags, without
 // ever waiting: anything else (a FIFO, a socket, a device) fails at once
-// with ENOENT, a directory with EISDIR. The descriptor (blocking again) and
-// the file's stat, or -1 with errno. The one check every file open of the
-// layer goes through.
+// with ENOENT, a directory with EISDIR. O_CREAT makes a file only where no
+// name is, never through a link: a link that leads nowhere fails with ELOOP
+// and makes nothing. Another user's file reached through a link (a symbolic
+// link, or one name of a file with several) opens for reading only: asked
+// for writing it fails with EACCES, before O_TRUNC cuts anything. The
+// descriptor (blocking again) and the file's stat, or -1 with errno. The
+// one check every file open of the layer goes through.
 int OpenRegularFile(const std::string &native_path, int flags, struct stat *st);
 
 // Creates the directory and its missing parents.
 bool MakeDirectories(const std::string &path);
+
+// The file that fopen(path, "wb") writes: `path` with the symbolic links
+// of its last part followed, also to a file that is not there yet. Empty
+// when the links go round.
+std::string WriteTarget(const std::string &native_path);
+
+// Makes the new, empty file `path` that is to replace `like`: with the
+// permission bits of `like` and, as far as this process may give them, its
+// owner and group, or, when `like` is not there, with the mode fopen gives
+// a new file. Never readable by anyone `like` keeps out, not even for a
+// moment. False, with the platform's last error, when `path` is there or
+// cannot be made.
+bool MakeFileLike(const std::string &path, const std::string &like);
+
+// The names in the directory (without "." and ".."); none when it cannot
+// be read.
+std::vector<std::string> NamesIn(const std::string &dir);
 
 } // namespace vx::kernel

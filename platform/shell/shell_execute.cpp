@@ -3,6 +3,7 @@
 // another user could have planted or changed is not started.
 #include "platform/shell.h"
 
+#include "kernel/clean_start.h"
 #include "kernel/paths.h"
 #include "shell/command_line.h"
 
@@ -116,24 +117,11 @@ intptr_t Spawn(const std::string &program, const std::vector<std::string> &args,
 
     // The child inherits no open file of ours (the pack stays ours alone),
     // nor our signal mask or ignored signals.
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    vx::kernel::CleanStart start;
     if (!directory.empty())
-        posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t signals;
-    sigemptyset(&signals);
-    posix_spawnattr_setsigmask(&attributes, &signals);
-    sigfillset(&signals);
-    posix_spawnattr_setsigdefault(&attributes, &signals);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        posix_spawn_file_actions_addchdir_np(start.Actions(), directory.c_str());
     pid_t pid = 0;
-    int error = search_path ? posix_spawnp(&pid, program.c_str(), &actions, &attributes, argv.data(), environ)
-                            : posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
+    const int error = start.Spawn(&pid, program.c_str(), argv.data(), environ, search_path);
     if (error != 0)
         return SpawnError(error);
     std::thread([pid] {
@@ -171,9 +159,9 @@ HINSTANCE ShellExecuteA(HWND, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCST
             continue;
         }
         // Another user could have put it there or changed it.
-        if (!vx::kernel::OnlyOursToChange(candidate)) {
-            fprintf(stderr, "%s: not starting %s: another user can change it or its directory\n",
-                    program_invocation_short_name, candidate.c_str());
+        if (std::string why; !vx::kernel::OnlyOursToChange(candidate, &why)) {
+            fprintf(stderr, "%s: not starting %s: %s\n", program_invocation_short_name, candidate.c_str(),
+                    why.c_str());
             return Result(SE_ERR_ACCESSDENIED);
         }
         std::vector<std::string> args{candidate};

@@ -3,52 +3,58 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <dlfcn.h>
-#include <link.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
+#include "ddraw/present_judge.h"
 #include "user/display_server.h"
 #include "user/window_system.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-// System libraries keep caches until the process ends and never free them:
-// fontconfig (started by Qt and by our text) and D-Bus (started by SDL's X11
-// video). In a sanitizer build they are not our leaks. Defined here because
-// every program with a window or a dialog links this file.
-extern "C" const char *__lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\n"
-           "leak:libdbus-1.so\n";
-}
-#endif
-
 namespace vx::user {
 
-#if defined(__SANITIZE_ADDRESS__)
-// Mesa's drivers hold some blocks in statics for the process's life
-// (llvmpipe's heap of executable memory, for one) and are unloaded when SDL
-// closes the display, before the leak check: the blocks would then count as
-// leaks, from a library too far gone to be named in a suppression. Kept
-// loaded, their statics are scanned as the roots they are.
-void KeepGlDriverLoaded()
+namespace {
+
+std::string video_chosen_because;
+
+// Without a GPU, SDL's renderer on Wayland draws on the CPU, and a
+// Wayland window's framebuffer is such a renderer too: the same
+// compositor's X server (Xwayland), whose window framebuffer is shared
+// memory, shows frames at twice the rate for less memory. So where SDL
+// took Wayland, its renderer is judged there before any window is made (in
+// the judge's own process, so that no OpenGL driver stays in the game), and
+// where it draws on the CPU, or there is none, and an X display answers,
+// the video starts again on that display. A way asked for (VX_PRESENT)
+// stays where SDL put it. False when the video could not be started again.
+bool LeaveWaylandWithoutAGpu()
 {
-    std::vector<std::string> drivers;
-    dl_iterate_phdr(
-        [](dl_phdr_info *info, size_t, void *found) {
-            if (info->dlpi_name && strstr(info->dlpi_name, "/dri/"))
-                static_cast<std::vector<std::string> *>(found)->push_back(info->dlpi_name);
-            return 0;
-        },
-        &drivers);
-    // Outside the walk, which holds the loader's lock.
-    for (const std::string &driver : drivers)
-        dlopen(driver.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+    const char *driver = SDL_GetCurrentVideoDriver();
+    const char *asked = getenv("VX_PRESENT");
+    if (!driver || strcmp(driver, "wayland") != 0 || (asked && *asked) || !DisplayAnswers(kXDisplay))
+        return true;
+    std::string what;
+    const vx::ddraw::Verdict verdict = vx::ddraw::JudgeRendererNow(&what);
+    if (verdict != vx::ddraw::Verdict::kCpu && verdict != vx::ddraw::Verdict::kNoRenderer)
+        return true;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+        const char *display = getenv("DISPLAY");
+        video_chosen_because = std::string("on the X display ") + (display ? display : "") +
+                               " rather than Wayland, where " +
+                               (verdict == vx::ddraw::Verdict::kCpu ? "the renderer draws on the CPU (" + what + ")"
+                                                                    : "there is no renderer (" + what + ")");
+        return true;
+    }
+    // Back where SDL put it.
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "wayland", SDL_HINT_OVERRIDE);
+    return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
 }
-#else
-void KeepGlDriverLoaded() {}
-#endif
+
+} // namespace
+
+const std::string &VideoDriverChosenBecause() { return video_chosen_because; }
 
 bool EnsureVideo()
 {
@@ -70,6 +76,8 @@ bool EnsureVideo()
             SayNoDisplay(kinds);
         return false;
     }
+    if (!LeaveWaylandWithoutAGpu())
+        return false;
     const char *driver = SDL_GetCurrentVideoDriver();
     if (driver && strcmp(driver, "x11") == 0)
         EndOnDisplayLoss();

@@ -3,14 +3,23 @@
 // changes.
 #pragma once
 
+#include <string>
+
 #include "platform/win32.h"
 
 struct SDL_Window;
 
 namespace vx::user {
 
-// Starts SDL's video (the real display or the dummy driver) once.
+// Starts SDL's video (the real display or the dummy driver) once. Where
+// SDL takes Wayland and its renderer there draws on the CPU, the video
+// runs on the X display (Xwayland) instead, unless a way to the screen is
+// asked for (VX_PRESENT).
 bool EnsureVideo();
+
+// Why the video runs on the X display rather than on Wayland, where SDL
+// put it; empty where it runs where SDL put it.
+const std::string &VideoDriverChosenBecause();
 
 // EnsureVideo, and a display that windows are seen on: false, said once
 // on stderr, where SDL reaches none and fell back to its offscreen driver
@@ -49,11 +58,6 @@ bool IsWindowActive(HWND window);
 // the window) can go first.
 using SdlWindowEndObserver = void (*)(SDL_Window *window);
 void AddSdlWindowEndObserver(SdlWindowEndObserver observer);
-
-// In a sanitizer build, keeps the OpenGL driver that a renderer has just
-// loaded in memory until the process ends, for the leak check; elsewhere
-// nothing.
-void KeepGlDriverLoaded();
 
 // The desktop size (GetSystemMetrics, display modes). A test may fix it;
 // 0 x 0 goes back to the display's own.

@@ -19,20 +19,23 @@ fail() {
 headless=(SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy QT_QPA_PLATFORM=offscreen ALSOFT_DRIVERS=null)
 unset_all=(-u HOME -u VEXMOOR_WINDIR -u XDG_DATA_HOME)
 
-# The user database names $work/home: the launcher makes the Windows
+# The user database names the home directory: root's, here a directory of
+# the test's own mounted in its place (in a mount namespace of its own, so
+# that nothing of the machine's is touched). The launcher makes the Windows
 # directory there, for this user alone.
-mkdir -p "$work/bin" "$work/tmp"
-cat >"$work/bin/getent" <<EOF
-#!/bin/sh
-[ "\$1" = passwd ] && [ "\$2" = "$(id -u)" ] && echo "player:x:$(id -u):$(id -g)::$work/home:/bin/sh"
-EOF
-chmod 755 "$work/bin/getent"
+mkdir -p "$work/tmp"
 mkdir -m 700 "$work/home"
-env "${unset_all[@]}" PATH="$work/bin:$PATH" TMPDIR="$work/tmp" "${headless[@]}" VX_TEST_DIALOG_CLICKS=1007 \
-  timeout 120 "$launcher" >"$work/out" 2>&1 || fail "with HOME unset the launcher ended with an error: $(cat "$work/out")"
-windir=$work/home/.local/share/vexmoor
-[ -L "$windir/kelvara.pak" ] || fail "with HOME unset no Windows directory in the database's home"
-[ "$(stat -c %a "$windir" 2>/dev/null)" = 700 ] || fail "the Windows directory is not the user's alone"
+database_home=$(getent passwd "$(id -u)" | cut -d: -f6) || database_home=
+if [ "$(id -u)" -eq 0 ] && [ -d "$database_home" ] && unshare -m true 2>/dev/null; then
+  env "${unset_all[@]}" TMPDIR="$work/tmp" "${headless[@]}" VX_TEST_DIALOG_CLICKS=1007 \
+    unshare -m sh -c 'mount --bind "$1" "$2" && exec timeout 120 "$3"' sh "$work/home" "$database_home" "$launcher" \
+    >"$work/out" 2>&1 || fail "with HOME unset the launcher ended with an error: $(cat "$work/out")"
+  windir=$work/home/.local/share/vexmoor
+  [ -L "$windir/kelvara.pak" ] || fail "with HOME unset no Windows directory in the database's home"
+  [ "$(stat -c %a "$windir" 2>/dev/null)" = 700 ] || fail "the Windows directory is not the user's alone"
+else
+  echo "home test: not root: the case of the database's home directory is left out"
+fi
 
 # A Windows directory everyone can write, with a tool planted by another
 # user: the launcher refuses it and the game neither uses it nor starts the
@@ -50,7 +53,7 @@ if env -u XDG_DATA_HOME VEXMOOR_WINDIR="$shared" HOME="$work/home" TMPDIR="$work
   VX_TEST_DIALOG_CLICKS=1006,1007 timeout 120 "$launcher" >"$work/out" 2>&1; then
   fail "the launcher used a directory everyone can write"
 fi
-grep -qx "vexmoor: no Windows directory: $shared can be changed by another user" "$work/out" ||
+grep -qx "vexmoor: no Windows directory: $shared is not safe to use: $shared can be written by every user" "$work/out" ||
   fail "the launcher did not say why: $(cat "$work/out")"
 [ ! -e "$shared/kelvara.pak" ] && [ ! -e "$shared/vx_config" ] || fail "the launcher made links in the shared directory"
 (cd "$work" && env -u XDG_DATA_HOME VEXMOOR_WINDIR="$shared" HOME="$work/home" TMPDIR="$work/tmp" "${headless[@]}" \
@@ -59,7 +62,7 @@ grep -qx "vexmoor: no Windows directory: $shared can be changed by another user"
 sleep 1
 [ ! -e "$work/planted-ran" ] || fail "the game started the tool planted in the shared directory"
 [ ! -e "$shared/kelvara.pak" ] || fail "the game made its pack in the shared directory"
-grep -q "no Windows directory: $shared can be changed by another user" "$work/out" ||
+grep -q "no Windows directory: $shared is not safe to use: $shared can be written by every user" "$work/out" ||
   fail "the game did not say why: $(cat "$work/out")"
 
 # As a user whose database entry names a home that is not there (nobody's

@@ -36,6 +36,27 @@ if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$desktop" || fail "desktop-file-validate refuses the entry"
 fi
 
+# A packager's install: staged under DESTDIR and stripped, as the README
+# says. The list of installed files names each file where it ends up, and
+# names every file staged; the programs carry neither symbols nor
+# debugging information.
+stage=$work/stage
+final=/opt/vexmoor
+DESTDIR=$stage cmake --install "$build" --prefix "$final" --strip >/dev/null
+manifest=$build/install_manifest.txt
+while IFS= read -r line || [ -n "$line" ]; do
+  case $line in
+  "$final"/*) [ -e "$stage$line" ] || fail "the manifest names $line, which was not installed" ;;
+  *) fail "the manifest names $line, not a path under $final" ;;
+  esac
+done <"$manifest"
+diff <(sort "$manifest") <(cd "$stage" && find . -type f | sed 's|^\.||' | sort) >&2 ||
+  fail "the manifest and the staged files differ"
+for program in bin/vx_mg_config bin/vx_config libexec/vexmoor/vexmoor_mg libexec/vexmoor/vx_present_probe; do
+  sections=$(readelf -S -W "$stage$final/$program") || fail "$program is no program"
+  if grep -qE ' \.(symtab|debug_[a-z]+) ' <<<"$sections"; then fail "$program is not stripped"; fi
+done
+
 # Runs a launcher headless in Windows directory $1 with the About
 # dialog's clicks $2 and the session script $3.
 run() {

@@ -294,6 +294,24 @@ TEST_F(ModelLoaderTest, AnUntexturedMaterialConvertsToAnEmptyName)
     EXPECT_EQ(static_cast<Material *>(material_list.GetItem(material_base + 1))->texture, -1);
 }
 
+// The node keeps its own copy of the name it was loaded under: the caller's
+// text may change and go (start-up builds the planet's name in a local
+// string), found in the pack or not.
+TEST_F(ModelLoaderTest, TheNodeKeepsItsNameAfterTheCallersTextIsGone)
+{
+    AddEntry("tri.3d1", OneMaterialModel({MeshSpec()}, true).b);
+    for (const std::string model : {"tri.3d1", "absent.3d1"}) {
+        SCOPED_TRACE(model);
+        SceneNode root;
+        {
+            std::vector<char> text(model.c_str(), model.c_str() + model.size() + 1);
+            root.LoadModel(text.data());
+            std::fill(text.begin(), text.end() - 1, '?');
+        }
+        EXPECT_STREQ(root.name, model.c_str());
+    }
+}
+
 TEST_F(ModelLoaderTest, AnEmptyFileLoadsNoNodeAndAMissingModelNothing)
 {
     AddEntry("empty.3d1", Bytes().s16(0).s16(0).b);

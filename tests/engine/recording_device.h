@@ -155,14 +155,14 @@ public:
     HRESULT GetLight(DWORD, LPD3DLIGHT7) override { return Unused("GetLight"); }
     HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override
     {
-        if (state >= 0 && state < D3DRENDERSTATE_COUNT)
+        if ((unsigned)state < D3DRENDERSTATE_COUNT)
             states[state] = value;
         Note(StateName(state) + "=" + ValueName(state, value));
         return D3D_OK;
     }
     HRESULT GetRenderState(D3DRENDERSTATETYPE state, LPDWORD value) override
     {
-        if (value && state >= 0 && state < D3DRENDERSTATE_COUNT)
+        if (value && (unsigned)state < D3DRENDERSTATE_COUNT)
             *value = states[state];
         Note("get " + StateName(state));
         return D3D_OK;

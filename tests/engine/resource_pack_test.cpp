@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -200,6 +201,30 @@ TEST_F(ResourcePackTest, AReadOnlyFileShorterThanTheHeaderIsLeftAsItIs)
             EXPECT_EQ(pack.AddFile(Source("new.bin", "N").c_str()), -1);
         }
         EXPECT_EQ(ReadAll(pack_path_), header.substr(0, length));
+    }
+}
+
+// A short pack that is another user's file reached through a link (hard or
+// symbolic) is read as the short file it is and never written.
+TEST_F(ResourcePackTest, AnotherUsersShortFileThroughALinkIsLeftAsItIs)
+{
+    const std::string theirs = dir_ + "/theirs";
+    WriteAll(theirs, "abcd");
+    ASSERT_EQ(chmod(theirs.c_str(), 0666), 0);
+    if (geteuid() == 65534 || chown(theirs.c_str(), 65534, 65534) != 0)
+        GTEST_SKIP() << "cannot give a file to another user here";
+    for (auto make : {link, symlink}) {
+        std::remove(pack_path_.c_str());
+        ASSERT_EQ(make(theirs.c_str(), pack_path_.c_str()), 0);
+        {
+            ResourcePack pack(pack_path_.c_str(), 0);
+            EXPECT_EQ(pack.GetCount(), 0);
+            EXPECT_EQ(pack.GetOpenError(), static_cast<DWORD>(ERROR_SUCCESS));
+            EXPECT_EQ(pack.GetDirectoryEnd(), DirectoryEnd::kShortHeader);
+            EXPECT_FALSE(pack.IsWritable());
+            EXPECT_EQ(pack.AddFile(Source("new.bin", "N").c_str()), -1);
+        }
+        EXPECT_EQ(ReadAll(theirs), "abcd");
     }
 }
 
@@ -725,6 +750,47 @@ TEST_F(PackExtraction, AnEntryPastTheEndOfThePackIsLost)
     EXPECT_TRUE(TempFiles().empty());
     EXPECT_EQ(WhyLost("b.bin"), "its data lies past the end of the pack (100 bytes)");
     EXPECT_NE(pack.Extract(0, 1), nullptr);
+}
+
+// The pack removed or replaced after its directory was read: it is not made
+// again, and every entry then asked for is lost, with what became of it.
+TEST_F(PackExtraction, APackGoneAfterItsDirectoryWasReadIsNotMadeAgain)
+{
+    const auto gone = [&] { return std::remove(pack_path_.c_str()) == 0; };
+    const std::string device = "the pack was replaced by a device, FIFO or socket while the game ran";
+    struct Case {
+        const char *what;
+        std::function<bool()> change;
+        std::string why;
+    } cases[] = {
+        {"removed", gone, "the pack was removed while the game ran"},
+        {"a directory", [&] { return gone() && mkdir(pack_path_.c_str(), 0755) == 0; },
+         "the pack was replaced by a directory while the game ran"},
+        {"a FIFO", [&] { return gone() && mkfifo(pack_path_.c_str(), 0644) == 0; }, device},
+        {"a link to /dev/zero", [&] { return gone() && symlink("/dev/zero", pack_path_.c_str()) == 0; }, device},
+    };
+    Watchdog watchdog(60);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ForgetLostResources();
+        std::system(("rm -rf '" + pack_path_ + "'").c_str());
+        WriteAll(pack_path_, PackOf(kThree));
+        ResourcePack pack(pack_path_.c_str(), 0);
+        ASSERT_EQ(pack.GetCount(), 3);
+        ASSERT_TRUE(c.change());
+        struct stat before;
+        const bool there = lstat(pack_path_.c_str(), &before) == 0;
+        EXPECT_EQ(pack.ExtractByName("sun00.jpg", 1), nullptr);
+        EXPECT_EQ(pack.ExtractByName("ship02.3d1", 1), nullptr);
+        EXPECT_EQ(WhyLost("sun00.jpg"), c.why);
+        EXPECT_EQ(WhyLost("ship02.3d1"), c.why);
+        EXPECT_TRUE(TempFiles().empty());
+        struct stat after;
+        EXPECT_EQ(lstat(pack_path_.c_str(), &after) == 0, there) << "nothing made in its place";
+        if (there) {
+            EXPECT_EQ(after.st_mode & S_IFMT, before.st_mode & S_IFMT);
+        }
+    }
 }
 
 // A nearly full temporary directory: the probe's 5 bytes fit, a larger

@@ -296,6 +296,31 @@ TEST(SceneNodeTest, FindChildIsDepthFirstAndSkipsTheNodeItself)
     EXPECT_EQ(a->FindChild("x"), a1);
 }
 
+// A node's name is its own copy: the text it was given from may change or
+// go, and every search by name still sees the name as given.
+TEST(SceneNodeTest, ANodeKeepsItsOwnCopyOfItsName)
+{
+    SceneNode root;
+    SceneNode *engine = new SceneNode;
+    root.AddChild(engine);
+    {
+        std::string given = "Engine[S]01";
+        engine->name = given.c_str();
+        given.assign(given.size(), '?');
+    }
+    EXPECT_STREQ(engine->name, "Engine[S]01");
+    EXPECT_EQ(root.FindChild("Engine[S]01"), engine);
+    EXPECT_EQ(root.FindChildContaining("[S]"), engine);
+    D3DVECTOR pos(0, 0, 0), fwd(0, 0, 0);
+    EXPECT_EQ(root.FindSocketAxis("Engine[S]01", &pos, &fwd), 1);
+    // A name taken from within itself; then none, which matches nothing.
+    engine->name = engine->name.c_str() + 6;
+    EXPECT_STREQ(engine->name, "[S]01");
+    engine->name = nullptr;
+    EXPECT_EQ(root.FindChildContaining(""), nullptr);
+    EXPECT_EQ(root.FindSocketAxis("", &pos, &fwd), 0);
+}
+
 TEST(SceneNodeTest, ComputeBoundsTakesTheFarthestPointOfTheTree)
 {
     MaterialScope materials;

@@ -8,9 +8,11 @@
 #include "engine/caches_support.h"
 #include "engine/display.h"
 #include "engine/mipmap_texture.h"
+#include "engine/resource_losses.h"
 #include "engine/resource_pack.h"
 #include "engine/surface_loader.h"
 #include "image/dib_image.h"
+#include "image/sample_files.h"
 
 namespace {
 
@@ -94,6 +96,73 @@ TEST_F(SurfaceLoader, NameChoosesTheDecoder)
     // Every temporary file is gone again.
     for (int i = 0; i < resource_pack->GetCount(); ++i)
         EXPECT_EQ(resource_pack->GetEntry(i)->extracted, 0) << i;
+}
+
+// Up to a 24-megapixel photo, a picture reaches the game at its size by
+// every reader the game uses, the system's bitmap loader too. A file of a
+// few bytes claiming more than the game can hold is refused by its size
+// before anything is allocated for it, and the loss says so.
+TEST_F(SurfaceLoader, EveryReaderTakesPicturesUpToTheBudget)
+{
+    using samples::Bytes;
+    enum Look { kBands, kRows, kShades };
+    samples::PngLayout one_bit;
+    one_bit.width = one_bit.height = 16384;
+    one_bit.bit_depth = 1;
+    one_bit.color_type = 0;
+    Bytes claimed_jpeg = samples::JpegFile(8, 8, 1, 1, Bytes(64, 128));
+    samples::SetJpegDeclaredSize(claimed_jpeg, 16384, 16384);
+    samples::Writer gif_frame;
+    gif_frame.u8(0x2C).u16(0).u16(0).u16(16384).u16(16384).u8(0).bytes(samples::GifLiteralData(2, {1}));
+    samples::Writer tga;
+    tga.u8(0).u8(0).u8(2).u16(0).u16(0).u8(0).u16(0).u16(0).u16(16384).u16(16384).u8(24).u8(0);
+    struct Case {
+        const char *name;
+        Bytes file;
+        int width, height;
+        bool shown;
+        Look look;
+        int tolerance;
+    } cases[] = {
+        {"photo.jpg", samples::JpegBands(6000, 4000, false), 6000, 4000, true, kBands, 8},
+        {"photo.png", samples::PngBands(6000, 4000, true, true), 6000, 4000, true, kBands, 0},
+        {"photo.gif", samples::GifRows(6000, 4000), 6000, 4000, true, kShades, 0},
+        {"photo.tga", samples::TgaRows(6000, 4000), 6000, 4000, true, kRows, 0},
+        {"photo.pcx", samples::PcxRows(6000, 4000), 6000, 4000, true, kRows, 0},
+        {"PHOTO.DIB", samples::BmpRle8Rows(6000, 4000), 6000, 4000, true, kShades, 0},
+        {"huge.png", samples::PngFile(one_bit), 16384, 16384, false, kBands, 0},
+        {"huge.jpg", claimed_jpeg, 16384, 16384, false, kBands, 0},
+        {"huge.gif", samples::GifFile(16384, 16384, 4, gif_frame.data), 16384, 16384, false, kBands, 0},
+        {"huge.tga", tga.data, 16384, 16384, false, kBands, 0},
+        {"huge.pcx", samples::PcxFile(1, 1, 16384, 16384, 1, samples::PcxEncode(Bytes(16384, 0))), 16384, 16384,
+         false, kBands, 0},
+        {"HX.DIB", samples::BmpRle8Rows(16384, 16384), 16384, 16384, false, kBands, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ForgetLostResources();
+        MakePack({{c.name, c.file}});
+        IDirectDrawSurface7 *texture = LoadTexture(direct_draw, c.name);
+        ASSERT_EQ(texture != nullptr, c.shown);
+        if (!texture) {
+            ASSERT_EQ(LostResources().size(), 1u);
+            EXPECT_EQ(LostResources()[0].why, "it is " + std::to_string(c.width) + " x " + std::to_string(c.height) +
+                                                  " pixels, more than the game can hold");
+            continue;
+        }
+        DDSURFACEDESC2 d = Describe(texture);
+        EXPECT_EQ(d.dwWidth, (DWORD)c.width);
+        EXPECT_EQ(d.dwHeight, (DWORD)c.height);
+        for (int y : {0, c.height / 3, c.height - 1})
+            for (int x : {0, c.width / 2, c.width - 1}) {
+                RGBQUAD want = c.look == kShades ? samples::Shade(y % 256)
+                                                 : samples::Band(c.look == kRows ? 0 : x, y, c.width, c.height);
+                EXPECT_TRUE(Near(Rgb(texture, x, y), RGB(want.rgbRed, want.rgbGreen, want.rgbBlue), c.tolerance))
+                    << x << "," << y << ": " << std::hex << Rgb(texture, x, y);
+            }
+        texture->Release();
+        EXPECT_TRUE(LostResources().empty());
+    }
 }
 
 TEST_F(SurfaceLoader, BitmapFileUpperCasesTheName)

@@ -31,11 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const std::string pack = dir + "/model.pak", entry = dir + "/in/m.3d1";
     unlink(pack.c_str());
-    FILE *f = fopen(entry.c_str(), "wb");
-    if (!f)
-        abort();
-    fwrite(data, 1, size, f);
-    fclose(f);
+    WriteFuzzInput(entry, data, size);
     resource_pack = new ResourcePack(pack.c_str(), 0);
     resource_pack->AddFile(entry.c_str());
     const int32_t materials = material_list.GetCount();

@@ -23,11 +23,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const std::string path = dir + "/fuzz.pak";
-    FILE *f = fopen(path.c_str(), "wb");
-    if (!f)
-        abort();
-    fwrite(data, 1, size, f);
-    fclose(f);
+    WriteFuzzInput(path, data, size);
     for (int32_t keep_open = 0; keep_open <= 1; ++keep_open) {
         ResourcePack pack(path.c_str(), keep_open);
         pack.ExtractAll(1);

@@ -113,19 +113,30 @@ int main(int argc, char **argv)
     std::string root = argv[1];
     mkdir(root.c_str(), 0755);
     int written = 0;
-    for (const samples::Seed &seed : samples::SeedFiles()) {
-        std::string dir = root + "/" + seed.codec;
+    auto write = [&](const std::string &target, const std::string &name, const samples::Bytes &data) {
+        std::string dir = root + "/" + target;
         mkdir(dir.c_str(), 0755);
-        std::string path = dir + "/" + seed.name;
+        std::string path = dir + "/" + name;
         FILE *f = fopen(path.c_str(), "wb");
         if (!f) {
             fprintf(stderr, "cannot write %s\n", path.c_str());
-            return 1;
+            return false;
         }
-        fwrite(seed.data.data(), 1, seed.data.size(), f);
+        fwrite(data.data(), 1, data.size(), f);
         fclose(f);
         ++written;
+        return true;
+    };
+    for (const samples::Seed &seed : samples::SeedFiles()) {
+        if (!write(seed.codec, seed.name, seed.data))
+            return 1;
+        // BMP files with their file header are what the system's loader reads.
+        if (seed.codec == "bmp" && seed.data.size() > 2 && seed.data[0] == 'B' && seed.data[1] == 'M' &&
+            !write("bitmap", seed.name, seed.data))
+            return 1;
     }
+    if (!write("bitmap", "rows-rle8.bmp", samples::BmpRle8Rows(40, 20)))
+        return 1;
     if (!WriteEngineSeeds(root)) {
         fprintf(stderr, "cannot write the model, WAV and pack seeds in %s\n", root.c_str());
         return 1;

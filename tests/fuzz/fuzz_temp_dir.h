@@ -3,6 +3,8 @@
 // converted models) inside it. It goes when the process exits.
 #pragma once
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -22,4 +24,13 @@ inline std::string MakeFuzzDir(const char *target)
         std::filesystem::remove_all(dir, ignored);
     });
     return dir;
+}
+
+// Writes one input into the file at path, whole.
+inline void WriteFuzzInput(const std::string &path, const uint8_t *data, size_t size)
+{
+    FILE *f = fopen(path.c_str(), "wb");
+    if (!f || fwrite(data, 1, size, f) != size)
+        abort();
+    fclose(f);
 }

@@ -25,8 +25,10 @@
 
 #include "engine/resource_pack.h"
 #include "image/dib_image.h"
+#include "image/sample_files.h"
 #include "support/as_nobody.h"
 #include "support/child_program.h"
+#include "support/present_lines.h"
 #include "support/top_window.h"
 #include "support/weston_server.h"
 #include "support/xvfb_server.h"
@@ -319,17 +321,6 @@ TEST_F(GameProgram, FramesComeBackWithTheFocusAlone)
     Wait(game);
 }
 
-// The lines of stderr that say how frames reach the screen.
-std::vector<std::string> PresentLines(const std::string &errors)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(errors);
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind("present:", 0) == 0)
-            lines.push_back(line);
-    return lines;
-}
-
 // Where OpenGL names a GPU (here a preloaded library makes llvmpipe answer
 // with a GPU's name), the choice ends on SDL's renderer, says so once, and
 // the screen shows what the game presented: the 20th frame, held there by
@@ -344,7 +335,8 @@ TEST_F(GameProgram, TheRendererIsChosenWhereOpenGlNamesAGpu)
     const std::string gpu = "Radeon RX 6600 (radeonsi, navi23)";
     const std::string picture = dir_ + "/frame.png";
     const pid_t game = Start("1008", "clock=40;png@20=" + picture + ";lose@20:1000000", server.Display(),
-                             {std::string("LD_PRELOAD=") + VX_GL_NAMES_A_GPU, "VX_TEST_GPU_NAME=" + gpu});
+                             {std::string("LD_PRELOAD=") + VX_GL_NAMES_A_GPU, "VX_TEST_GPU_NAME=" + gpu,
+                              "ASAN_OPTIONS=verify_asan_link_order=0"});
     ASSERT_GT(game, 0);
     auto lost = [&] {
         for (const std::string &line : Report())
@@ -399,33 +391,188 @@ TEST_F(GameProgram, TheRendererIsChosenWhereOpenGlNamesAGpu)
 }
 
 // Native Wayland on weston's headless backend: the game presents its frames
-// and ends on Escape. SDL 2.26 crashes in SDL_Init there, so this runs
-// where asked for with VX_TEST_WAYLAND=1 (scripts/test-newer-sdl does so
-// under SDL 3).
+// and ends on Escape. Where the compositor has its own X server (Xwayland)
+// and SDL's renderer on Wayland draws on the CPU (llvmpipe here), the game
+// runs through that X server's framebuffer instead, and says why; where
+// OpenGL names a GPU (a preloaded library makes it), it stays. SDL 2.26
+// crashes in SDL_Init there, so this runs where asked for with
+// VX_TEST_WAYLAND=1 (scripts/test-newer-sdl does so under SDL 3).
 TEST_F(GameProgram, PlaysOnAWaylandCompositor)
 {
     const char *asked = getenv("VX_TEST_WAYLAND");
     if (!asked || std::string(asked) != "1")
         GTEST_SKIP() << "native Wayland runs with VX_TEST_WAYLAND=1, on an SDL that has it";
-    WestonServer weston;
-    ASSERT_FALSE(weston.Socket().empty()) << "weston: " << weston.Why();
     MakePackWithLoadingPicture();
-    ASSERT_EQ(Run("1008", "clock=40;key@60=27", "",
-                  {"SDL_VIDEODRIVER=wayland", "WAYLAND_DISPLAY=" + weston.Socket(),
-                   "XDG_RUNTIME_DIR=" + weston.RuntimeDir()}),
-              0)
-        << Errors();
-    std::vector<std::string> presents;
-    for (const std::string &line : Report())
-        if (line.rfind("present ", 0) == 0)
-            presents.push_back(line);
-    ASSERT_GE(presents.size(), 60u) << "frames went on until Escape: " << Errors();
-    EXPECT_TRUE(IsLoadingPicture(presents[0])) << presents[0];
-    EXPECT_FALSE(IsLoadingPicture(presents[40])) << "the match follows: " << presents[40];
-    const std::vector<std::string> said = PresentLines(Errors());
-    ASSERT_EQ(said.size(), 1u) << Errors();
-    EXPECT_EQ(said[0].find("nothing can be shown"), std::string::npos) << said[0];
+    const struct {
+        const char *what;
+        bool xwayland, gpu_named;
+        const char *said;
+    } cases[] = {
+        {"Wayland alone", false, false,
+         "present: through SDL's renderer: the window surface being no cheaper here; the renderer draws on the CPU ("},
+        {"Wayland with its X server", true, false, "present: through the window's framebuffer: on the X display "},
+        {"Wayland with its X server, OpenGL naming a GPU", true, true,
+         "present: through SDL's renderer: the window surface being no cheaper here, opengl"},
+    };
+    // Xwayland is a package of its own (xwayland).
+    bool xwayland_installed = false;
+    std::istringstream path(getenv("PATH") ? getenv("PATH") : "");
+    for (std::string dir; std::getline(path, dir, ':') && !xwayland_installed;)
+        xwayland_installed = access((dir + "/Xwayland").c_str(), X_OK) == 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.xwayland && !xwayland_installed)
+            continue;
+        WestonServer weston(c.xwayland);
+        ASSERT_FALSE(weston.Socket().empty()) << "weston: " << weston.Why();
+        std::vector<std::string> env = {"SDL_VIDEODRIVER=wayland", "WAYLAND_DISPLAY=" + weston.Socket(),
+                                        "XDG_RUNTIME_DIR=" + weston.RuntimeDir()};
+        if (c.xwayland)
+            env.push_back("DISPLAY=" + weston.XDisplay());
+        if (c.gpu_named)
+            env.insert(env.end(), {std::string("LD_PRELOAD=") + VX_GL_NAMES_A_GPU, "VX_TEST_GPU_NAME=Radeon RX 6600",
+                                   "ASAN_OPTIONS=verify_asan_link_order=0"});
+        unlink((dir_ + "/report.txt").c_str());
+        ASSERT_EQ(Run("1008", "clock=40;key@60=27", "", env), 0) << Errors();
+        std::vector<std::string> presents;
+        for (const std::string &line : Report())
+            if (line.rfind("present ", 0) == 0)
+                presents.push_back(line);
+        ASSERT_GE(presents.size(), 60u) << "frames went on until Escape: " << Errors();
+        EXPECT_TRUE(IsLoadingPicture(presents[0])) << presents[0];
+        EXPECT_FALSE(IsLoadingPicture(presents[40])) << "the match follows: " << presents[40];
+        const std::vector<std::string> said = PresentLines(Errors());
+        ASSERT_EQ(said.size(), 1u) << Errors();
+        EXPECT_EQ(said[0].rfind(c.said, 0), 0u) << said[0];
+        if (c.gpu_named) {
+            EXPECT_NE(said[0].find("Radeon RX 6600"), std::string::npos) << said[0];
+        } else if (c.xwayland) {
+            EXPECT_NE(said[0].find(weston.XDisplay() + " rather than Wayland, where the renderer draws on the CPU ("),
+                      std::string::npos)
+                << said[0];
+        }
+    }
+    if (!xwayland_installed)
+        GTEST_SKIP() << "Wayland alone was played; with its X server needs Xwayland (package xwayland)";
 }
+
+// How the game's frames reach an X server's screen as a player meets it:
+// the way follows the renderer's judge (or does without one), is said in
+// one line, and frames come until Escape. The judge is the build's own,
+// beside the game, or, beside a copy of the game, none or a stand-in.
+struct WayCase {
+    const char *name;
+    const char *script;        // the session script's clock and keys
+    bool gpu_named;            // a preloaded library makes OpenGL name a GPU
+    const char *judge;         // "": the build's own; nullptr: none; a stand-in program (a path), or shell commands
+    bool others_may_change;    // the copy's directory is writable by every user
+    bool signals_kept;         // the game starts with a signal blocked and one ignored
+    const char *said;          // how the line starts
+    std::vector<const char *> holds;
+};
+
+void PrintTo(const WayCase &c, std::ostream *out) { *out << c.name; }
+
+class WayToTheScreen : public GameProgram, public ::testing::WithParamInterface<WayCase> {};
+
+TEST_P(WayToTheScreen, FollowsTheJudgeAndSaysSoOnce)
+{
+    const WayCase &c = GetParam();
+    XvfbServer server(800, 600);
+    if (server.Display().empty())
+        GTEST_SKIP() << "no X server for this test: " << server.Why();
+    MakePackWithLoadingPicture();
+    const std::string beside = dir_ + "/game";
+    if (!c.judge || *c.judge) {
+        // The game as installed elsewhere, with what the case puts beside it.
+        ASSERT_EQ(mkdir(beside.c_str(), c.others_may_change ? 0777 : 0755), 0);
+        ASSERT_EQ(chmod(beside.c_str(), c.others_may_change ? 0777 : 0755), 0);
+        program_ = beside + "/vexmoor_mg";
+        std::filesystem::copy_file(VX_GAME_PROGRAM, program_);
+        if (c.judge && c.judge[0] == '/')
+            std::filesystem::copy_file(c.judge, beside + "/vx_present_probe");
+        else if (c.judge)
+            std::ofstream(beside + "/vx_present_probe") << "#!/bin/sh\n" << c.judge << "\n";
+        if (c.judge) {
+            ASSERT_EQ(chmod((beside + "/vx_present_probe").c_str(), 0755), 0);
+        }
+    }
+    std::vector<std::string> env;
+    // (A sanitizer build's runtime then comes after the preloaded library.)
+    if (c.gpu_named)
+        env = {std::string("LD_PRELOAD=") + VX_GL_NAMES_A_GPU, "VX_TEST_GPU_NAME=Radeon RX 6600 (radeonsi, navi23)",
+               "ASAN_OPTIONS=verify_asan_link_order=0"};
+    // As a launcher may leave them: the game inherits both.
+    sigset_t blocked, before;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGUSR1);
+    struct sigaction ignore {}, kept {};
+    ignore.sa_handler = SIG_IGN;
+    if (c.signals_kept) {
+        pthread_sigmask(SIG_BLOCK, &blocked, &before);
+        sigaction(SIGUSR2, &ignore, &kept);
+    }
+    const pid_t game = Start("1008", c.script, server.Display(), env);
+    if (c.signals_kept) {
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
+        sigaction(SIGUSR2, &kept, nullptr);
+    }
+    ASSERT_GT(game, 0);
+    ASSERT_EQ(Wait(game), 0) << Errors();
+    EXPECT_GE(Presents(), 30) << "frames went on until Escape";
+    const std::vector<std::string> said = PresentLines(Errors());
+    ASSERT_EQ(said.size(), 1u) << "one line says how frames are shown:\n" << Errors();
+    EXPECT_EQ(said[0].rfind(c.said, 0), 0u) << said[0];
+    for (const char *words : c.holds)
+        EXPECT_NE(said[0].find(words), std::string::npos) << said[0];
+    // A stand-in that never answered was ended with the wait; one another
+    // user could have changed never ran.
+    std::ifstream ran(beside + "/vx_present_probe.pid");
+    pid_t stand_in = 0;
+    if (ran >> stand_in) {
+        EXPECT_FALSE(c.others_may_change) << "the stand-in ran";
+        EXPECT_NE(kill(stand_in, 0), 0) << "the stand-in " << stand_in << " still runs";
+        kill(stand_in, SIGKILL);
+    }
+    if (c.others_may_change) {
+        EXPECT_EQ(ErrorLinesWith("not starting " + beside + "/vx_present_probe: " + beside +
+                                 " can be written by every user and is not sticky"), 1)
+            << Errors();
+    }
+    // What the judge was started with: its three standard descriptors (the
+    // answer's pipe as its output), nothing of the game's, and neither the
+    // signal blocked nor the one ignored.
+    if (c.signals_kept) {
+        std::ifstream seen(beside + "/vx_present_probe.seen");
+        std::string fds, blocked, ignored;
+        std::getline(seen, fds);
+        seen >> blocked >> blocked >> ignored >> ignored;
+        EXPECT_EQ(fds, "fds 0 1 2");
+        EXPECT_EQ(std::stoull(blocked.empty() ? "1" : blocked, nullptr, 16) >> (SIGUSR1 - 1) & 1, 0u) << blocked;
+        EXPECT_EQ(std::stoull(ignored.empty() ? "800" : ignored, nullptr, 16) >> (SIGUSR2 - 1) & 1, 0u) << ignored;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Judged, WayToTheScreen,
+    ::testing::Values(
+        WayCase{"OpenGlOnTheCpuLeavesTheFramebuffer", "clock=40;key@30=27", false, "", false, false,
+                "present: through the window's framebuffer: the renderer draws on the CPU (", {"llvmpipe"}},
+        // On the real clock, where the renderer is synchronised to the display.
+        WayCase{"OpenGlOnAGpuTakesTheRendererWithVsync", "key@30=27", true, "", false, false,
+                "present: through SDL's renderer: ", {"Radeon RX 6600", ", with vsync"}},
+        WayCase{"AJudgeThatNeverAnswersIsEndedAndLeavesTheFramebuffer", "clock=40;key@30=27", false,
+                "echo $$ >\"$0.pid\"; exec sleep 300", false, false,
+                "present: through the window's framebuffer: the renderer could not be judged (it gave no answer in time)",
+                {}},
+        WayCase{"NoJudgeBesideTheGameIsJudgedInTheGame", "clock=40;key@30=27", false, nullptr, false, false,
+                "present: through the window's framebuffer: the renderer draws on the CPU (", {"llvmpipe"}},
+        WayCase{"AJudgeOthersMayChangeIsNotStarted", "clock=40;key@30=27", false,
+                "echo $$ >\"$0.pid\"; echo gpu a stand-in", true, false,
+                "present: through the window's framebuffer: the renderer draws on the CPU (", {"llvmpipe"}},
+        WayCase{"TheJudgeGetsNoDescriptorNorSignalOfTheGames", "clock=40;key@30=27", false, VX_JUDGE_STAND_IN, false,
+                true, "present: through the window's framebuffer: the renderer draws on the CPU (a stand-in)", {}}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // As installed, the pack is read-only to the player.
 TEST_F(GameProgram, AReadOnlyPackStillGivesThePictures)
@@ -567,6 +714,68 @@ TEST_F(GameProgram, HostilePicturesInThePackAreRefusedAndTheGamePlaysOn)
         ASSERT_EQ(Run("1008", "clock=40;key@150=27"), 0) << Errors();
         EXPECT_GE(Presents(), 150);
         EXPECT_EQ(ErrorLinesWith(std::string("cannot be read: ") + c.as), 1) << Errors();
+    }
+}
+
+// A picture as large as a camera's is the game's to show: a 12-megapixel
+// progressive JPEG as the planet's map (in magenta, which the default pack
+// does not show) is drawn on the planet the match of seed 7 shows at its
+// fifth frame.
+TEST_F(GameProgram, AProgressivePhotoAsThePlanetsMapIsDrawn)
+{
+    samples::Bytes pixels;
+    pixels.reserve(4000u * 3000u * 3u);
+    for (int y = 0; y < 3000; ++y)
+        for (int x = 0; x < 4000; ++x)
+            for (int value : {200 + (x / 97) % 40, 20 + (y / 89) % 30, 190 + (y / 73) % 50})
+                pixels.push_back((uint8_t)value);
+    const samples::Bytes jpeg = samples::JpegFile(4000, 3000, 3, 2 /* RGB */, pixels, false, true);
+    std::ofstream(dir_ + "/kelvara.pak", std::ios::binary | std::ios::trunc)
+        << PackOf(WithBytes(DefaultEntries(), "earthmap.jpg", std::string(jpeg.begin(), jpeg.end())));
+    const std::string frame = dir_ + "/frame5.png";
+    ASSERT_EQ(Run("1008", "clock=40;seed=7;png@5=" + frame + ";key@6=27"), 0) << Errors();
+    EXPECT_EQ(ErrorLinesWith("earthmap.jpg"), 0) << Errors();
+    DibImage shot;
+    ASSERT_TRUE(shot.Load(frame.c_str(), FORMAT_PNG));
+    int magenta = 0;
+    for (int y = 0; y < shot.GetHeight(); ++y)
+        for (int x = 0; x < shot.GetWidth(); ++x) {
+            const RGBQUAD c = shot.GetPixelColor(x, y);
+            magenta += c.rgbRed > 100 && c.rgbBlue > 100 && c.rgbGreen * 2 < c.rgbRed;
+        }
+    EXPECT_GT(magenta, 2000);
+}
+
+// A picture of a few bytes that claims more than the game can hold, as the
+// texture of the rocket's model: refused by its size, said so, and the
+// game plays on.
+TEST_F(GameProgram, APictureTheGameCannotHoldIsNamedWithItsSize)
+{
+    samples::PngLayout one_bit;
+    one_bit.width = one_bit.height = 16384;
+    one_bit.bit_depth = 1;
+    one_bit.color_type = 0;
+    struct Case {
+        samples::Bytes file;
+        std::string as;
+    } cases[] = {{samples::PngFile(one_bit), "rocket01.png"}, {samples::BmpRle8Rows(16384, 16384), "HX.DIB"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.as);
+        Files pack = DefaultEntries();
+        for (auto &file : pack)
+            if (file.first == "rocket01.3d1") {
+                // The material's texture name, stored with its length.
+                const std::string named = std::string("\x0d\0rocket01.jpg", 14) + '\0';
+                const size_t at = file.second.find(named);
+                ASSERT_NE(at, std::string::npos);
+                std::string name = c.as + '\0';
+                file.second.replace(at, named.size(), std::string(1, (char)name.size()) + '\0' + name);
+            }
+        pack.push_back({c.as, std::string(c.file.begin(), c.file.end())});
+        std::ofstream(dir_ + "/kelvara.pak", std::ios::binary | std::ios::trunc) << PackOf(pack);
+        ASSERT_EQ(Run("1008", "clock=40;key@150=27"), 0) << Errors();
+        EXPECT_GE(Presents(), 150);
+        EXPECT_EQ(ErrorLinesWith(c.as + " (it is 16384 x 16384 pixels, more than the game can hold)"), 1) << Errors();
     }
 }
 
@@ -897,6 +1106,185 @@ TEST_F(GameProgram, ADamagedFontEndsTheGameWithoutAbort)
                                         << "/cache</cachedir></fontconfig>\n";
     MakePackWithLoadingPicture();
     EXPECT_EQ(Run("1008", "clock=40;key@4=27", "", {"FONTCONFIG_FILE=" + dir_ + "/fonts.conf"}), 0) << Errors();
+    EXPECT_GE(Presents(), 4);
+}
+
+// The pack's names, links and changes while the match runs ----------------
+
+std::string FileBytes(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A directory that stops short of the model files: the report names the
+// models the game asked for by their real names.
+TEST_F(GameProgram, ADamagedPackNamesTheModelsItLost)
+{
+    Files files = DefaultEntries();
+    const auto not_model = [](const auto &f) {
+        return f.first.size() < 4 || f.first.compare(f.first.size() - 4, 4, ".3d1") != 0;
+    };
+    const size_t first_model = std::stable_partition(files.begin(), files.end(), not_model) - files.begin();
+    ASSERT_EQ(files.size() - first_model, 8u) << "the default pack's model files";
+    const std::string pack = dir_ + "/kelvara.pak";
+    std::ofstream(pack, std::ios::binary) << PackOf(files, first_model, U32(0) + U32(8) + U32(1));
+    ASSERT_EQ(Run("1008", "clock=40;key@20=27"), 0) << Errors();
+    EXPECT_EQ(ErrorLinesWith("vexmoor_mg: the resource pack " + pack + " is damaged: its directory stops at entry " +
+                             std::to_string(first_model + 1) + " of " + std::to_string(files.size()) +
+                             " (a name of length 0), so 8 entries are lost; the game misses 8 of the resources it "
+                             "asks for: earth1.3d1, athmo21.3d1, ship02.3d1, ship03.3d1, ship04.3d1 and 3 more; the "
+                             "game runs without them"),
+              1)
+        << Errors();
+    EXPECT_EQ(ErrorLinesWith("resource pack"), 1) << Errors();
+}
+
+// A link to a pack plays as the pack itself and leaves it as it was; a link
+// that leads nowhere is a missing pack, and nothing is made where it points.
+TEST_F(GameProgram, APackThroughALinkAndALinkToNothing)
+{
+    const std::string pack = dir_ + "/kelvara.pak", elsewhere = dir_ + "/elsewhere";
+    const std::string installed = elsewhere + "/installed.pak";
+    ASSERT_EQ(mkdir(elsewhere.c_str(), 0755), 0);
+    MakePackWithLoadingPicture();
+    ASSERT_EQ(rename(pack.c_str(), installed.c_str()), 0);
+    const std::string bytes = FileBytes(installed);
+    const std::string missing = "vexmoor_mg: the resource pack " + pack + " is missing: it is a link to a file that "
+                                "is not there, and the game makes no file through a link; the game runs without "
+                                "pictures, models and sounds";
+    struct Case {
+        const char *what;
+        std::string target, line;
+    } cases[] = {
+        {"a link to a pack", installed, ""},
+        {"a link to nothing", elsewhere + "/gone.pak", missing},
+        {"a link into a directory that is not there", elsewhere + "/gone/kelvara.pak", missing},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        unlink(pack.c_str());
+        ASSERT_EQ(symlink(c.target.c_str(), pack.c_str()), 0);
+        ASSERT_EQ(Run("1008", "clock=40;key@4=27"), 0) << Errors();
+        const std::vector<std::string> report = Report();
+        const auto first = std::find_if(report.begin(), report.end(),
+                                        [](const std::string &l) { return l.rfind("present ", 0) == 0; });
+        ASSERT_NE(first, report.end());
+        if (c.line.empty()) {
+            EXPECT_TRUE(IsLoadingPicture(*first)) << *first;
+            EXPECT_EQ(ErrorLinesWith("resource pack"), 0) << Errors();
+        } else {
+            EXPECT_EQ(ErrorLinesWith(c.line), 1) << Errors();
+            EXPECT_EQ(ErrorLinesWith("resource pack"), 1) << Errors();
+        }
+        struct stat st;
+        EXPECT_EQ(lstat(c.target.c_str(), &st) == 0, c.target == installed) << "nothing made where it points";
+        ASSERT_EQ(lstat(pack.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays";
+        EXPECT_EQ(FileBytes(installed), bytes);
+        std::system(("rm -f '" + dir_ + "/report.txt'").c_str());
+    }
+}
+
+// A short pack that is another user's file, reached through a hard or a
+// symbolic link, is read and never written, writable or not; the player's
+// own short pack gets its header made whole as ever.
+TEST_F(GameProgram, AnotherUsersFileAsThePackIsNeverWritten)
+{
+    const std::string pack = dir_ + "/kelvara.pak", theirs = dir_ + "/theirs", mine = dir_ + "/mine";
+    std::ofstream(theirs, std::ios::binary) << "abcd";
+    std::ofstream(mine, std::ios::binary) << "abcd";
+    ASSERT_EQ(chmod(theirs.c_str(), 0666), 0);
+    if (geteuid() == 65534 || chown(theirs.c_str(), 65534, 65534) != 0)
+        GTEST_SKIP() << "cannot give a file to another user here";
+    struct Case {
+        const char *what;
+        std::function<int()> make;
+        std::string file, bytes_after;
+    } cases[] = {
+        {"a hard link to their file", [&] { return link(theirs.c_str(), pack.c_str()); }, theirs, "abcd"},
+        {"a symbolic link to their file", [&] { return symlink(theirs.c_str(), pack.c_str()); }, theirs, "abcd"},
+        // The whole count stays; the data size cut short is written as 0.
+        {"a hard link to the player's own file", [&] { return link(mine.c_str(), pack.c_str()); }, mine,
+         "abcd" + std::string(4, '\0')},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        unlink(pack.c_str());
+        ASSERT_EQ(c.make(), 0) << strerror(errno);
+        ASSERT_EQ(Run("1008", "clock=40;key@4=27"), 0) << Errors();
+        EXPECT_EQ(FileBytes(c.file), c.bytes_after);
+        EXPECT_EQ(ErrorLinesWith("vexmoor_mg: the resource pack " + pack + " is damaged: it is shorter than its "
+                                 "8-byte header; the game runs without pictures, models and sounds"),
+                  1)
+            << Errors();
+        EXPECT_EQ(ErrorLinesWith("resource pack"), 1) << Errors();
+    }
+}
+
+// The pack removed or replaced while the match runs (the game held still
+// meanwhile): it is not made again, the pictures a lost display then reads
+// again are lost, and that is said once, with why.
+TEST_F(GameProgram, APackGoneDuringTheMatchIsNotMadeAgainAndItsLossSaidOnce)
+{
+    const std::string pack = dir_ + "/kelvara.pak";
+    const auto gone = [&] { return unlink(pack.c_str()) == 0; };
+    struct Case {
+        const char *what;
+        std::function<bool()> change;
+        std::function<bool(const struct stat &)> after;  // what stands there at the end
+        std::string why;
+    } cases[] = {
+        {"removed", gone, nullptr, "(the pack was removed while the game ran)"},
+        {"a directory", [&] { return gone() && mkdir(pack.c_str(), 0755) == 0; },
+         [](const struct stat &st) { return S_ISDIR(st.st_mode); },
+         "(the pack was replaced by a directory while the game ran)"},
+        {"a FIFO", [&] { return gone() && mkfifo(pack.c_str(), 0644) == 0; },
+         [](const struct stat &st) { return S_ISFIFO(st.st_mode); },
+         "(the pack was replaced by a device, FIFO or socket while the game ran)"},
+        {"a link to /dev/zero", [&] { return gone() && symlink("/dev/zero", pack.c_str()) == 0; },
+         [](const struct stat &st) { return S_ISLNK(st.st_mode); },
+         "(the pack was replaced by a device, FIFO or socket while the game ran)"},
+        {"truncated", [&] { return truncate(pack.c_str(), 4096) == 0; },
+         [](const struct stat &st) { return S_ISREG(st.st_mode) && st.st_size == 4096; },
+         "(its data lies past the end of the pack (4096 bytes))"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::system(("rm -rf '" + pack + "' '" + dir_ + "/report.txt'").c_str());
+        std::filesystem::copy_file(VX_DEFAULT_PACK, pack);
+        const pid_t game = Start("1008", "clock=40;lose@200:1;key@210=27");
+        ASSERT_GT(game, 0);
+        for (int i = 0; i < 6000 && Presents() < 3; ++i)
+            usleep(10000);
+        kill(game, SIGSTOP);
+        const int stopped_at = Presents();
+        EXPECT_GE(stopped_at, 3) << Errors();
+        EXPECT_LT(stopped_at, 200) << "held still before the display is lost";
+        EXPECT_TRUE(c.change()) << strerror(errno);
+        kill(game, SIGCONT);
+        ASSERT_EQ(Wait(game), 0) << Errors();
+        EXPECT_GE(Presents(), 210) << "the match plays on";
+        EXPECT_EQ(ErrorLinesWith(c.why + "; the game runs without it"), 1) << Errors();
+        EXPECT_EQ(ErrorLinesWith("resource pack"), 1) << Errors();
+        struct stat st;
+        if (c.after)
+            EXPECT_TRUE(lstat(pack.c_str(), &st) == 0 && c.after(st));
+        else
+            EXPECT_NE(lstat(pack.c_str(), &st), 0) << "not made again";
+    }
+}
+
+// Without a Windows directory the pack's line says so and names the pack.
+TEST_F(GameProgram, NoWindowsDirectoryIsSaidWithThePacksName)
+{
+    std::ofstream(dir_ + "/file") << "x";
+    ASSERT_EQ(Run("1008", "clock=40;key@4=27", "", {"VEXMOOR_WINDIR=" + dir_ + "/file/windows"}), 0) << Errors();
+    EXPECT_EQ(ErrorLinesWith("vexmoor_mg: cannot read the resource pack kelvara.pak: there is no Windows directory "
+                             "to find it in; the game runs without pictures, models and sounds"),
+              1)
+        << Errors();
+    EXPECT_EQ(ErrorLinesWith("resource pack"), 1) << Errors();
     EXPECT_GE(Presents(), 4);
 }
 

@@ -234,6 +234,19 @@ TEST_F(StartupAssets, ModelTemplatesAndSceneryWithoutModelFiles)
     EXPECT_EQ(planet_radius, planet_surface->radius);
 }
 
+// The names the pack report gives are the model files start-up asked for,
+// each once, in their order: the planet's are built in strings of the
+// start-up's own that are gone by the time the report reads them.
+TEST_F(StartupAssets, TheAskedModelsAreTheFilesStartUpLoads)
+{
+    OpenPack(dir_ + "/empty.pak");
+    RegisterStartupAssets();
+    const AskedAssets asked = AskedStartupAssets();
+    const std::vector<std::string> models = {"earth1.3d1", "athmo21.3d1",    "ship02.3d1",     "ship03.3d1",
+                                             "ship04.3d1", "asteroid01.3d1", "asteroid02.3d1", "rocket01.3d1"};
+    EXPECT_EQ(asked.models, models);
+}
+
 TEST_F(StartupAssets, SamplesStayUnloadedWithoutDirectSound)
 {
     OpenPack(dir_ + "/empty.pak");

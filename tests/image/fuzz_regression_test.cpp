@@ -63,6 +63,9 @@ TEST(FuzzRegression, HostileHeadersAreRefused)
         // beyond the decodable size, refused before their rows are missed.
         {"tga-rows-missing.tga", FORMAT_TGA, "TGA Create failed"},
         {"tga-runs-missing.tga", FORMAT_TGA, "TGA Create failed"},
+        // 16384 x 16384 of one bit: 32 MB of rows, but eight bytes a pixel
+        // once shown.
+        {"pcx-blank-at-the-size-cap.pcx", FORMAT_PCX, "corrupted PCX"},
     };
     for (const Case &c : cases) {
         samples::Bytes file = ReadRegression(c.name);
@@ -83,7 +86,6 @@ TEST(FuzzRegression, LinesShortOfTheWidthLeaveTheRestBlank)
         uint8_t first; // index of each line's first pixel
     } cases[] = {
         {"pcx-no-line-bytes.pcx", 8, 1, 1, 0},
-        {"pcx-blank-at-the-size-cap.pcx", 16384, 16384, 1, 0},
         {"pcx-line-short-of-width.pcx", 4000, 3000, 8, 7},
     };
     for (const Case &c : cases) {

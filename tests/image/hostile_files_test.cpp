@@ -12,6 +12,7 @@
 
 #include "image/dib_image.h"
 #include "image/image_stream.h"
+#include "image/picture_budget.h"
 #include "image/sample_files.h"
 #include "image/tiff_image.h"
 
@@ -129,11 +130,13 @@ TEST(HostileGif, EmptyAndHugeFramesFail)
 TEST(HostileGif, FramesAreBoundAsTheTrueColourPictureTheyMayBecome)
 {
     // Four colours make a 4-bit frame, but composition may turn it into a
-    // 24-bit picture: 16384 x 1365 fits the bound so, one more row does not.
+    // 24-bit picture with an alpha plane: the rows of 16384 pixels that fit
+    // the budget so fit, one more row does not.
+    const int rows = (int)samples::RowsWithinBudget(16384, 32);
     struct Case {
         int width, height;
         bool ok;
-    } cases[] = {{16384, 1365, true}, {16384, 1366, false}, {65535, 4096, false}};
+    } cases[] = {{16384, rows, true}, {16384, rows + 1, false}, {65535, 4096, false}};
     for (const Case &c : cases) {
         Bytes file = GifWithData(c.width, c.height, false, samples::GifLiteralData(2, {3, 1}));
         for (int frame : {0, 1}) {
@@ -151,9 +154,11 @@ TEST(HostileGif, FramesAreBoundAsTheTrueColourPictureTheyMayBecome)
 
 TEST(HostileGif, PixelsComposedInOneDecodeAreBounded)
 {
-    // Two-colour 2048 x 2048 frames, each left in place for the next: the
-    // pixels of two frames drawn onto the first fit the decode's budget, a
-    // third does not.
+    // Two-colour 2048 x 2048 frames, each left in place for the next, whose
+    // data gives one pixel each: a decode makes and draws as many pixels as
+    // the largest picture has, and two for each pixel the data gives. The
+    // first frame is made, each later one made and drawn: two later frames
+    // fit, a third does not.
     Writer body;
     for (int i = 0; i < 10; ++i) {
         body.bytes(samples::GifGraphicControl(1, false, 0, 0));
@@ -288,26 +293,43 @@ TEST(HostileTiff, AbsurdResolutionIsHarmless)
     EXPECT_EQ(image.info.x_dpi, 0);
 }
 
-TEST(HostileTiff, RgbaRasterFallsUnderTheBound)
+TEST(HostileTiff, RgbaRasterAndTheLibrarysStripShareTheBudget)
 {
     QuietTiff();
-    // 4736 x 4000 in colour: 57 MB of picture rows fit the bound, the
-    // 76 MB raster the library fills beside them does not.
-    FILE *file = WrittenTiff([](TIFF *tif) {
-        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 4736u);
-        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 4000u);
-        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
-        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
-        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 4000u);
-        std::vector<uint8_t> row(4736 * 3, 7);
-        TIFFWriteScanline(tif, row.data(), 0, 0);
-    });
-    ASSERT_NE(file, nullptr);
-    DibImage image;
-    EXPECT_FALSE(image.LoadFromFile(file, FORMAT_TIFF));
-    fclose(file);
-    EXPECT_STREQ(image.GetLastError(), "No space for raster buffer");
+    // 5600 x 4000 in colour, compressed, of which only the first row is
+    // there. The library reads true colour into a raster of four bytes a
+    // pixel, a strip at a time beside it: 16-bit samples in one strip take
+    // six more, and with the 24-bit rows that is beyond the budget. In
+    // strips of one row, or at 8 bits, both fit in the room the shown
+    // picture takes later: such a file fails only for the rows it lacks.
+    // (The library cuts a single strip that is not compressed into strips
+    // of a few rows on reading.)
+    struct Case {
+        int bits;
+        uint32_t rows_per_strip;
+        bool refused;
+    } cases[] = {{16, 4000, true}, {16, 1, false}, {8, 4000, false}};
+    for (const Case &c : cases) {
+        FILE *file = WrittenTiff([&](TIFF *tif) {
+            TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 5600u);
+            TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 4000u);
+            TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+            TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, c.bits);
+            TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+            TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, c.rows_per_strip);
+            TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+            std::vector<uint8_t> row(5600 * 3 * (size_t)(c.bits / 8), 7);
+            TIFFWriteScanline(tif, row.data(), 0, 0);
+        });
+        ASSERT_NE(file, nullptr);
+        ForgetRefusedPicture();
+        DibImage image;
+        EXPECT_FALSE(image.LoadFromFile(file, FORMAT_TIFF));
+        fclose(file);
+        int64_t width = 0, height = 0;
+        EXPECT_EQ(LastRefusedPicture(&width, &height), c.refused) << c.bits << " bits, " << c.rows_per_strip;
+        EXPECT_STREQ(image.GetLastError(), c.refused ? "No space for raster buffer" : "Corrupted TIFF file!");
+    }
 }
 
 TEST(HostilePcx, BytesPerLineBelowTheWidth)

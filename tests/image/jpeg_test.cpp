@@ -136,18 +136,23 @@ Bytes LibraryLines(const Bytes &file)
 TEST(Jpeg, DataEndingEarlyGivesTheLibrarysPicture)
 {
     // Where the data ends, at the stream's end or at a marker, the rest of
-    // the picture is what the library makes of the missing blocks.
+    // the picture is what the library makes of the missing blocks. Lines of
+    // one colour each are real lines up to there, and the lines still in
+    // the library's hands when the data ended are too.
     struct Case {
         int components;
         int percent; // of the file kept
         bool marker; // an end-of-image marker after the kept bytes
-    } cases[] = {{1, 25, false}, {1, 60, true}, {3, 25, false}, {3, 50, true}, {3, 30, true}};
+        bool flat;   // each line of one colour
+    } cases[] = {{1, 25, false, false}, {1, 60, true, false}, {3, 25, false, false}, {3, 50, true, false},
+                 {3, 30, true, false},  {1, 40, false, true},  {3, 45, true, true}};
     for (const Case &c : cases) {
         const int w = 48, h = 400;
         // Noise, so that the data and not the tables fill the file.
         Bytes pixels((size_t)w * h * (size_t)c.components);
         for (size_t i = 0; i < pixels.size(); ++i)
-            pixels[i] = (uint8_t)((i * 2654435761u) >> 13);
+            pixels[i] = c.flat ? (uint8_t)(i / ((size_t)w * (size_t)c.components) * 37 % 251)
+                               : (uint8_t)((i * 2654435761u) >> 13);
         Bytes file = samples::JpegFile(w, h, c.components, c.components == 1 ? JCS_GRAYSCALE : JCS_RGB, pixels);
         file.resize(file.size() * (size_t)c.percent / 100);
         if (c.marker) {
@@ -263,19 +268,6 @@ std::vector<size_t> ScanStarts(const Bytes &file)
     return starts;
 }
 
-// Puts a width and height into the first frame header of a JPEG file.
-void SetDeclaredSize(Bytes &file, unsigned width, unsigned height)
-{
-    for (size_t i = 0; i + 8 < file.size(); ++i)
-        if (file[i] == 0xFF && (file[i + 1] == 0xC0 || file[i + 1] == 0xC2)) {
-            file[i + 5] = (uint8_t)(height >> 8);
-            file[i + 6] = (uint8_t)height;
-            file[i + 7] = (uint8_t)(width >> 8);
-            file[i + 8] = (uint8_t)width;
-            return;
-        }
-}
-
 } // namespace
 
 TEST(Jpeg, ManyScansDecodeAsTheBaselineTwin)
@@ -340,26 +332,28 @@ TEST(Jpeg, WorkOfAllScansIsBounded)
     }
 }
 
-TEST(Jpeg, CoefficientsOfSeveralScansShareTheBound)
+TEST(Jpeg, CoefficientsOfSeveralScansShareTheBudget)
 {
     // A file of several scans keeps 128 bytes a block of each component
-    // beside the picture: 3500 x 3500 in colour is 37 MB of picture rows,
-    // within the bound alone, and as many bytes of coefficients.
+    // beside the picture until its last scan. Three components take six
+    // bytes a pixel at most, within the room the shown picture takes later;
+    // ten components of full size take twenty: 4000 x 3200 of them is
+    // beyond the budget beside the 24-bit rows, though the picture itself
+    // is not, and a file of one scan holds no coefficients.
     struct Case {
         int components;
         unsigned width, height;
         bool progressive, ok;
     } cases[] = {
-        {3, 3500, 3500, true, false},
-        {1, 5000, 4500, true, false},
-        {3, 3500, 3500, false, true},
+        {10, 4000, 3200, true, false},
+        {3, 4000, 3200, true, true},
         {1, 16385, 8, true, true},
         {3, 16385, 8, true, true},
     };
     for (const Case &c : cases) {
-        Bytes file = samples::JpegFile(8, 8, c.components, c.components == 1 ? JCS_GRAYSCALE : JCS_RGB,
-                                       Smooth(8, 8, c.components), false, c.progressive);
-        SetDeclaredSize(file, c.width, c.height);
+        const int space = c.components == 1 ? JCS_GRAYSCALE : c.components == 3 ? JCS_RGB : JCS_UNKNOWN;
+        Bytes file = samples::JpegFile(8, 8, c.components, space, Smooth(8, 8, c.components), false, c.progressive);
+        samples::SetJpegDeclaredSize(file, c.width, c.height);
         DibImage image;
         bool ok = samples::Decode(image, file, FORMAT_JPEG);
         ASSERT_EQ(ok, c.ok) << c.width << "x" << c.height << ": " << image.GetLastError();
@@ -377,29 +371,32 @@ TEST(Jpeg, CoefficientsOfSeveralScansShareTheBound)
 
 TEST(Jpeg, DeclaredSizeIsBoundedBeforeDecoding)
 {
-    // 64 MB of pixel rows at most: a gray line of 65500 pixels takes
-    // 65500 bytes, so 1025 such lines are too many. A wide picture of few
-    // bytes is fine.
+    // Lines of 65500 pixels, gray or in colour, up to as many as the budget
+    // holds decode (of a few bytes, the rest of each picture is the
+    // library's fill); one line more is refused before the library sets up
+    // its buffers.
+    const unsigned gray = (unsigned)samples::RowsWithinBudget(65500, 8);
+    const unsigned colour = (unsigned)samples::RowsWithinBudget(65500, 24);
     struct Case {
         int components;
         unsigned width, height;
-        const char *message;
+        bool ok;
     } cases[] = {
-        {1, 65500, 1025, "Image of 65500 x 1025 pixels is too large"},
-        {3, 65500, 1367, "Image of 65500 x 1367 pixels is too large"},
-        {3, 20000, 20000, "Image of 20000 x 20000 pixels is too large"},
-        {1, 16385, 8, nullptr},
-        {3, 16385, 8, nullptr},
+        {1, 65500, gray, true},   {1, 65500, gray + 1, false}, {3, 65500, colour, true},
+        {3, 65500, colour + 1, false}, {3, 20000, 20000, false}, {1, 16385, 8, true},
+        {3, 16385, 8, true},
     };
     for (const Case &c : cases) {
         Bytes file = samples::JpegFile(8, 8, c.components, c.components == 1 ? JCS_GRAYSCALE : JCS_RGB,
                                        Smooth(8, 8, c.components));
-        SetDeclaredSize(file, c.width, c.height);
+        samples::SetJpegDeclaredSize(file, c.width, c.height);
         DibImage image;
         bool ok = samples::Decode(image, file, FORMAT_JPEG);
-        if (c.message) {
+        if (!c.ok) {
+            char message[64];
+            snprintf(message, sizeof message, "Image of %u x %u pixels is too large", c.width, c.height);
             EXPECT_FALSE(ok) << c.width << "x" << c.height;
-            EXPECT_STREQ(image.GetLastError(), c.message);
+            EXPECT_STREQ(image.GetLastError(), message);
             EXPECT_EQ(image.GetBits(), nullptr);
             continue;
         }

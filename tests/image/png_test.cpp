@@ -45,17 +45,55 @@ TEST(Png, RgbDecodesToTrueColourBlueFirst)
     EXPECT_EQ(image.info.format, FORMAT_PNG);
 }
 
+// 16-bit RGBA of w x h, composed onto a blue background: samples little-
+// endian as the writer takes them, alpha falling across the picture.
+PngLayout Rgba16(int w, int h)
+{
+    PngLayout s;
+    s.width = w;
+    s.height = h;
+    s.bit_depth = 16;
+    s.color_type = PNG_COLOR_TYPE_RGB_ALPHA;
+    for (int y = 0; y < h; ++y) {
+        Bytes row;
+        for (int x = 0; x < w; ++x)
+            for (int value : {x * 6000, y * 9000, 30000, 65535 - (x + y) * 3000})
+                for (int shift : {0, 8})
+                    row.push_back((uint8_t)(value >> shift));
+        s.rows.push_back(row);
+    }
+    s.has_background = true;
+    s.background[2] = 0xFFFF;
+    return s;
+}
+
 TEST(Png, InterlacedEqualsPlain)
 {
-    PngLayout plain = Rgb(9, 7);
-    PngLayout inter = plain;
+    // The passes are merged into rows the size the library delivers them,
+    // 16-bit RGBA composed to 24 bits as well.
+    for (const PngLayout &plain : {Rgb(9, 7), Rgba16(9, 7), Rgba16(1, 5)}) {
+        PngLayout inter = plain;
+        inter.interlaced = true;
+        DibImage a, b;
+        ASSERT_TRUE(samples::Decode(a, samples::PngFile(plain), FORMAT_PNG));
+        ASSERT_TRUE(samples::Decode(b, samples::PngFile(inter), FORMAT_PNG));
+        ASSERT_EQ(a.GetBpp(), 24);
+        ASSERT_EQ(b.GetBpp(), 24);
+        for (int y = 0; y < plain.height; ++y)
+            for (int x = 0; x < plain.width; ++x) {
+                RGBQUAD p = a.GetPixelColor(x, y), q = b.GetPixelColor(x, y);
+                EXPECT_EQ(p.rgbRed, q.rgbRed) << plain.bit_depth << ": " << x << "," << y;
+                EXPECT_EQ(p.rgbGreen, q.rgbGreen) << plain.bit_depth << ": " << x << "," << y;
+                EXPECT_EQ(p.rgbBlue, q.rgbBlue) << plain.bit_depth << ": " << x << "," << y;
+            }
+    }
+    // The 16-bit file's top-left pixel is opaque: its high bytes stand.
+    DibImage deep;
+    PngLayout inter = Rgba16(9, 7);
     inter.interlaced = true;
-    DibImage a, b;
-    ASSERT_TRUE(samples::Decode(a, samples::PngFile(plain), FORMAT_PNG));
-    ASSERT_TRUE(samples::Decode(b, samples::PngFile(inter), FORMAT_PNG));
-    for (int y = 0; y < 7; ++y)
-        for (int x = 0; x < 9; ++x)
-            EXPECT_EQ(a.GetPixelColor(x, y).rgbBlue, b.GetPixelColor(x, y).rgbBlue);
+    ASSERT_TRUE(samples::Decode(deep, samples::PngFile(inter), FORMAT_PNG));
+    EXPECT_EQ(deep.GetPixelColor(0, 6).rgbRed, 0);
+    EXPECT_EQ(deep.GetPixelColor(0, 6).rgbBlue, 30000 >> 8);
 }
 
 TEST(Png, RgbaKeepsAlphaAndTakesTheBackground)

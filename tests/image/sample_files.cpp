@@ -8,6 +8,7 @@
 #include <tiffio.h>
 
 #include "image/image_stream.h"
+#include "image/picture_budget.h"
 #include "image/tiff_image.h"
 
 namespace samples {
@@ -271,6 +272,14 @@ Bytes PngFile(const PngLayout &layout)
         png_set_bKGD(png, info, &bg);
     }
     png_write_info(png, info);
+    if (layout.rows.empty()) {
+        // The header alone, and the start of the image data: a reader learns
+        // the size and then finds no rows.
+        const png_byte zlib_start[2] = {0x78, 0x9C};
+        png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"), zlib_start, sizeof zlib_start);
+        png_destroy_write_struct(&png, &info);
+        return out;
+    }
     if (layout.bit_depth == 16)
         png_set_swap(png);
     int passes = layout.interlaced ? png_set_interlace_handling(png) : 1;
@@ -302,6 +311,7 @@ Bytes TiffFile(const TiffLayout &layout)
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, (uint16_t)layout.photometric);
     TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     TIFFSetField(tif, TIFFTAG_ORIENTATION, (uint16_t)layout.orientation);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, (uint16_t)layout.compression);
     if (!layout.tile)
         TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, (uint32_t)(layout.rows_per_strip ? layout.rows_per_strip : layout.height));
     if (layout.extra_alpha) {
@@ -383,6 +393,18 @@ Bytes JpegFile(int width, int height, int components, int color_space, const Byt
     return out;
 }
 
+void SetJpegDeclaredSize(Bytes &file, unsigned width, unsigned height)
+{
+    for (size_t i = 0; i + 8 < file.size(); ++i)
+        if (file[i] == 0xFF && (file[i + 1] == 0xC0 || file[i + 1] == 0xC2)) {
+            file[i + 5] = (uint8_t)(height >> 8);
+            file[i + 6] = (uint8_t)height;
+            file[i + 7] = (uint8_t)(width >> 8);
+            file[i + 8] = (uint8_t)width;
+            return;
+        }
+}
+
 // PCX -----------------------------------------------------------------------------------
 
 Bytes PcxFile(int bits, int planes, int width, int height, int bytes_per_line, const Bytes &data,
@@ -418,6 +440,152 @@ Bytes PcxEncode(const Bytes &decoded)
         i += n;
     }
     return out;
+}
+
+// Large honest pictures ------------------------------------------------------------
+
+// Colour of pixel (x, y), y from the top, of the honest pictures: bands
+// that survive JPEG's loss.
+RGBQUAD Band(int x, int y, int w, int h)
+{
+    RGBQUAD c;
+    c.rgbRed = (uint8_t)(40 + 160 * (int64_t)x / w);
+    c.rgbGreen = (uint8_t)(30 + 180 * (int64_t)y / h);
+    c.rgbBlue = 120;
+    c.rgbReserved = 0;
+    return c;
+}
+
+// Interleaved samples of a picture in bands, top row first.
+Bytes BandSamples(int w, int h, bool alpha)
+{
+    Bytes s;
+    s.reserve((size_t)w * h * (alpha ? 4 : 3));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            RGBQUAD c = Band(x, y, w, h);
+            s.push_back(c.rgbRed);
+            s.push_back(c.rgbGreen);
+            s.push_back(c.rgbBlue);
+            if (alpha)
+                s.push_back(200);
+        }
+    return s;
+}
+
+Bytes JpegBands(int w, int h, bool progressive)
+{
+    return samples::JpegFile(w, h, 3, JCS_RGB, BandSamples(w, h, false), false, progressive);
+}
+
+Bytes PngBands(int w, int h, bool alpha, bool interlaced)
+{
+    samples::PngLayout s;
+    s.width = w;
+    s.height = h;
+    s.color_type = alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB;
+    s.interlaced = interlaced;
+    const Bytes all = BandSamples(w, h, alpha);
+    const size_t row = (size_t)w * (alpha ? 4 : 3);
+    for (int y = 0; y < h; ++y)
+        s.rows.emplace_back(all.begin() + (long)(row * y), all.begin() + (long)(row * (y + 1)));
+    return samples::PngFile(s);
+}
+
+Bytes TiffBands(int w, int h)
+{
+    samples::TiffLayout s;
+    s.width = w;
+    s.height = h;
+    s.samples = 3;
+    s.photometric = PHOTOMETRIC_RGB;
+    s.rows_per_strip = 16;
+    const Bytes all = BandSamples(w, h, false);
+    for (int y = 0; y < h; ++y)
+        s.rows.emplace_back(all.begin() + (long)((size_t)w * 3 * y), all.begin() + (long)((size_t)w * 3 * (y + 1)));
+    return samples::TiffFile(s);
+}
+
+// A 32-bit run-length TGA in bands: each row of one colour, in runs of
+// 128 pixels.
+Bytes TgaRows(int w, int h)
+{
+    Writer f;
+    f.u8(0).u8(0).u8(10).u16(0).u16(0).u8(0).u16(0).u16(0).u16((unsigned)w).u16((unsigned)h).u8(32).u8(0x20);
+    for (int y = 0; y < h; ++y) {
+        RGBQUAD c = Band(0, y, w, h);
+        for (int x = 0; x < w; x += 128) {
+            int n = w - x < 128 ? w - x : 128;
+            f.u8(0x80 | (unsigned)(n - 1)).u8(c.rgbBlue).u8(c.rgbGreen).u8(c.rgbRed).u8(200);
+        }
+    }
+    return f.data;
+}
+
+// A 24-bit PCX (three planes) in bands: each row of one colour.
+Bytes PcxRows(int w, int h)
+{
+    Bytes data;
+    for (int y = 0; y < h; ++y) {
+        RGBQUAD c = Band(0, y, w, h);
+        for (uint8_t v : {c.rgbRed, c.rgbGreen, c.rgbBlue}) {
+            Bytes line = samples::PcxEncode(Bytes((size_t)w, v));
+            data.insert(data.end(), line.begin(), line.end());
+        }
+    }
+    return samples::PcxFile(8, 3, w, h, w, data);
+}
+
+RGBQUAD Shade(int index)
+{
+    RGBQUAD c;
+    c.rgbRed = (uint8_t)index;
+    c.rgbGreen = (uint8_t)(255 - index);
+    c.rgbBlue = 90;
+    c.rgbReserved = 0;
+    return c;
+}
+
+// A picture of 256 shades, row y of shade y mod 256, as an 8-bit GIF.
+Bytes GifRows(int w, int h)
+{
+    DibImage image(w, h, 8, FORMAT_GIF);
+    for (int i = 0; i < 256; ++i)
+        image.SetPaletteColor((uint8_t)i, Shade(i));
+    for (int y = 0; y < h; ++y)
+        memset(image.info.pixels + (size_t)(h - 1 - y) * image.GetRowBytes(), y % 256, (size_t)w);
+    return Encode(image, FORMAT_GIF);
+}
+
+// The same as an RLE8 BMP file: every row in runs of 255.
+Bytes BmpRle8Rows(int w, int h)
+{
+    Writer data;
+    for (int y = h - 1; y >= 0; --y) {
+        for (int x = 0; x < w; x += 255)
+            data.u8((unsigned)(w - x < 255 ? w - x : 255)).u8((unsigned)(y % 256));
+        data.u8(0).u8(0);
+    }
+    data.u8(0).u8(1);
+    Writer f;
+    const uint32_t offset = 14 + 40 + 1024;
+    f.u16(0x4D42).u32(offset + (uint32_t)data.data.size()).u32(0).u32(offset);
+    f.u32(40).u32((uint32_t)w).u32((uint32_t)h).u16(1).u16(8).u32(1).u32((uint32_t)data.data.size());
+    f.u32(2835).u32(2835).u32(256).u32(0);
+    for (int i = 0; i < 256; ++i) {
+        RGBQUAD c = Shade(i);
+        f.u8(c.rgbBlue).u8(c.rgbGreen).u8(c.rgbRed).u8(0);
+    }
+    f.bytes(data.data);
+    return f.data;
+}
+
+int64_t RowsWithinBudget(int64_t width, int bits)
+{
+    const int64_t depth = bits <= 1 ? 1 : bits <= 4 ? 4 : bits <= 8 ? 8 : 24;
+    const int64_t row = ((width * depth + 31) / 32) * 4 + (bits > 24 ? width : 0) + 8 * width;
+    const int64_t fixed = 40 + (depth <= 8 ? 4 << depth : 0);
+    return ((int64_t)kPictureBudget - fixed) / row;
 }
 
 // Seeds ----------------------------------------------------------------------------------

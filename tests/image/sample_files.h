@@ -54,7 +54,8 @@ Bytes GifGraphicControl(int disposal, bool transparent, int index, int delay);
 Bytes GifLocalBlock(int left, int top, int width, int height, const std::vector<std::array<int, 3>> &colors,
                     int min_code_size, const std::vector<int> &indices);
 
-// PNG through libpng: rows top first, already packed as the PNG stores them.
+// PNG through libpng: rows top first, already packed as the PNG stores them;
+// without rows, the header and the start of the data only.
 struct PngLayout {
     int width = 1, height = 1, bit_depth = 8, color_type = 2;
     bool interlaced = false;
@@ -71,6 +72,7 @@ struct TiffLayout {
     int width = 1, height = 1, samples = 1, bits = 8, photometric = 1, orientation = 1, rows_per_strip = 0;
     int extra_alpha = 0; // 1: the fourth sample is unassociated alpha
     int tile = 0;        // non-zero: square tiles of this size (a multiple of 16) instead of strips
+    int compression = 1; // the library keeps compressed strips as they are; it cuts a plain one up
     std::vector<Bytes> rows;
     std::vector<uint16_t> map_r, map_g, map_b; // colour map, 2^bits entries each
 };
@@ -86,11 +88,36 @@ struct JpegScan {
 Bytes JpegFile(int width, int height, int components, int color_space, const Bytes &pixels, bool adobe = false,
                bool progressive = false, const std::vector<JpegScan> &scans = {});
 
+// Puts a width and height into the first frame header of a JPEG file.
+void SetJpegDeclaredSize(Bytes &file, unsigned width, unsigned height);
+
 // PCX crafted field by field; `data` is the run-length data as stored.
 Bytes PcxFile(int bits, int planes, int width, int height, int bytes_per_line, const Bytes &data,
               const Bytes &header_map = Bytes(), const Bytes &tail = Bytes());
 // Run-length encodes decoded PCX bytes the simple way.
 Bytes PcxEncode(const Bytes &decoded);
+
+// Large honest pictures, made quickly: colours in bands (Band, y counted
+// from the top), or rows of one colour each, held as each format holds them
+// compactly.
+RGBQUAD Band(int x, int y, int width, int height);
+Bytes BandSamples(int width, int height, bool alpha);
+Bytes JpegBands(int width, int height, bool progressive);
+Bytes PngBands(int width, int height, bool alpha, bool interlaced);
+Bytes TiffBands(int width, int height);
+// Row y in Band(0, y): a run-length TGA of 32 bits (alpha 200), a 24-bit PCX.
+Bytes TgaRows(int width, int height);
+Bytes PcxRows(int width, int height);
+// Row y in Shade(y mod 256): an 8-bit GIF, an RLE8 BMP file.
+RGBQUAD Shade(int index);
+Bytes GifRows(int width, int height);
+Bytes BmpRle8Rows(int width, int height);
+
+// The most rows of `width` pixels a picture kept at `bits` a pixel (as
+// PictureBytes counts them) may have within the picture budget: its rows,
+// palette and alpha plane, and eight bytes a pixel for the device bitmap
+// and the surface.
+int64_t RowsWithinBudget(int64_t width, int bits);
 
 // The seed corpus: a few small valid files per decoder.
 struct Seed {

@@ -297,24 +297,36 @@ TEST_F(MinigameForm, TheNameTakesTwentyCharactersAndAnEmptyOneIsStoredAsPlayer)
     EXPECT_EQ(CloseAndRead(*again), Record(0, 1, 0, 12, 0, 1, 1, 1, "Player", 0, 0, 4));
 }
 
-TEST_F(MinigameForm, AStoredNameIsHeldToTheFieldsTwentyCharacters)
+// The limit of 20 is on typing only: a longer stored name (up to the 99
+// bytes a file may hold) is shown whole and written back byte for byte,
+// and typing never makes it longer.
+TEST_F(MinigameForm, ALongerStoredNameIsWrittenBackUnchanged)
 {
-    // Some of the bytes past ASCII; 99 is the longest a file may hold.
+    // Some of the bytes past ASCII.
     std::string fifty = "Commander \xC9lise of the Outer Belt, Squadron \xD8-7";
     fifty.resize(50, '!');
-    const std::string names[] = {"ABCDEFGHIJKLMNOPQRSTU", fifty, std::string(99, 'n')};
+    const std::string names[] = {"ABCDEFGHIJKLMNOPQRSTU", fifty, std::string(98, 'n') + "\xFF"};
     for (const std::string &name : names) {
         SCOPED_TRACE(name.size());
         FreeDeviceList();
-        WriteAll(MinigameFile(), Record(0, 1, 0, 12, 0, 1, 1, 1, name, 1, 0, 2));
+        const std::string stored = Record(0, 1, 0, 12, 0, 1, 1, 1, name, 1, 0, 2);
+        WriteAll(MinigameFile(), stored);
         auto form = Open();
-        EXPECT_EQ(form->Edit1->text().toLatin1().toStdString(), name.substr(0, 20));
-        // Typing makes it no longer.
+        EXPECT_EQ(form->Edit1->text().toLatin1().toStdString(), name);
         form->Edit1->end(false);
         QTest::keyClicks(form->Edit1, "XY");
-        EXPECT_EQ(form->Edit1->text().size(), 20);
-        EXPECT_EQ(CloseAndRead(*form), Record(0, 1, 0, 12, 0, 1, 1, 1, name.substr(0, 20), 1, 0, 2));
+        EXPECT_EQ(form->Edit1->text().size(), static_cast<int>(name.size()));
+        EXPECT_EQ(CloseAndRead(*form), stored);
     }
+
+    // Shortened by the user, it takes typing up to its new length or 20.
+    FreeDeviceList();
+    auto again = Open();
+    again->Edit1->end(false);
+    for (int i = 0; i < 89; ++i)
+        QTest::keyClick(again->Edit1, Qt::Key_Backspace);
+    QTest::keyClicks(again->Edit1, "ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    EXPECT_EQ(again->Edit1->text().toStdString(), std::string(10, 'n') + "ABCDEFGHIJ");
 }
 
 TEST_F(MinigameForm, AShortFileSetsOnlyWhatItHolds)

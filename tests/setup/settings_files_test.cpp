@@ -6,9 +6,12 @@
 #include <vector>
 
 #include "settings_test_util.h"
+#include "support/as_nobody.h"
+#include "support/as_player.h"
 #include "support/watchdog.h"
 
 #include <algorithm>
+#include <functional>
 #include <csignal>
 #include <dirent.h>
 #include <sys/resource.h>
@@ -357,6 +360,126 @@ TEST_F(SettingsFiles, ASaveReplacesTheOldFileAndLeavesNothingElse)
     struct stat st;
     ASSERT_EQ(stat(MinigameFile().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0644 & ~mask);
+}
+
+// Each case as fopen(path, "wb") would meet it: a file it opens is
+// replaced whole (through a link, where the link leads, with the file's
+// mode kept), and anything it could not open is left as it is, without a
+// word. A new file that a killed save left goes at the next save. Run as
+// an ordinary user, for whom a read-only file is one.
+TEST_F(SettingsFiles, ASaveWritesWhereWbWouldAndLeavesWhatItCannotOpen)
+{
+    VX_RUN_AS_NOBODY_WHEN_ROOT();
+    const std::string old = kAceBytes.substr(0, 20);
+    const std::string record = EncodeSettings(AceRecord());
+    const std::string file = MinigameFile(), sync = dir_ + "/sync", synced = sync + "/copy.dat";
+    const mode_t mask = umask(022);
+    umask(mask);
+    auto old_file = [&](const std::string &path, mode_t mode) {
+        WriteAll(path, old);
+        ASSERT_EQ(chmod(path.c_str(), mode), 0);
+    };
+    // The settings file as a link (`to`) to a copy in another directory,
+    // of mode `mode` (none when 0), that directory of mode `dir_mode`.
+    auto linked_copy = [&](mode_t mode, mode_t dir_mode, const std::string &to) {
+        ASSERT_EQ(mkdir(sync.c_str(), 0700), 0);
+        if (mode != 0)
+            old_file(synced, mode);
+        ASSERT_EQ(chmod(sync.c_str(), dir_mode), 0);
+        ASSERT_EQ(symlink(to.c_str(), file.c_str()), 0);
+    };
+    struct Case {
+        const char *what;
+        std::function<void()> make;
+        bool saved;
+        std::string lands;  // the file that holds the new record, or keeps the old one
+        mode_t mode;        // its mode afterwards
+        std::string link;   // a link that stays one
+    };
+    const std::vector<Case> cases = {
+        {"a file of its own", [&] { old_file(file, 0644); }, true, file, 0644, ""},
+        {"a 0600 file", [&] { old_file(file, 0600); }, true, file, 0600, ""},
+        {"a read-only file", [&] { old_file(file, 0444); }, false, file, 0444, ""},
+        {"a link to a synced copy", [&] { linked_copy(0640, 0700, synced); }, true, synced, 0640, file},
+        {"a relative link", [&] { linked_copy(0644, 0700, "sync/copy.dat"); }, true, synced, 0644, file},
+        {"a link to no file yet", [&] { linked_copy(0, 0700, synced); }, true, synced, 0666 & ~mask, file},
+        {"a link to a read-only file", [&] { linked_copy(0444, 0700, synced); }, false, synced, 0444, file},
+        {"a file in a directory it may not enter", [&] { linked_copy(0644, 0600, synced); }, false, synced, 0644,
+         file},
+        {"a file it may write in a directory it may not", [&] { linked_copy(0644, 0500, synced); }, true, synced,
+         0644, file},
+        {"links that go round",
+         [&] {
+             const std::string round = dir_ + "/round";
+             ASSERT_EQ(symlink(file.c_str(), round.c_str()), 0);
+             ASSERT_EQ(symlink(round.c_str(), file.c_str()), 0);
+         },
+         false, "", 0, file},
+        {"a directory in the way", [&] { ASSERT_EQ(mkdir(file.c_str(), 0700), 0); }, false, "", 0, ""},
+        {"the new files of killed saves",
+         [&] {
+             old_file(file, 0600);
+             for (int kill = 0; kill < 3; ++kill)
+                 ASSERT_TRUE(WIFSIGNALED(SaveUnderLimit(file, AceRecord(), 20, true)));
+             WriteAll(file + ".0000ABCD.tmp", "left");
+             ASSERT_GT(Names(dir_).size(), 1u);
+         },
+         true, file, 0600, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::system(("chmod -R u+rwx '" + dir_ + "'; rm -rf '" + dir_ + "'/*").c_str());
+        c.make();
+        // Not ours to remove: another name, or not ours in form.
+        WriteAll(file + ".kept.tmp", "theirs");
+        WriteAll(file + ".0000abcd.tmp", "theirs");
+        EXPECT_EQ(WriteSettingsFile(MinigameSettingsPath().c_str(), AceRecord()), c.saved);
+        struct stat st;
+        if (lstat(sync.c_str(), &st) == 0) {
+            ASSERT_EQ(chmod(sync.c_str(), 0700), 0);
+        }
+        if (!c.lands.empty()) {
+            EXPECT_EQ(ReadAll(c.lands), c.saved ? record : old);
+            ASSERT_EQ(lstat(c.lands.c_str(), &st), 0);
+            EXPECT_TRUE(S_ISREG(st.st_mode));
+            EXPECT_EQ(st.st_mode & 07777, c.mode);
+        }
+        if (!c.link.empty()) {
+            EXPECT_TRUE(lstat(c.link.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) << "the link was replaced";
+        }
+        if (c.lands.empty() && c.link.empty()) {
+            EXPECT_TRUE(lstat(file.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+        }
+        // Nothing of the save's own stays behind, anywhere.
+        std::vector<std::string> names = Names(dir_);
+        for (const std::string &name : Names(sync))
+            names.push_back("sync/" + name);
+        for (const std::string &name : names)
+            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0) {
+                EXPECT_TRUE(name == "vx_mg_settings.dat.kept.tmp" || name == "vx_mg_settings.dat.0000abcd.tmp")
+                    << name;
+            }
+        EXPECT_EQ(ReadAll(file + ".kept.tmp"), "theirs");
+    }
+}
+
+// A file of another user in the player's own directory: "wb" may not open
+// it, so it stays, although the directory would let it be replaced.
+TEST_F(SettingsFiles, AnotherUsersFileInThePlayersDirectoryIsLeftAsItIs)
+{
+    if (!CanBecomePlayer())
+        GTEST_SKIP() << "another user's file takes root";
+    ASSERT_EQ(chown(dir_.c_str(), kPlayerId, kPlayerId), 0);
+    const std::string old = kAceBytes.substr(0, 20);
+    for (const uid_t owner : {0u, kPlayerId}) {
+        SCOPED_TRACE(owner);
+        WriteAll(MinigameFile(), old);
+        ASSERT_EQ(chown(MinigameFile().c_str(), owner, owner), 0);
+        const std::string saved =
+            AsPlayer(false, [] { return WriteSettingsFile(MinigameSettingsPath().c_str(), AceRecord()) ? "1" : "0"; });
+        EXPECT_EQ(saved, owner == kPlayerId ? "1" : "0");
+        EXPECT_EQ(ReadAll(MinigameFile()), owner == kPlayerId ? kAceBytes : old);
+    }
 }
 
 // A Windows directory that everyone can write is none: no path, and no

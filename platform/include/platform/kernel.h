@@ -39,6 +39,7 @@
 #define ERROR_FILE_EXISTS 80
 #define ERROR_INVALID_PARAMETER 87
 #define ERROR_ALREADY_EXISTS 183
+#define ERROR_STOPPED_ON_SYMLINK 681
 #define ERROR_RESOURCE_NOT_FOUND 1814
 #define ERROR_CANT_RESOLVE_FILENAME 1921
 
@@ -47,6 +48,10 @@ typedef SECURITY_ATTRIBUTES *LPSECURITY_ATTRIBUTES;
 struct OVERLAPPED;
 typedef OVERLAPPED *LPOVERLAPPED;
 
+// Only a regular file (or a link to one) opens. A file is made only where
+// no name is: a link that leads nowhere makes nothing (ERROR_STOPPED_ON_SYMLINK).
+// Another user's file reached through a link (symbolic, or one name of a
+// file with several) opens for reading only (ERROR_ACCESS_DENIED for writing).
 HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share_mode, LPSECURITY_ATTRIBUTES security,
                    DWORD disposition, DWORD flags, HANDLE template_file);
 BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD to_read, LPDWORD read, LPOVERLAPPED overlapped);
@@ -65,8 +70,8 @@ DWORD GetFileAttributesA(LPCSTR name);
 BOOL FlushFileBuffers(HANDLE file);
 #define MOVEFILE_REPLACE_EXISTING 0x00000001u
 #define MOVEFILE_WRITE_THROUGH 0x00000008u
-// Renames a file in one step; with MOVEFILE_WRITE_THROUGH it returns once
-// the new name is on the disk.
+// Renames a file in one step; with MOVEFILE_WRITE_THROUGH it first asks
+// for the new name to be on the disk. TRUE whenever the file was moved.
 BOOL MoveFileExA(LPCSTR existing, LPCSTR new_name, DWORD flags);
 DWORD GetLastError();
 void SetLastError(DWORD code);

@@ -141,29 +141,17 @@ inline bool operator!=(const GUID &a, const GUID &b) { return !(a == b); }
 #define CopyMemory(d, s, n) memcpy((d), (s), (n))
 
 // The reference-counted base of every interface object. Release deletes
-// the object when the last reference goes.
+// the object when the last reference goes. Its members are defined in one
+// source file, so that its table of virtual functions and they are made
+// there alone: a copy made in a file built for a wider instruction set
+// could be the one the linker keeps for the whole program.
 struct IUnknown {
     virtual HRESULT QueryInterface(REFIID riid, void **out);
     virtual ULONG AddRef();
     virtual ULONG Release();
 
 protected:
-    virtual ~IUnknown() = default;
+    virtual ~IUnknown();
     ULONG ref_count_ = 1;
 };
 typedef IUnknown *LPUNKNOWN;
-
-inline HRESULT IUnknown::QueryInterface(REFIID, void **out)
-{
-    if (out)
-        *out = nullptr;
-    return E_NOINTERFACE;
-}
-inline ULONG IUnknown::AddRef() { return ++ref_count_; }
-inline ULONG IUnknown::Release()
-{
-    ULONG left = --ref_count_;
-    if (left == 0)
-        delete this;
-    return left;
-}

@@ -464,6 +464,61 @@ TEST(Raster, SpritesSkipOnlyPixelsTheirTextureLeavesAsTheyAre)
     }
 }
 
+// A sprite whose texture coordinates run along one axis from 0.5 past 1 to
+// 1.5 reads, wrapped, the texture's first texels on that axis, or, clamped,
+// its last: where only those count and all else is clear, the pixels past
+// 1 are drawn, with the colours of the same draw writing depth, which
+// visits every pixel.
+TEST(Raster, CoordinatesPastOneReachTheTexelsTheyWrapOrClampTo)
+{
+    const int tw = 32, th = 32, size = 64;
+    std::vector<uint32_t> texels((size_t)tw * th);
+    const TextureView view = ViewOf(texels, tw, th, PixelFmt::ARGB8888);
+    for (const bool along_v : {false, true})
+        for (const bool clamp : {false, true})
+            for (const bool additive : {false, true})
+                for (const bool bilinear : {false, true}) {
+                    SCOPED_TRACE(std::string(along_v ? "v" : "u") + (clamp ? " clamp" : " wrap") +
+                                 (additive ? " added" : " blended") + (bilinear ? " linear" : " point"));
+                    for (int y = 0; y < th; ++y)
+                        for (int x = 0; x < tw; ++x) {
+                            const int at = along_v ? y : x, n = along_v ? th : tw;
+                            const bool live = clamp ? at == n - 1 : at < n / 4;
+                            texels[(size_t)y * tw + x] = live ? 0xFFC08040u : 0u;
+                        }
+                    PixelState s;
+                    s.alpha_blend = true;
+                    s.src_blend = additive ? 2 : 5;  // ONE or SRCALPHA
+                    s.dst_blend = additive ? 2 : 6;  // ONE or INVSRCALPHA
+                    s.texture = &view;
+                    s.address_u = s.address_v = clamp ? 3 : 1;
+                    s.mag_filter = s.min_filter = bilinear ? 2 : 1;
+                    RasterVertex corner[4];
+                    for (int i = 0; i < 4; ++i) {
+                        const bool right = i == 1 || i == 2, low = i >= 2;
+                        corner[i] = V(right ? size - 4.0f : 4.0f, low ? size - 4.0f : 4.0f);
+                        corner[i].u = along_v ? (right ? 1.0f : 0.0f) : (right ? 1.5f : 0.5f);
+                        corner[i].v = along_v ? (low ? 1.5f : 0.5f) : (low ? 1.0f : 0.0f);
+                    }
+                    auto draw = [&](bool z_write) {
+                        Buffers b(size, size);
+                        PixelState st = s;
+                        st.z_write = z_write;
+                        DrawTriangle(b.target, st, b.clip(), corner[0], corner[1], corner[2]);
+                        DrawTriangle(b.target, st, b.clip(), corner[0], corner[2], corner[3]);
+                        return b;
+                    };
+                    const Buffers skipping = draw(false), every = draw(true);
+                    int drawn = 0;
+                    for (int y = 0; y < size; ++y)
+                        for (int x = 0; x < size; ++x) {
+                            drawn += every.at(x, y) != 0;
+                            ASSERT_EQ(skipping.at(x, y), every.at(x, y)) << "pixel " << x << "," << y;
+                        }
+                    EXPECT_GT(drawn, 0) << "no pixel reads a texel that counts";
+                }
+}
+
 // A mesh of triangles down to a fraction of a pixel covers every pixel
 // centre inside it exactly once: the many small ones that lie between
 // centres are found out before their set-up, and none that covers a

@@ -3,7 +3,8 @@
 // screen allows it, between black bars, and the player's path keeps no
 // copy of it. The same tests run once for each way to the screen (built
 // with VX_TEST_PRESENT, VX_TEST_RENDER_DRIVER, VX_TEST_X_DEPTH or
-// VX_TEST_REFUSE_SURFACE; see CMakeLists.txt).
+// VX_TEST_REFUSE_SURFACE; see CMakeLists.txt). The renderer's judge runs
+// from the link the build puts beside this program.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -16,9 +17,11 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/testing/clock.h"
 #include "platform/user/window_system.h"
+#include "support/present_lines.h"
 #include "support/sdl_on_xvfb.h"
 #include "tests/platform/ddraw/ddraw_fixture.h"
 
@@ -39,6 +42,18 @@ const char *Forced()
     return "";
 #endif
 }
+
+// Whether the window's framebuffer is refused throughout.
+constexpr bool kNoSurface =
+#ifdef VX_TEST_REFUSE_SURFACE
+    true;
+#else
+    false;
+#endif
+
+// SDL deletes a context a test took from it once more with its renderer:
+// X's complaint then is the test's doing.
+int IgnoreXErrors(::Display *, XErrorEvent *) { return 0; }
 
 class WindowPresent : public OnXvfb<ddraw_test::Display, kScreenWidth, kScreenHeight, VX_TEST_X_DEPTH> {
 protected:
@@ -145,18 +160,32 @@ protected:
     }
 
     // On a window of its own, gone with the test, so that the test starts
-    // on the way first chosen and falls back from there; false where that
-    // way is not `way`.
+    // on the way first chosen and falls back from there: several frames
+    // flipped, by when the automatic choice is long settled; false where
+    // that way is not `way`. The lines said meanwhile go to `said_`.
     bool StartsOn(const char *way)
     {
-        DestroyWindow(ddraw_test::TestWindow());
+        if (own_window_)
+            CloseOwnWindow();
+        else
+            DestroyWindow(ddraw_test::TestWindow());
         own_window_ = true;
         Open(GetParam(), 640, 480);
         FillWithPattern();
-        // The automatic choice is settled by the second frame.
-        EXPECT_TRUE(Flip());
-        EXPECT_TRUE(Flip());
+        ::testing::internal::CaptureStderr();
+        for (int i = 0; i < 6; ++i)
+            EXPECT_TRUE(Flip());
+        said_ = PresentLines(::testing::internal::GetCapturedStderr());
         return std::strcmp(vx::testing::PresentPath(), way) == 0;
+    }
+
+    // The DirectDraw objects and the window of StartsOn, gone.
+    void CloseOwnWindow()
+    {
+        ddraw_test::Display::TearDown();
+        back = primary = nullptr;
+        dd = nullptr;
+        DestroyWindow(ddraw_test::TestWindow());
     }
 
     // Fills the back buffer with one colour (0x00RRGGBB).
@@ -169,7 +198,7 @@ protected:
     }
 
     // A new colour flipped once the way has failed: the screen shows it
-    // only through the way fallen back to.
+    // only through the way fallen back to (or the way kept).
     void ExpectShownAfterTheFailure()
     {
         ASSERT_TRUE(FillBack(0x00336699));
@@ -179,20 +208,34 @@ protected:
             EXPECT_EQ(screen[size_t(y) * kScreenWidth + 640], OnScreen(0x336699u)) << "row " << y;
     }
 
+    // Where SDL says that a window's display or mode may have changed.
+    static void SayDisplayChanged(bool window_moved)
+    {
+        SDL_Event event{};
+        if (window_moved) {
+            event.type = SDL_WINDOWEVENT;
+            event.window.windowID = SDL_GetWindowID(vx::user::SdlWindowOf(ddraw_test::TestWindow()));
+            event.window.event = SDL_WINDOWEVENT_DISPLAY_CHANGED;
+        } else {
+            event.type = SDL_DISPLAYEVENT;
+            event.display.event = SDL_DISPLAYEVENT_CONNECTED;
+        }
+        SDL_PushEvent(&event);
+    }
+
     void TearDown() override
     {
         OnXvfb::TearDown();
         if (!own_window_)
             return;
-        vx::testing::RefuseRenderer(false);
-#ifndef VX_TEST_REFUSE_SURFACE
-        vx::testing::RefuseWindowSurface(false);
-#endif
+        if (!kNoSurface)
+            vx::testing::RefuseWindowSurface(false);
         DestroyWindow(ddraw_test::TestWindow());
     }
 
     unsigned long red_mask_ = 0xFF0000, green_mask_ = 0xFF00, blue_mask_ = 0xFF;
     bool own_window_ = false;
+    std::vector<std::string> said_;
 };
 
 TEST_P(WindowPresent, TwiceTheModeShowsEveryPixelAsTwoByTwoBetweenBars)
@@ -231,19 +274,21 @@ TEST_P(WindowPresent, OtherRatiosFillTheirPlaceAndKeepTheBarsBlack)
             EXPECT_EQ(screen[size_t(y) * kScreenWidth + x], OnScreen(0x336699u)) << "at " << x << ", " << y;
 }
 
+// The way settles on the framebuffer where the renderer draws on the CPU
+// (Xvfb's OpenGL is Mesa's llvmpipe), and is said once.
 TEST_P(WindowPresent, ShowsThroughTheWayAskedForOrFallenBackTo)
 {
-    Open(GetParam(), 640, 480);
-    ASSERT_TRUE(Flip());
-#ifdef VX_TEST_REFUSE_SURFACE
-    // Whichever way came first, a window without a framebuffer ends on the renderer.
-    EXPECT_STREQ(vx::testing::PresentPath(), "renderer");
-#else
-    if (*Forced())
-        EXPECT_STREQ(vx::testing::PresentPath(), Forced());
-    else
-        EXPECT_STREQ(vx::testing::PresentPath(), "surface") << "Xvfb's OpenGL draws on the CPU (llvmpipe)";
-#endif
+    // A window without a framebuffer ends on the renderer, whichever way came first.
+    const char *way = kNoSurface ? "renderer" : *Forced() ? Forced() : "surface";
+    EXPECT_TRUE(StartsOn(way)) << "ends on " << vx::testing::PresentPath();
+    ASSERT_EQ(said_.size(), 1u) << "one line says how frames are shown";
+    const std::string expected = kNoSurface   ? "present: through SDL's renderer: the window's framebuffer failed ("
+                                 : *Forced() ? std::string("present: through ")
+                                             : "present: through the window's framebuffer: the renderer draws on the CPU (";
+    EXPECT_EQ(said_[0].rfind(expected, 0), 0u) << said_[0];
+    if (!*Forced()) {
+        EXPECT_NE(said_[0].find("llvmpipe"), std::string::npos) << said_[0];
+    }
 }
 
 // The display's refresh, or 60 Hz where SDL knows none.
@@ -255,11 +300,14 @@ int RefreshRate()
     return 60;
 }
 
+// Flips that come as fast as they can are held to the refresh: however
+// late some come on a loaded machine, together they take no less than a
+// refresh each.
 TEST_P(WindowPresent, FlipsComeNoFasterThanTheDisplayRefreshes)
 {
     Open(GetParam(), 640, 480);
     ASSERT_TRUE(Flip());
-    const int flips = 12, waits = vx::testing::PacedPresentWaits();
+    const int flips = 12;
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < flips; ++i)
         ASSERT_TRUE(Flip());
@@ -267,7 +315,34 @@ TEST_P(WindowPresent, FlipsComeNoFasterThanTheDisplayRefreshes)
     // The first of them may follow the last refresh at once; each further
     // one waits a whole refresh.
     EXPECT_GE(elapsed, (flips - 1) / double(RefreshRate())) << "at " << RefreshRate() << " Hz";
-    EXPECT_GT(vx::testing::PacedPresentWaits(), waits) << "the waits slept";
+}
+
+// When SDL says the window's display or its mode changed, the flips follow
+// the display's new rate, waiting for it by sleeping. The rates are slow
+// enough that no flip comes late even on a loaded machine.
+TEST_P(WindowPresent, FlipsFollowTheDisplaysRefreshAsItChanges)
+{
+    Open(GetParam(), 640, 480);
+    ASSERT_TRUE(Flip());
+    const struct {
+        const char *what;
+        bool window_moved;
+        double hz;
+    } changes[] = {{"the window moved to a 20 Hz display", true, 20}, {"the display's mode changed to 10 Hz", false, 10}};
+    for (const auto &change : changes) {
+        SCOPED_TRACE(change.what);
+        vx::testing::SetDisplayRefresh(change.hz);
+        SayDisplayChanged(change.window_moved);
+        const int flips = 5, waits = vx::testing::PacedPresentWaits();
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < flips; ++i)
+            ASSERT_TRUE(Flip());
+        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_GE(elapsed, (flips - 1) / change.hz);
+        EXPECT_GT(vx::testing::PacedPresentWaits(), waits) << "the waits slept";
+    }
+    vx::testing::SetDisplayRefresh(0);
+    SayDisplayChanged(false);
 }
 
 TEST_P(WindowPresent, ADrivenClockIsNeverHeldBack)
@@ -290,16 +365,56 @@ TEST_P(WindowPresent, AFramebufferFailingOnALaterFrameFallsBackToTheRenderer)
     EXPECT_STREQ(vx::testing::PresentPath(), "renderer");
 }
 
-TEST_P(WindowPresent, ARendererFailingOnALaterFrameFallsBackToTheFramebuffer)
+// SDL's OpenGL renderer whose context is gone, as with a lost device: SDL
+// fails to draw, and the frames go through the framebuffer from then on,
+// said once. Batched, SDL fails as the frame is drawn; unbatched, at its
+// first step.
+TEST_P(WindowPresent, ARendererWhoseContextGoesFallsBackToTheFramebufferOnce)
 {
-#ifdef VX_TEST_REFUSE_SURFACE
-    GTEST_SKIP() << "no framebuffer to fall back to";
-#endif
+    if (kNoSurface)
+        GTEST_SKIP() << "no framebuffer to fall back to";
+    for (const char *batching : {"1", "0"}) {
+        SCOPED_TRACE(std::string("batching ") + batching);
+        SDL_SetHint(SDL_HINT_RENDER_BATCHING, batching);
+        if (!StartsOn("renderer"))
+            GTEST_SKIP() << "this way starts on " << vx::testing::PresentPath();
+        SDL_GLContext context = SDL_GL_GetCurrentContext();
+        if (!context)
+            GTEST_SKIP() << "the renderer has no OpenGL context to lose";
+        const XErrorHandler before = XSetErrorHandler(IgnoreXErrors);
+        SDL_GL_DeleteContext(context);
+        ::testing::internal::CaptureStderr();
+        ExpectShownAfterTheFailure();
+        const std::vector<std::string> said = PresentLines(::testing::internal::GetCapturedStderr());
+        XSetErrorHandler(before);
+        EXPECT_STREQ(vx::testing::PresentPath(), "surface");
+        ASSERT_EQ(said.size(), 1u);
+        EXPECT_EQ(said[0].rfind("present: through the window's framebuffer: SDL's renderer failed (", 0), 0u) << said[0];
+    }
+    SDL_ResetHint(SDL_HINT_RENDER_BATCHING);
+}
+
+// SDL's word that the renderer's device was reset, which takes its
+// textures: here the OpenGL textures are deleted under SDL as a reset
+// leaves them. The texture is made anew and the frame still shows through
+// the renderer.
+TEST_P(WindowPresent, TexturesLostWithTheRenderersDeviceAreMadeAnew)
+{
     if (!StartsOn("renderer"))
         GTEST_SKIP() << "this way starts on " << vx::testing::PresentPath();
-    vx::testing::RefuseRenderer(true);
+    using DeleteTextures = void (*)(int, const unsigned *);
+    const auto delete_textures = reinterpret_cast<DeleteTextures>(SDL_GL_GetProcAddress("glDeleteTextures"));
+    if (!SDL_GL_GetCurrentContext() || !delete_textures)
+        GTEST_SKIP() << "the renderer has no OpenGL textures to lose";
+    unsigned names[64];
+    for (unsigned i = 0; i < 64; ++i)
+        names[i] = i + 1;
+    delete_textures(64, names);
+    SDL_Event reset{};
+    reset.type = SDL_RENDER_DEVICE_RESET;
+    SDL_PushEvent(&reset);
     ExpectShownAfterTheFailure();
-    EXPECT_STREQ(vx::testing::PresentPath(), "surface");
+    EXPECT_STREQ(vx::testing::PresentPath(), "renderer");
 }
 
 // The 32-bit mode: its pixels reach the screen unchanged.

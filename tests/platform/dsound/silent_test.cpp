@@ -18,12 +18,8 @@
 
 namespace {
 
-// ALSA's own output, which complains at length where no card exists; the
-// log held back as the program's entry does it.
-const bool alsa_only = [] {
-    vx::dsound::HoldBackOutputLog();
-    return setenv("ALSOFT_DRIVERS", "alsa", 1) == 0;
-}();
+// ALSA's own output, which complains at length where no card exists.
+const bool alsa_only = [] { return setenv("ALSOFT_DRIVERS", "alsa", 1) == 0; }();
 
 // What the calls in between write to standard error.
 class StderrCapture {
@@ -75,17 +71,7 @@ TEST(SilentWithoutDevice, OneLineSaysSoWhateverTriesToOpen)
     EXPECT_EQ(wave, static_cast<MMRESULT>(MMSYSERR_NODRIVER));
     EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line only:\n" << said;
     EXPECT_NE(said.find("running silent"), std::string::npos) << said;
-}
-
-// The log is held back only where the user chose no level of its own.
-TEST(SilentWithoutDevice, ALogLevelTheUserChoseStays)
-{
-    ASSERT_EQ(setenv("ALSOFT_LOGLEVEL", "3", 1), 0);
-    vx::dsound::HoldBackOutputLog();
-    EXPECT_STREQ(std::getenv("ALSOFT_LOGLEVEL"), "3");
-    ASSERT_EQ(unsetenv("ALSOFT_LOGLEVEL"), 0);
-    vx::dsound::HoldBackOutputLog();
-    EXPECT_STREQ(std::getenv("ALSOFT_LOGLEVEL"), "0");
+    EXPECT_EQ(std::getenv("ALSOFT_LOGLEVEL"), nullptr) << "left for the programs started later";
 }
 
 // The two ways of opening the output, each tried twice; true where one
@@ -111,53 +97,79 @@ const Opener openers[] = {
 };
 
 // Run by the test below in a fresh process of this program: the opener
-// that VX_TEST_OPENER names, alone. Exits 3 where it opened a device.
+// that VX_TEST_OPENER names, alone; then the log level its environment
+// holds, in a file VX_TEST_LEVEL_FILE names. Exits 3 where it opened a
+// device.
 TEST(SilentWithoutDevice, DISABLED_OneOpenerAlone)
 {
     const char *name = std::getenv("VX_TEST_OPENER");
     for (const Opener &o : openers)
-        if (name && std::string(name) == o.name)
-            std::_Exit(alsa_only && o.opens() ? 3 : 0);
+        if (name && std::string(name) == o.name) {
+            const bool opened = alsa_only && o.opens();
+            const char *level = std::getenv("ALSOFT_LOGLEVEL");
+            std::ofstream(std::getenv("VX_TEST_LEVEL_FILE")) << (level ? level : "unset");
+            std::_Exit(opened ? 3 : 0);
+        }
     std::_Exit(2);
 }
 
 // Each way of opening the output says it on its own: a program that only
 // ever asks for DirectSound hears why it is silent, and so does one that
 // only asks for wave-out. Each runs in a process of its own, where OpenAL
-// has not started yet.
+// has not started yet. OpenAL's log is held back for its start and the
+// variable that does it is gone after, unless the user chose a level: that
+// one stays, and OpenAL speaks at it.
 TEST(SilentWithoutDevice, EachOpenerAloneSaysItOnce)
 {
-    for (const Opener &o : openers) {
-        SCOPED_TRACE(o.name);
-        int out[2];
-        ASSERT_EQ(pipe(out), 0);
-        std::fflush(nullptr);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            dup2(out[1], 2);
-            const int null = open("/dev/null", O_WRONLY);
-            dup2(null, 1);
-            setenv("VX_TEST_OPENER", o.name, 1);
-            execl("/proc/self/exe", "silent_child", "--gtest_also_run_disabled_tests",
-                  "--gtest_filter=SilentWithoutDevice.DISABLED_OneOpenerAlone", (char *)nullptr);
-            _exit(127);
+    char pattern[] = "/tmp/vx_level_XXXXXX";
+    const int level_fd = mkstemp(pattern);
+    ASSERT_GE(level_fd, 0);
+    close(level_fd);
+    const std::string level_file = pattern;
+    for (const Opener &o : openers)
+        for (const char *user_level : {(const char *)nullptr, "3"}) {
+            SCOPED_TRACE(std::string(o.name) + (user_level ? " at the user's level" : ""));
+            int out[2];
+            ASSERT_EQ(pipe(out), 0);
+            std::fflush(nullptr);
+            const pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                dup2(out[1], 2);
+                const int null = open("/dev/null", O_WRONLY);
+                dup2(null, 1);
+                setenv("VX_TEST_OPENER", o.name, 1);
+                setenv("VX_TEST_LEVEL_FILE", level_file.c_str(), 1);
+                if (user_level)
+                    setenv("ALSOFT_LOGLEVEL", user_level, 1);
+                else
+                    unsetenv("ALSOFT_LOGLEVEL");
+                execl("/proc/self/exe", "silent_child", "--gtest_also_run_disabled_tests",
+                      "--gtest_filter=SilentWithoutDevice.DISABLED_OneOpenerAlone", (char *)nullptr);
+                _exit(127);
+            }
+            close(out[1]);
+            std::string said;
+            char chunk[256];
+            for (ssize_t n; (n = read(out[0], chunk, sizeof chunk)) > 0;)
+                said.append(chunk, (size_t)n);
+            close(out[0]);
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFEXITED(status)) << said;
+            std::ifstream in(level_file);
+            const std::string level((std::istreambuf_iterator<char>(in)), {});
+            EXPECT_EQ(level, user_level ? user_level : "unset");
+            if (WEXITSTATUS(status) == 3)
+                GTEST_SKIP() << "this machine has a sound device";
+            ASSERT_EQ(WEXITSTATUS(status), 0) << said;
+            EXPECT_NE(said.find("running silent"), std::string::npos) << said;
+            if (user_level)
+                EXPECT_LT(said.find('\n'), said.size() - 1) << "OpenAL speaks at the user's level:\n" << said;
+            else
+                EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line only:\n" << said;
         }
-        close(out[1]);
-        std::string said;
-        char chunk[256];
-        for (ssize_t n; (n = read(out[0], chunk, sizeof chunk)) > 0;)
-            said.append(chunk, (size_t)n);
-        close(out[0]);
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status)) << said;
-        if (WEXITSTATUS(status) == 3)
-            GTEST_SKIP() << "this machine has a sound device";
-        ASSERT_EQ(WEXITSTATUS(status), 0) << said;
-        EXPECT_NE(said.find("running silent"), std::string::npos) << said;
-        EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line only:\n" << said;
-    }
+    unlink(level_file.c_str());
 }
 
 } // namespace

@@ -3,11 +3,15 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include "kernel/paths.h"
 #include "platform/kernel.h"
 #include "support/watchdog.h"
 
@@ -176,6 +180,144 @@ TEST_F(KernelFiles, AFifoOpensInNoWayAndALinkToAFileDoes)
     EXPECT_GE(fputs("er", more), 0);
     fclose(more);
     EXPECT_EQ(ReadAll(Path("new.bin")), "newer");
+}
+
+// What is no file is refused by the open every file of the layer goes
+// through, at once and in every mode, whatever looked at the path before:
+// a FIFO, a socket and a device as missing, a directory as one.
+TEST_F(KernelFiles, TheOpenOfEveryFileRefusesWhatIsNoFile)
+{
+    ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0644), 0);
+    ASSERT_EQ(mkdir(Path("dir").c_str(), 0755), 0);
+    ASSERT_EQ(symlink("/dev/zero", Path("to_zero").c_str()), 0);
+    const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, Path("socket").c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    std::ofstream(Path("plain")) << "plain";
+    Watchdog watchdog(60);
+    const struct {
+        std::string path;
+        int error;
+    } cases[] = {
+        {Path("fifo"), ENOENT}, {Path("socket"), ENOENT}, {"/dev/zero", ENOENT},
+        {Path("to_zero"), ENOENT}, {Path("dir"), EISDIR}, {Path("plain"), 0},
+    };
+    for (const auto &c : cases) {
+        for (int flags : {O_RDONLY, O_WRONLY, O_RDWR, O_WRONLY | O_CREAT | O_TRUNC, O_RDWR | O_CREAT, O_RDWR | O_APPEND}) {
+            SCOPED_TRACE(::testing::Message() << c.path << " flags " << flags);
+            struct stat st;
+            errno = 0;
+            const int fd = vx::kernel::OpenRegularFile(c.path, flags, &st);
+            if (c.error == 0) {
+                EXPECT_GE(fd, 0) << strerror(errno);
+                EXPECT_TRUE(S_ISREG(st.st_mode));
+            } else {
+                EXPECT_EQ(fd, -1);
+                EXPECT_EQ(errno, c.error) << strerror(errno);
+            }
+            if (fd >= 0)
+                close(fd);
+        }
+    }
+    close(sock);
+    struct stat st;
+    ASSERT_EQ(stat(Path("fifo").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// A link that leads nowhere makes nothing where it points, whichever way a
+// file would be made through it; the link stays as it was.
+TEST_F(KernelFiles, NothingIsMadeThroughALinkToNothing)
+{
+    ASSERT_EQ(mkdir(Path("elsewhere").c_str(), 0755), 0);
+    const std::string target = Path("elsewhere/new.bin"), link_path = Path("link");
+    ASSERT_EQ(symlink(target.c_str(), link_path.c_str()), 0);
+    const struct {
+        DWORD disposition;
+        DWORD error;
+    } opens[] = {
+        {OPEN_ALWAYS, ERROR_STOPPED_ON_SYMLINK},
+        {CREATE_ALWAYS, ERROR_STOPPED_ON_SYMLINK},
+        {CREATE_NEW, ERROR_FILE_EXISTS},
+        {OPEN_EXISTING, ERROR_FILE_NOT_FOUND},
+    };
+    for (const auto &o : opens) {
+        SCOPED_TRACE(o.disposition);
+        HANDLE f = CreateFileA(link_path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, o.disposition,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        EXPECT_EQ(f, INVALID_HANDLE_VALUE);
+        EXPECT_EQ(GetLastError(), o.error);
+        if (f != INVALID_HANDLE_VALUE)
+            CloseHandle(f);
+    }
+    for (const char *mode : {"wb", "ab", "w+b"}) {
+        SCOPED_TRACE(mode);
+        errno = 0;
+        FILE *f = crt_fopen(link_path.c_str(), mode);
+        EXPECT_EQ(f, nullptr);
+        EXPECT_EQ(errno, ELOOP);
+        if (f)
+            fclose(f);
+    }
+    struct stat st;
+    EXPECT_NE(lstat(target.c_str(), &st), 0) << "nothing where the link points";
+    ASSERT_EQ(lstat(link_path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+// Another user's file reached through a link (hard or symbolic) opens for
+// reading and never for writing, however its mode lets others write it: a
+// write open neither truncates nor appends. Reached by its one own name, or
+// the player's own file through a link, it opens for writing as ever.
+TEST_F(KernelFiles, AnotherUsersFileThroughALinkOpensOnlyForReading)
+{
+    const std::string theirs = Path("theirs"), alone = Path("theirs_alone"), mine = Path("mine");
+    for (const std::string &file : {theirs, alone, mine}) {
+        std::ofstream(file) << "abcd";
+        ASSERT_EQ(chmod(file.c_str(), 0666), 0);
+    }
+    if (geteuid() == 65534 || chown(theirs.c_str(), 65534, 65534) != 0 || chown(alone.c_str(), 65534, 65534) != 0)
+        GTEST_SKIP() << "cannot give a file to another user here";
+    ASSERT_EQ(link(theirs.c_str(), Path("hard").c_str()), 0);
+    ASSERT_EQ(symlink(theirs.c_str(), Path("soft").c_str()), 0);
+    ASSERT_EQ(link(mine.c_str(), Path("my_hard").c_str()), 0);
+    const struct {
+        const char *name;
+        std::string file;
+        bool writable;
+    } cases[] = {
+        {"hard", theirs, false}, {"soft", theirs, false}, {"theirs_alone", alone, true}, {"my_hard", mine, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(c.file) << "abcd";
+        HANDLE r = CreateFileA(Path(c.name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        EXPECT_NE(r, INVALID_HANDLE_VALUE);
+        CloseHandle(r);
+        for (DWORD disposition : {OPEN_EXISTING, OPEN_ALWAYS, CREATE_ALWAYS, TRUNCATE_EXISTING}) {
+            SCOPED_TRACE(disposition);
+            HANDLE w = CreateFileA(Path(c.name).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, disposition, 0,
+                                   nullptr);
+            EXPECT_EQ(w != INVALID_HANDLE_VALUE, c.writable);
+            if (w == INVALID_HANDLE_VALUE) {
+                EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+            }
+            CloseHandle(w);
+            if (!c.writable) {
+                EXPECT_EQ(ReadAll(c.file), "abcd");
+            }
+        }
+        errno = 0;
+        FILE *f = crt_fopen(Path(c.name).c_str(), "ab");
+        EXPECT_EQ(f != nullptr, c.writable);
+        if (f) {
+            fclose(f);
+        } else {
+            EXPECT_EQ(errno, EACCES);
+        }
+    }
 }
 
 // A new file gets what the umask leaves of 0666, as fopen gives it, from

@@ -4,15 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <pwd.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
 #include "kernel/paths.h"
 #include "platform/kernel.h"
 #include "support/as_nobody.h"
+#include "support/as_player.h"
 
 namespace {
 
@@ -86,35 +89,255 @@ TEST_F(WindowsDirectoryTest, OneAnotherUserCouldChangeIsRefused)
     const std::string theirs = Make("theirs", 0755);
     const std::string their_link = sticky + "/their-link";
     ASSERT_EQ(symlink(own.c_str(), their_link.c_str()), 0);
+    const std::string group = Make("group", 0770);
     if (root) {
         ASSERT_EQ(chown(theirs.c_str(), 65534, 65534), 0);
         ASSERT_EQ(lchown(their_link.c_str(), 65534, 65534), 0);
+        ASSERT_NE(AnotherUsersGroup(), 0u) << "the user database names no user but root";
+        ASSERT_EQ(chown(group.c_str(), 0, AnotherUsersGroup()), 0);
     }
-    struct {
+    struct Case {
         const char *what;
         std::string windir;
-        bool used;
-    } cases[] = {
-        {"a directory of this user's alone", own, true},
-        {"one made where this user alone writes", own + "/made/here", true},
-        {"one of this user's in a sticky directory", sticky + "/mine", true},
-        {"writable by everyone", open, false},
-        {"sticky and writable by everyone", sticky, false},
-        {"writable by the group", Make("group", 0770), false},
-        {"in a directory everyone can write", open + "/mine", false},
-        {"a link to a directory everyone can write", dir_ + "/link-to-open", false},
-        {"another user's", theirs, !root},
-        {"another user's link in a sticky directory", their_link, !root},
+        std::string fails; // the directory the refusal names; empty when used
     };
-    for (const auto &c : cases) {
+    std::vector<Case> cases = {
+        {"a directory of this user's alone", own, ""},
+        {"one made where this user alone writes", own + "/made/here", ""},
+        {"one of this user's in a sticky directory", sticky + "/mine", ""},
+        {"writable by everyone", open, open},
+        {"sticky and writable by everyone", sticky, sticky},
+        {"in a directory everyone can write", open + "/mine", open},
+        {"a link to a directory everyone can write", dir_ + "/link-to-open", open},
+        {"another user's", theirs, root ? theirs : ""},
+        {"another user's link in a sticky directory", their_link, root ? their_link : ""},
+    };
+    // Without root the group is this user's own, which may or may not be
+    // his alone.
+    if (root)
+        cases.push_back({"writable by a group another user is in", group, group});
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         setenv("VEXMOOR_WINDIR", c.windir.c_str(), 1);
-        EXPECT_EQ(Answer(), c.used ? c.windir : std::string());
-        EXPECT_EQ(vx::kernel::WindowsDirectory().empty(), !c.used);
+        EXPECT_EQ(Answer(), c.fails.empty() ? c.windir : std::string());
+        EXPECT_EQ(vx::kernel::WindowsDirectory().empty(), !c.fails.empty());
+        std::string why;
+        EXPECT_EQ(vx::kernel::OnlyOursToChange(c.windir, &why), c.fails.empty());
+        EXPECT_EQ(why.substr(0, c.fails.size() + 1), c.fails.empty() ? "" : c.fails + " ") << why;
     }
     struct stat st;
     ASSERT_EQ(stat((own + "/made/here").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 077, 0u) << "made for this user alone";
+}
+
+// A refused place gets nothing made in it, and the refusal names the
+// directory that fails and why.
+TEST_F(WindowsDirectoryTest, NothingIsMadeWhereItWouldBeRefused)
+{
+    const std::string open = Make("open", 0777);
+    const std::string windir = open + "/deeper/vexmoor";
+    setenv("VEXMOOR_WINDIR", windir.c_str(), 1);
+    EXPECT_EQ(Answer(), "");
+    struct stat st;
+    EXPECT_NE(stat((open + "/deeper").c_str(), &st), 0) << "a directory was made in a shared place";
+    ASSERT_EQ(mkdir((open + "/x").c_str(), 0700), 0);
+    std::string why;
+    EXPECT_FALSE(vx::kernel::OnlyOursToChange(open + "/x", &why));
+    EXPECT_EQ(why, open + " can be written by every user and is not sticky");
+}
+
+// The base directory rules say a relative XDG_DATA_HOME is to be ignored:
+// the home directory's default stands, and nothing is made from the
+// working directory.
+TEST_F(WindowsDirectoryTest, ARelativeXdgDataHomeIsIgnored)
+{
+    const std::string home = Make("home", 0700), work = Make("work", 0700);
+    unsetenv("VEXMOOR_WINDIR");
+    setenv("XDG_DATA_HOME", "relative/data", 1);
+    setenv("HOME", home.c_str(), 1);
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(chdir(work.c_str()), 0);
+    const std::string answer = Answer();
+    ASSERT_EQ(chdir(cwd), 0);
+    EXPECT_EQ(answer, home + "/.local/share/vexmoor");
+    struct stat st;
+    EXPECT_NE(stat((work + "/relative").c_str(), &st), 0);
+}
+
+// Sets a directory's access list: its owner rwx, its group r-x, `user`
+// rwx, the mask rwx, others r-x, as the kernel stores it.
+bool GiveUserWrite(const std::string &dir, uint32_t user)
+{
+    std::string list;
+    auto put = [&](uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            list += static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    put(2, 4);
+    const uint32_t entries[][3] = {{1, 7, 0xFFFFFFFF}, {2, 7, user}, {4, 5, 0xFFFFFFFF}, {0x10, 7, 0xFFFFFFFF},
+                                   {0x20, 5, 0xFFFFFFFF}};
+    for (const auto &e : entries) {
+        put(e[0], 2);
+        put(e[1], 2);
+        put(e[2], 4);
+    }
+    return setxattr(dir.c_str(), "system.posix_acl_access", list.data(), list.size(), 0) == 0;
+}
+
+// Honest players are never refused, and a shared place still is: as a
+// player of his own (uid and gid 4242, without a database entry), with a
+// user-private group and umask 002, or in a sandbox that maps only him.
+TEST_F(WindowsDirectoryTest, APlayerOfHisOwnIsRefusedOnlyWhereOthersCouldChange)
+{
+    if (!CanBecomePlayer())
+        GTEST_SKIP() << "playing as another user takes root";
+    ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
+    const uid_t player = kPlayerId;
+    // A directory of the given owner, group and mode.
+    auto make = [&](const std::string &name, uid_t uid, gid_t gid, mode_t mode) {
+        const std::string path = dir_ + "/" + name;
+        EXPECT_EQ(mkdir(path.c_str(), 0700), 0) << path;
+        EXPECT_EQ(chown(path.c_str(), uid, gid), 0) << path;
+        EXPECT_EQ(chmod(path.c_str(), mode), 0) << path;
+        return path;
+    };
+    const std::string upg = make("upg", player, player, 0775);
+    make("upg/.local", player, player, 0775);
+    make("upg/.local/share", player, player, 0775);
+    const std::string sandboxed = make("sandboxed", player, player, 0700);
+    const std::string nobodys = make("nobodys", 65534, 65534, 0755);
+    const std::string below_nobodys = make("nobodys/mine", player, player, 0700);
+    const std::string open = make("open", 0, 0, 0777);
+    const std::string sticky = make("sticky", 0, 0, 01777);
+    const std::string shared_group = make("shared-group", player, AnotherUsersGroup(), 0775);
+    const std::string strange_group = make("strange-group", player, player + 101, 0775);
+    const std::string listed = make("listed", player, player, 0755);
+    const std::string listed_mine = make("listed-mine", player, player, 0755);
+    const bool lists = GiveUserWrite(listed, player + 101) && GiveUserWrite(listed_mine, player);
+    struct Case {
+        const char *what;
+        bool in_sandbox;
+        std::string home;    // HOME, when the Windows directory is the default
+        std::string windir;  // else VEXMOOR_WINDIR
+        std::string used;    // the Windows directory, or empty when refused
+        std::string fails;   // the directory the refusal names
+    };
+    std::vector<Case> cases = {
+        {"home and ~/.local/share at 0775, a private group", false, upg, "", upg + "/.local/share/vexmoor", ""},
+        {"a 0700 home in a sandbox", true, sandboxed, "", sandboxed + "/.local/share/vexmoor", ""},
+        {"below the real nobody's directory", false, "", below_nobodys, "", nobodys},
+        {"below an unmapped owner's, seen from a sandbox", true, "", below_nobodys, below_nobodys, ""},
+        {"below a 0777 directory that is not sticky", false, "", open + "/vexmoor", "", open},
+        {"below it in a sandbox", true, "", open + "/vexmoor", "", open},
+        {"below a sticky 1777 directory", false, "", sticky + "/vexmoor", sticky + "/vexmoor", ""},
+        {"group-writable by another user's group", false, "", shared_group + "/vexmoor", "", shared_group},
+        {"group-writable by a group without entry, not his", false, "", strange_group + "/vexmoor", "", strange_group},
+    };
+    // Where the file system keeps access lists.
+    if (lists) {
+        cases.push_back({"an access list lets another user write", false, "", listed + "/vexmoor", "", listed});
+        cases.push_back({"an access list lets only him write", false, "", listed_mine + "/vexmoor",
+                         listed_mine + "/vexmoor", ""});
+    }
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        struct stat st;
+        const bool was_there = stat(c.windir.c_str(), &st) == 0;
+        // What the call answers, what it said, and whether what it gave is
+        // the player's alone.
+        const std::string answer = AsPlayer(c.in_sandbox, [&] {
+            umask(002);
+            if (c.windir.empty()) {
+                unsetenv("VEXMOOR_WINDIR");
+                unsetenv("XDG_DATA_HOME");
+                setenv("HOME", c.home.c_str(), 1);
+            } else {
+                setenv("VEXMOOR_WINDIR", c.windir.c_str(), 1);
+            }
+            FILE *said = tmpfile();
+            if (!said || dup2(fileno(said), 2) < 0)
+                return std::string("!no file for what it says");
+            const std::string used = Answer();
+            std::string text(4096, '\0');
+            rewind(said);
+            text.resize(fread(&text[0], 1, text.size(), said));
+            struct stat st;
+            const bool alone = stat(used.c_str(), &st) == 0 && (st.st_mode & 077) == 0;
+            return used + "|" + text + "|" + (used.empty() || alone ? "" : "open to others");
+        });
+        ASSERT_NE(answer.substr(0, 1), "!") << answer;
+        const size_t first = answer.find('|'), last = answer.rfind('|');
+        const std::string used = answer.substr(0, first), said = answer.substr(first + 1, last - first - 1);
+        EXPECT_EQ(used, c.used) << said;
+        if (c.fails.empty()) {
+            EXPECT_EQ(said, "");
+        } else {
+            const std::string windir = c.windir.empty() ? c.home + "/.local/share/vexmoor" : c.windir;
+            EXPECT_NE(said.find(": no Windows directory: " + windir + " is not safe to use: " + c.fails + " "),
+                      std::string::npos)
+                << said;
+        }
+        EXPECT_EQ(answer.substr(last + 1), "");
+        if (c.used.empty() && !was_there) {
+            EXPECT_NE(stat(c.windir.c_str(), &st), 0) << "made where it is refused";
+        }
+    }
+}
+
+// Which groups may write: with user and group databases of the test's
+// own, the player "alice" (uid 4242, her group "alice" 4242) meets
+// directories of hers that a group can write. Only a group nobody but her
+// or root can be in is hers; a group the databases cannot vouch for is
+// not.
+TEST_F(WindowsDirectoryTest, OnlyAGroupNobodyElseCanBeInMayWrite)
+{
+    if (!CanBecomePlayer())
+        GTEST_SKIP() << "playing as another user takes root";
+    ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
+    const std::string passwd = dir_ + "/passwd", group = dir_ + "/group";
+    std::ofstream(passwd) << "root:x:0:0::/root:/bin/sh\n"
+                          << "alice:x:4242:4242::/nonexistent:/bin/sh\n"
+                          << "bob:x:4343:4444::/nonexistent:/bin/sh\n"
+                          << "carol:x:4545:4801::/nonexistent:/bin/sh\n";
+    std::ofstream(group) << "root:x:0:\n"
+                         << "alice:x:4242:alice\n"
+                         << "bobs:x:4444:\n"
+                         << "team:x:4600:alice,bob\n"
+                         << "lonely:x:4700:alice\n"
+                         << "alice:x:4801:\n"
+                         << "alice:x:4802:alice,bob\n";
+    const struct {
+        const char *what;
+        gid_t gid;
+        const char *refused_as; // how the refusal names the group; null when hers
+    } cases[] = {
+        {"her user-private group", 4242, nullptr},
+        {"root's group", 0, nullptr},
+        {"a group another user is in", 4600, "team (gid 4600)"},
+        {"another user's own group", 4444, "bobs (gid 4444)"},
+        {"a group of hers alone, named otherwise", 4700, "lonely (gid 4700)"},
+        {"a group named after her that is another's primary group", 4801, "alice (gid 4801)"},
+        {"a group named after her that another user is in", 4802, "alice (gid 4802)"},
+        {"a gid without entry, not hers", 4999, "gid 4999"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string shared = dir_ + "/" + std::to_string(c.gid);
+        ASSERT_EQ(mkdir(shared.c_str(), 0700), 0);
+        ASSERT_EQ(chown(shared.c_str(), kPlayerId, c.gid), 0);
+        ASSERT_EQ(chmod(shared.c_str(), 0775), 0);
+        const std::string why = AsPlayer(
+            false,
+            [&] {
+                std::string why;
+                return vx::kernel::OnlyOursToChange(shared, &why) ? std::string("hers") : why;
+            },
+            passwd, group);
+        ASSERT_NE(why.substr(0, 1), "!") << why;
+        EXPECT_EQ(why, c.refused_as ? shared + " can be written by group " + c.refused_as + ", which other users can be in"
+                                    : "hers");
+    }
 }
 
 // nobody's home (/nonexistent) cannot be made: with HOME unset, there is

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/as_player.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <dirent.h>
@@ -216,31 +218,46 @@ TEST_F(ShellTest, AProgramAnotherUserCouldChangeIsNotStarted)
     ASSERT_EQ(chmod((windir + "/writable-tool").c_str(), 0777), 0);
     ASSERT_TRUE(Copy(Probe(), windir + "/their-tool"));
     ASSERT_EQ(symlink((open + "/tool").c_str(), (windir + "/linked-tool").c_str()), 0);
+    const std::string own_group = make_dir("own-group", 0770);
+    ASSERT_TRUE(Copy(Probe(), own_group + "/tool"));
     if (root) {
         ASSERT_EQ(chown((windir + "/their-tool").c_str(), 65534, 65534), 0);
+        ASSERT_NE(AnotherUsersGroup(), 0u) << "the user database names no user but root";
+        ASSERT_EQ(chown(group.c_str(), 0, AnotherUsersGroup()), 0);
     }
-    struct {
+    // Refused, the error output names the file or directory that fails.
+    struct Case {
         const char *what;
         std::string program;
-        bool started;
-    } cases[] = {
-        {"in a directory everyone can write", open + "/tool", false},
-        {"in a directory the group can write", group + "/tool", false},
-        {"below a directory everyone can write", planted + "/tool", false},
-        {"writable by everyone", windir + "/writable-tool", false},
-        {"another user's", windir + "/their-tool", !root},
-        {"a link to one in a directory everyone can write", windir + "/linked-tool", false},
-        {"this user's own below a sticky directory", mine + "/tool", true},
+        std::string fails; // empty when started
     };
+    std::vector<Case> cases = {
+        {"in a directory everyone can write", open + "/tool", open},
+        {"below a directory everyone can write", planted + "/tool", open},
+        {"writable by everyone", windir + "/writable-tool", windir + "/writable-tool"},
+        {"another user's", windir + "/their-tool", root ? windir + "/their-tool" : ""},
+        {"a link to one in a directory everyone can write", windir + "/linked-tool", open},
+        {"this user's own below a sticky directory", mine + "/tool", ""},
+    };
+    // Without root the group is this user's own, which may or may not be
+    // his alone; root's group is root's alone.
+    if (root) {
+        cases.push_back({"in a directory a group of other users can write", group + "/tool", group});
+        cases.push_back({"in a directory only root's own group can write", own_group + "/tool", ""});
+    }
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         unlink(out.c_str());
+        ::testing::internal::CaptureStderr();
         const intptr_t code = Code(ShellExecuteA(nullptr, "open", c.program.c_str(), nullptr, nullptr, 5));
-        if (c.started) {
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        if (c.fails.empty()) {
             EXPECT_GT(code, 32);
             EXPECT_EQ(Arguments().size(), 1u);
+            EXPECT_EQ(said, "");
         } else {
             EXPECT_EQ(code, SE_ERR_ACCESSDENIED);
+            EXPECT_NE(said.find(": not starting " + c.program + ": " + c.fails + " "), std::string::npos) << said;
         }
     }
 }

@@ -1,14 +1,30 @@
-// Which display servers SDL and Qt may use, and whether one answers: an X
-// server on a private Xvfb, a Wayland compositor stood in for by a
-// listening socket.
+// Which display servers SDL and Qt may use, and which one answers: an X
+// server on a private Xvfb, weston, and servers of the test's own on Unix
+// sockets that answer, refuse, or take the connection and keep silent.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <string>
+#include <SDL.h>
+#include <X11/Xauth.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/unix_listener.h"
+#include "support/watchdog.h"
+#include "support/weston_server.h"
 #include "support/xvfb_server.h"
 #include "user/display_server.h"
 
@@ -16,8 +32,93 @@ using namespace vx::user;
 
 namespace {
 
-const char *const kVariables[] = {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "XDG_RUNTIME_DIR",
-                                  "SDL_VIDEODRIVER", "QT_QPA_PLATFORM"};
+const char *const kVariables[] = {"DISPLAY",          "WAYLAND_DISPLAY",  "WAYLAND_SOCKET",  "XDG_RUNTIME_DIR",
+                                  "XDG_SESSION_TYPE", "SDL_VIDEODRIVER",  "SDL_VIDEO_DRIVER", "QT_QPA_PLATFORM",
+                                  "XAUTHORITY"};
+const int kBoth = kXDisplay | kWaylandDisplay;
+
+// A server of the test's own on a Unix socket. Silent, it listens and never
+// takes a connection. Otherwise a thread takes each connection, reads one
+// request (`whole` says from its first bytes how long it is), keeps it and
+// sends `answer`.
+class TestServer {
+public:
+    using Whole = std::function<size_t(const std::string &)>;
+    TestServer(int listening, Whole whole, std::string answer)
+        : fd_(listening), whole_(std::move(whole)), answer_(std::move(answer))
+    {
+        if (fd_ >= 0 && whole_)
+            thread_ = std::thread([this] { Serve(); });
+    }
+    ~TestServer()
+    {
+        stop_ = true;
+        if (thread_.joinable())
+            thread_.join();
+        close(fd_);
+    }
+    bool Listens() const { return fd_ >= 0; }
+    std::vector<std::string> Requests()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return requests_;
+    }
+
+private:
+    void Serve()
+    {
+        while (!stop_) {
+            pollfd p{fd_, POLLIN, 0};
+            if (poll(&p, 1, 50) <= 0)
+                continue;
+            const int client = accept(fd_, nullptr, nullptr);
+            if (client < 0)
+                continue;
+            std::string got;
+            char chunk[256];
+            pollfd c{client, POLLIN, 0};
+            while ((got.size() < 4 || got.size() < whole_(got)) && poll(&c, 1, 2000) > 0) {
+                const ssize_t n = recv(client, chunk, sizeof chunk, 0);
+                if (n <= 0)
+                    break;
+                got.append(chunk, static_cast<size_t>(n));
+            }
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                requests_.push_back(got);
+            }
+            send(client, answer_.data(), answer_.size(), MSG_NOSIGNAL);
+            close(client);
+        }
+    }
+
+    int fd_;
+    Whole whole_;
+    std::string answer_;
+    std::atomic<bool> stop_{false};
+    std::mutex mutex_;
+    std::vector<std::string> requests_;
+    std::thread thread_;
+};
+
+// The length of an X connection set-up request, least significant byte
+// first, from its header.
+size_t XSetUpLength(const std::string &got)
+{
+    if (got.size() < 12)
+        return 12;
+    auto card16 = [&](int at) { return static_cast<size_t>(static_cast<unsigned char>(got[at]) |
+                                                           static_cast<unsigned char>(got[at + 1]) << 8); };
+    auto padded = [](size_t n) { return (n + 3) / 4 * 4; };
+    return 12 + padded(card16(6)) + padded(card16(8));
+}
+
+// wl_display.sync's callback done (object 2, event 0) and the id's release.
+std::string WaylandSyncAnswer()
+{
+    const uint32_t words[] = {2, 12u << 16, 7, 1, 12u << 16 | 1, 2};
+    return std::string(reinterpret_cast<const char *>(words), sizeof words);
+}
 
 class DisplayServer : public ::testing::Test {
 protected:
@@ -32,13 +133,13 @@ protected:
         std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/vx_display_XXXXXX";
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
+        // No cookie of the user's in the way.
+        setenv("XAUTHORITY", (dir_ + "/no-authority").c_str(), 1);
     }
     void TearDown() override
     {
-        if (listening_ >= 0)
-            close(listening_);
-        unlink((dir_ + "/compositor").c_str());
-        rmdir(dir_.c_str());
+        servers_.clear();
+        std::system(("rm -rf '" + dir_ + "'").c_str());
         for (size_t i = 0; i < saved_.size(); ++i) {
             if (saved_[i].first)
                 setenv(kVariables[i], saved_[i].second.c_str(), 1);
@@ -47,54 +148,78 @@ protected:
         }
     }
 
-    // A socket that takes connections, as a compositor's does, named
-    // "compositor" in the private runtime directory.
-    void Listen()
+    // An X server of the test's own at an unused display number, which
+    // DISPLAY then names: answering `answer` to the set-up, or silent.
+    TestServer &XServer(const std::string &answer, bool silent = false)
     {
-        listening_ = socket(AF_UNIX, SOCK_STREAM, 0);
-        ASSERT_GE(listening_, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        const std::string path = dir_ + "/compositor";
-        ASSERT_LT(path.size(), sizeof address.sun_path);
-        path.copy(address.sun_path, path.size());
-        ASSERT_EQ(bind(listening_, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
-        ASSERT_EQ(listen(listening_, 4), 0);
+        const int fd = ListenAsXDisplay(x_number_);
+        EXPECT_GE(fd, 0) << "no display number free";
+        setenv("DISPLAY", (":" + std::to_string(x_number_)).c_str(), 1);
+        servers_.push_back(std::make_unique<TestServer>(fd, silent ? nullptr : XSetUpLength, answer));
+        return *servers_.back();
+    }
+
+    // A compositor of the test's own, "compositor" in the private runtime
+    // directory, which XDG_RUNTIME_DIR and WAYLAND_DISPLAY then name.
+    TestServer &Compositor(bool silent = false)
+    {
+        setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
+        setenv("WAYLAND_DISPLAY", "compositor", 1);
+        unlink((dir_ + "/compositor").c_str()); // an earlier one's
+        servers_.push_back(std::make_unique<TestServer>(
+            ListenOnUnixSocket(dir_ + "/compositor"), silent ? nullptr : TestServer::Whole([](const std::string &) { return 12; }),
+            WaylandSyncAnswer()));
+        EXPECT_TRUE(servers_.back()->Listens());
+        return *servers_.back();
     }
 
     std::vector<std::pair<bool, std::string>> saved_;
     std::string dir_;
-    int listening_ = -1;
+    int x_number_ = 0;
+    std::vector<std::unique_ptr<TestServer>> servers_;
 };
 
 TEST_F(DisplayServer, KindsFollowTheToolkitsChoice)
 {
-    const int both = kXDisplay | kWaylandDisplay;
+    SDL_version linked;
+    SDL_GetVersion(&linked);
+    // SDL 3 under its SDL 2 interface reports 2.x.50 and later.
+    const int sdl_order = linked.major > 2 || linked.patch >= 50 ? kWaylandFirst : 0;
     const struct {
-        const char *variable;
-        const char *value; // null: unset
+        bool sdl;
+        std::vector<std::pair<const char *, const char *>> env;
         int kinds;
     } cases[] = {
-        {"SDL_VIDEODRIVER", nullptr, both},
-        {"SDL_VIDEODRIVER", "x11", kXDisplay},
-        {"SDL_VIDEODRIVER", "wayland", kWaylandDisplay},
-        {"SDL_VIDEODRIVER", "dummy", 0},
-        {"SDL_VIDEODRIVER", "x11,offscreen", 0}, // falls back to a driver without a server
-        {"QT_QPA_PLATFORM", nullptr, both},
-        {"QT_QPA_PLATFORM", "xcb", kXDisplay},
-        {"QT_QPA_PLATFORM", "xcb:nograb", kXDisplay},
-        {"QT_QPA_PLATFORM", "wayland-egl", kWaylandDisplay},
-        {"QT_QPA_PLATFORM", "wayland;xcb", both},
-        {"QT_QPA_PLATFORM", "offscreen", 0},
+        {true, {}, kBoth | sdl_order},
+        {true, {{"WAYLAND_DISPLAY", "wayland-1"}}, kBoth | sdl_order},
+        {true, {{"SDL_VIDEODRIVER", "x11"}}, kXDisplay},
+        {true, {{"SDL_VIDEODRIVER", "wayland"}}, kWaylandDisplay},
+        {true, {{"SDL_VIDEODRIVER", "wayland,x11"}}, kBoth | kWaylandFirst},
+        {true, {{"SDL_VIDEODRIVER", "x11,wayland"}}, kBoth},
+        {true, {{"SDL_VIDEODRIVER", "dummy"}}, 0},
+        {true, {{"SDL_VIDEODRIVER", "x11,offscreen"}}, 0}, // falls back to a driver without a server
+        {true, {{"SDL_VIDEO_DRIVER", "x11"}}, sdl_order ? kXDisplay : kBoth}, // SDL 3's name only
+        {false, {}, kXDisplay},
+        {false, {{"WAYLAND_DISPLAY", "wayland-1"}}, kBoth | kWaylandFirst},
+        {false, {{"XDG_SESSION_TYPE", "wayland"}}, kBoth | kWaylandFirst},
+        {false, {{"XDG_SESSION_TYPE", "x11"}}, kXDisplay},
+        {false, {{"QT_QPA_PLATFORM", "xcb"}, {"WAYLAND_DISPLAY", "wayland-1"}}, kXDisplay},
+        {false, {{"QT_QPA_PLATFORM", "xcb:nograb"}}, kXDisplay},
+        {false, {{"QT_QPA_PLATFORM", "wayland-egl"}}, kWaylandDisplay},
+        {false, {{"QT_QPA_PLATFORM", "wayland;xcb"}}, kBoth | kWaylandFirst},
+        {false, {{"QT_QPA_PLATFORM", "xcb;wayland"}}, kBoth},
+        {false, {{"QT_QPA_PLATFORM", "offscreen"}}, 0},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(std::string(c.variable) + "=" + (c.value ? c.value : "(unset)"));
-        if (c.value)
-            setenv(c.variable, c.value, 1);
-        else
-            unsetenv(c.variable);
-        const bool sdl = std::string(c.variable) == "SDL_VIDEODRIVER";
-        EXPECT_EQ(sdl ? SdlDisplayKinds() : QtDisplayKinds(), c.kinds);
+        std::string trace = c.sdl ? "SDL" : "Qt";
+        for (const auto &[name, value] : c.env) {
+            setenv(name, value, 1);
+            trace += std::string(" ") + name + "=" + value;
+        }
+        SCOPED_TRACE(trace);
+        EXPECT_EQ(c.sdl ? SdlDisplayKinds() : QtDisplayKinds(), c.kinds);
+        for (const auto &e : c.env)
+            unsetenv(e.first);
     }
 }
 
@@ -104,30 +229,132 @@ TEST_F(DisplayServer, AnXServerAnswersWhereDisplayNamesOne)
     if (server.Display().empty())
         GTEST_SKIP() << "no X server for this test: " << server.Why();
     setenv("DISPLAY", server.Display().c_str(), 1);
-    EXPECT_TRUE(DisplayAnswers(kXDisplay));
+    EXPECT_EQ(AnsweringDisplay(kXDisplay), kXDisplay);
+    EXPECT_EQ(AnsweringDisplay(kBoth | kWaylandFirst), kXDisplay) << "no compositor: X after it";
     EXPECT_FALSE(DisplayAnswers(kWaylandDisplay));
     setenv("DISPLAY", UnusedXDisplay().c_str(), 1);
-    EXPECT_FALSE(DisplayAnswers(kXDisplay | kWaylandDisplay));
+    EXPECT_FALSE(DisplayAnswers(kBoth));
     unsetenv("DISPLAY");
     EXPECT_FALSE(DisplayAnswers(kXDisplay));
     EXPECT_TRUE(DisplayAnswers(0)) << "a toolkit that needs no server";
 }
 
-// A Wayland session without X still reaches its display.
+// The set-up carries the cookie that the authority file holds for this
+// machine's display; a server that refuses it, and the connection Xlib
+// then tries, leave no display to use.
+TEST_F(DisplayServer, TheXSetUpCarriesTheAuthorityCookie)
+{
+    for (const bool accepts : {true, false}) {
+        SCOPED_TRACE(accepts ? "accepted" : "refused");
+        TestServer &server = XServer(std::string(1, accepts ? 1 : 0) + std::string(7, '\0'));
+        ASSERT_TRUE(server.Listens());
+        const std::string cookie = "0123456789abcdef", number = std::to_string(x_number_),
+                          path = dir_ + "/authority";
+        char host[256] = "";
+        gethostname(host, sizeof host - 1);
+        Xauth entry{};
+        entry.family = FamilyLocal;
+        entry.address = host;
+        entry.address_length = static_cast<unsigned short>(std::strlen(host));
+        entry.number = const_cast<char *>(number.c_str());
+        entry.number_length = static_cast<unsigned short>(number.size());
+        entry.name = const_cast<char *>("MIT-MAGIC-COOKIE-1");
+        entry.name_length = 18;
+        entry.data = const_cast<char *>(cookie.data());
+        entry.data_length = static_cast<unsigned short>(cookie.size());
+        FILE *file = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        ASSERT_EQ(XauWriteAuth(file, &entry), 1);
+        std::fclose(file);
+        setenv("XAUTHORITY", path.c_str(), 1);
+
+        EXPECT_EQ(AnsweringDisplay(kXDisplay), accepts ? kXDisplay : 0);
+        const std::vector<std::string> requests = server.Requests();
+        ASSERT_FALSE(requests.empty());
+        const std::string &r = requests[0];
+        ASSERT_EQ(r.size(), 12u + 20 + 16);
+        EXPECT_EQ(r.substr(0, 4), std::string("l\0\x0b\0", 4)) << "protocol 11, least significant byte first";
+        EXPECT_EQ(r.substr(12, 18), "MIT-MAGIC-COOKIE-1");
+        EXPECT_EQ(r.substr(32, 16), cookie);
+        EXPECT_EQ(requests.size(), accepts ? 1u : 2u) << "Xlib asked only after a refusal";
+        servers_.clear();
+    }
+}
+
+// A compositor found by its name in the runtime directory or by its whole
+// path answers the round trip, without X; a name where none listens does
+// not.
 TEST_F(DisplayServer, AWaylandCompositorAnswersWithoutX)
 {
-    Listen();
-    setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
-    setenv("WAYLAND_DISPLAY", "compositor", 1);
-    EXPECT_TRUE(DisplayAnswers(kXDisplay | kWaylandDisplay));
-    EXPECT_TRUE(DisplayAnswers(kWaylandDisplay));
+    TestServer &compositor = Compositor();
+    EXPECT_EQ(AnsweringDisplay(kBoth), kWaylandDisplay) << "no X server: Wayland after it";
+    EXPECT_EQ(AnsweringDisplay(kWaylandDisplay), kWaylandDisplay);
     EXPECT_FALSE(DisplayAnswers(kXDisplay));
     setenv("WAYLAND_DISPLAY", (dir_ + "/compositor").c_str(), 1);
-    EXPECT_TRUE(DisplayAnswers(kWaylandDisplay)) << "a name that is a whole path";
+    EXPECT_EQ(AnsweringDisplay(kWaylandDisplay), kWaylandDisplay) << "a name that is a whole path";
+    const std::vector<std::string> requests = compositor.Requests();
+    ASSERT_EQ(requests.size(), 3u);
+    const uint32_t sync[] = {1, 12u << 16, 2};
+    for (const std::string &r : requests)
+        EXPECT_EQ(r, std::string(reinterpret_cast<const char *>(sync), sizeof sync)) << "wl_display.sync";
     setenv("WAYLAND_DISPLAY", "elsewhere", 1);
     EXPECT_FALSE(DisplayAnswers(kWaylandDisplay));
     unsetenv("WAYLAND_DISPLAY");
     EXPECT_FALSE(DisplayAnswers(kWaylandDisplay)) << "wayland-0 is not there";
+}
+
+TEST_F(DisplayServer, WestonAnswersTheRoundTrip)
+{
+    WestonServer weston;
+    if (weston.Socket().empty())
+        GTEST_SKIP() << "no compositor for this test: " << weston.Why();
+    setenv("XDG_RUNTIME_DIR", weston.RuntimeDir().c_str(), 1);
+    setenv("WAYLAND_DISPLAY", weston.Socket().c_str(), 1);
+    EXPECT_EQ(AnsweringDisplay(kBoth | kWaylandFirst), kWaylandDisplay);
+}
+
+// The servers are asked in the toolkit's order: the first that answers is
+// the one it uses, a missing one is passed over, and one that takes the
+// connection and keeps silent ends the search, since the toolkit would
+// wait there for ever. A server after the one that answers is not asked.
+TEST_F(DisplayServer, ServersAreAskedInTheToolkitsOrderAndASilentOneIsGivenUp)
+{
+    enum Server { kMissing, kAnswering, kSilent };
+    const struct {
+        Server x, wayland;
+        int kinds, answering;
+    } cases[] = {
+        {kAnswering, kAnswering, kBoth, kXDisplay},
+        {kAnswering, kAnswering, kBoth | kWaylandFirst, kWaylandDisplay},
+        {kMissing, kAnswering, kBoth, kWaylandDisplay},
+        {kAnswering, kMissing, kBoth | kWaylandFirst, kXDisplay},
+        {kSilent, kAnswering, kBoth, 0},
+        {kAnswering, kSilent, kBoth | kWaylandFirst, 0},
+        {kSilent, kAnswering, kBoth | kWaylandFirst, kWaylandDisplay},
+        {kAnswering, kSilent, kBoth, kXDisplay},
+        {kSilent, kMissing, kXDisplay, 0},
+        {kMissing, kSilent, kWaylandDisplay, 0},
+    };
+    const char *const names[] = {"missing", "answering", "silent"};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string("X ") + names[c.x] + ", Wayland " + names[c.wayland] +
+                     ((c.kinds & kWaylandFirst) ? ", Wayland first" : ""));
+        // Each silent server is given up within seconds.
+        Watchdog limit(60);
+        TestServer *x = c.x == kMissing ? nullptr : &XServer(std::string(1, 1) + std::string(7, '\0'), c.x == kSilent);
+        TestServer *wayland = c.wayland == kMissing ? nullptr : &Compositor(c.wayland == kSilent);
+        EXPECT_EQ(AnsweringDisplay(c.kinds), c.answering);
+        const bool x_first = !(c.kinds & kWaylandFirst);
+        if (c.x == kAnswering) {
+            EXPECT_EQ(x->Requests().size(), x_first || c.wayland == kMissing ? 1u : 0u);
+        }
+        if (c.wayland == kAnswering) {
+            EXPECT_EQ(wayland->Requests().size(), !x_first || c.x == kMissing ? 1u : 0u);
+        }
+        servers_.clear();
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+    }
 }
 
 } // namespace

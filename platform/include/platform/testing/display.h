@@ -67,11 +67,12 @@ const char *PresentPath();
 // While refused, the window's framebuffer cannot be had, as on a video
 // driver that offers none.
 void RefuseWindowSurface(bool refuse);
-// While refused, SDL's renderer fails to show a frame, as one whose
-// context was lost.
-void RefuseRenderer(bool refuse);
 // How many presents so far waited for the display's next refresh.
 int PacedPresentWaits();
+// The refresh rate the display is taken to have, in hertz, as SDL would
+// give it (0: SDL's own); read, as SDL's, when SDL says that a window's
+// display or mode may have changed.
+void SetDisplayRefresh(double hz);
 
 // The desktop size: the display's, or the one a test set (0 x 0 clears it).
 SIZE DesktopSize();

@@ -1,0 +1,39 @@
+// What one picture may cost the game, counted the same way for every way a
+// picture comes in: the image layer's decoders and the system's bitmap
+// loader alike. Each checks a picture's size here before it allocates
+// anything for it, so that a few bytes of header cannot make the game take
+// gigabytes.
+#pragma once
+
+#include <cstdint>
+
+// The game holds a picture three times over: the pixels as the image layer
+// keeps them (24-bit rows and an alpha plane at most, four bytes a pixel),
+// the 32-bit device bitmap made from them, and the 32-bit surface the
+// bitmap is copied onto. A 24-megapixel camera photo (6000 x 4000) of any
+// kind is 288 000 000 bytes so; the budget is that rounded up to whole
+// megabytes, 275 MiB.
+constexpr uint64_t kPictureBudget = 275ull << 20;
+
+// The device bitmap and the surface: four bytes a pixel each.
+constexpr uint64_t kShownBytesPerPixel = 8;
+
+// What the game holds for a picture of width x height kept at `bits` a pixel
+// (1, 4, 8 or 24 as the image layer rounds them; 32: 24-bit rows and an
+// alpha plane): the block of rows and palette, the alpha plane, and eight
+// bytes a pixel for the device bitmap and the surface. `work` is what a
+// decoder or its library holds beside the kept pixels while decoding (a
+// whole-picture buffer, coefficients, a strip): it is freed before the
+// device bitmap and the surface are made, so it may take their room and
+// counts only where it needs more. UINT64_MAX for sizes past the budget's
+// reach or no size at all.
+uint64_t PictureBytes(int64_t width, int64_t height, int bits, uint64_t work = 0);
+
+// Whether the game can hold that picture: PictureBytes within the budget.
+// A refusal is remembered for LastRefusedPicture.
+bool PictureFits(int64_t width, int64_t height, int bits, uint64_t work = 0);
+
+// The size of the last picture PictureFits refused on this thread since
+// ForgetRefusedPicture; false when there was none.
+bool LastRefusedPicture(int64_t *width, int64_t *height);
+void ForgetRefusedPicture();

@@ -1,0 +1,54 @@
+#include "user/leak_check.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <dlfcn.h>
+#include <link.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+// System libraries keep caches until the process ends and never free them:
+// fontconfig (started by Qt and by our text) and D-Bus (started by SDL's X11
+// video). In a sanitizer build they are not our leaks. Defined here because
+// every program with a window, a dialog or a renderer to judge links this
+// file.
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n"
+           "leak:libdbus-1.so\n";
+}
+
+// Known and suppressed, those leaks are not counted out on every program's
+// error output at its end either (the renderer's judge writes into the
+// game's).
+extern "C" const char *__lsan_default_options() { return "print_suppressions=0"; }
+#endif
+
+namespace vx::user {
+
+#if defined(__SANITIZE_ADDRESS__)
+// Mesa's drivers hold some blocks in statics for the process's life
+// (llvmpipe's heap of executable memory, for one) and are unloaded when SDL
+// closes the display, before the leak check: the blocks would then count as
+// leaks, from a library too far gone to be named in a suppression. Kept
+// loaded, their statics are scanned as the roots they are.
+void KeepGlDriverLoaded()
+{
+    std::vector<std::string> drivers;
+    dl_iterate_phdr(
+        [](dl_phdr_info *info, size_t, void *found) {
+            if (info->dlpi_name && strstr(info->dlpi_name, "/dri/"))
+                static_cast<std::vector<std::string> *>(found)->push_back(info->dlpi_name);
+            return 0;
+        },
+        &drivers);
+    // Outside the walk, which holds the loader's lock.
+    for (const std::string &driver : drivers)
+        dlopen(driver.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+}
+#else
+void KeepGlDriverLoaded() {}
+#endif
+
+} // namespace vx::user

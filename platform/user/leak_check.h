@@ -1,0 +1,12 @@
+// What a sanitizer build's leak check must know of the libraries a program
+// with a window loads: the game and the renderer's judge share it.
+#pragma once
+
+namespace vx::user {
+
+// In a sanitizer build, keeps the OpenGL driver that a renderer has just
+// loaded in memory until the process ends, for the leak check; elsewhere
+// nothing.
+void KeepGlDriverLoaded();
+
+} // namespace vx::user

@@ -1,0 +1,163 @@
+#!/usr/bin/env bash
+# Honest players are never refused, and a shared place still is: the game,
+# the build tree's launcher and an installed one, run headless.
+# - As this user: a Windows directory below a 0777 directory that is not
+#   sticky is refused (the launchers end with status 1, naming the
+#   directory that fails and why, and nothing is made there); below a
+#   sticky 1777 one it is used.
+# - As a player of his own (uid and gid 4242, umask 002; run as root): with
+#   a home and ~/.local/share at 0775 and a private group, and with a 0700
+#   home inside a user namespace that maps only him, the game plays 40
+#   frames with its pack; below a 0777 directory it is refused. "Configure
+#   minigame" starts a setup tool in a tree of his made under umask 002.
+#   player_rule_test.sh BUILD_DIR
+set -euo pipefail
+build=$(cd "$1" && pwd)
+work=$(mktemp -d "${TMPDIR:-/tmp}/vx_player_XXXXXX")
+trap 'chmod -R u+rwx "$work" 2>/dev/null; rm -rf "$work"' EXIT
+chmod 755 "$work"
+failed=0
+fail() {
+  echo "player test: $*" >&2
+  failed=1
+}
+headless=(SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy QT_QPA_PLATFORM=offscreen ALSOFT_DRIVERS=null)
+game=$build/vexmoor_mg
+pack=$build/assets/kelvara.pak
+prefix=$work/prefix
+cmake --install "$build" --prefix "$prefix" >/dev/null
+launchers=("$build/vexmoor" "$prefix/bin/vexmoor_mg")
+
+# Runs program $2 with the About dialog's clicks $3 and session script $4
+# in the working directory $1, as this user or, with $as set, as the
+# player (in a sandbox when $as is "sandboxed"), with HOME $home or
+# VEXMOOR_WINDIR $windir. Its status goes to $status, its output to
+# $work/out.
+run() {
+  local cwd=$1 program=$2 clicks=$3 script=$4 who=()
+  case ${as:-} in
+  player) who=(setpriv --reuid=4242 --regid=4242 --clear-groups) ;;
+  sandboxed) who=(setpriv --reuid=4242 --regid=4242 --clear-groups unshare -U --map-current-user) ;;
+  esac
+  local place=(HOME="$home")
+  [ -z "${windir:-}" ] || place+=(VEXMOOR_WINDIR="$windir")
+  status=0
+  "${who[@]}" env -u VEXMOOR_WINDIR -u XDG_DATA_HOME "${place[@]}" TMPDIR="$tmp" "${headless[@]}" \
+    VX_TEST_DIALOG_CLICKS="$clicks" VX_TEST_SCRIPT="$script" \
+    sh -c 'umask 002 && cd "$1" && shift && exec timeout 120 "$@"' sh "$cwd" "$program" >"$work/out" 2>&1 ||
+    status=$?
+}
+
+# Played: 40 frames, the first one the pack's loading picture (black
+# without it), and Escape ends the game.
+expect_played() {
+  local what=$1 report=$2
+  [ "$status" = 0 ] || fail "$what: ended with status $status: $(cat "$work/out")"
+  grep -q '^present 40 ' "$report" 2>/dev/null || fail "$what: did not play 40 frames: $(cat "$work/out")"
+  ! grep -q '^present 1 000000$' "$report" || fail "$what: no loading picture: the pack was not read"
+  ! grep -q "no Windows directory" "$work/out" || fail "$what: refused: $(cat "$work/out")"
+}
+
+# Refused with one line naming directory $3 below Windows directory $2 and
+# why; nothing made there; the launchers end with status 1.
+expect_refused() {
+  local what=$1 refused=$2 cause=$3 speaker=$4 expected_status=$5
+  [ "$status" = "$expected_status" ] || fail "$what: ended with status $status, not $expected_status"
+  grep -qx "$speaker: no Windows directory: $refused is not safe to use: $cause can be written by every user and is not sticky" \
+    "$work/out" || fail "$what: did not say which directory fails and why: $(cat "$work/out")"
+  [ ! -e "$refused" ] || fail "$what: $refused was made"
+}
+
+mkdir -m 700 "$work/home" "$work/tmp"
+home=$work/home tmp=$work/tmp
+mkdir -m 777 "$work/open"
+chmod 777 "$work/open"
+mkdir "$work/sticky"
+chmod 1777 "$work/sticky"
+
+# As this user, both launchers.
+for launcher in "${launchers[@]}"; do
+  windir=$work/open/vexmoor
+  run "$work" "$launcher" 1007 ""
+  expect_refused "$launcher below a 0777 directory" "$windir" "$work/open" vexmoor 1
+  windir=$work/sticky/vexmoor-$(basename "$launcher")
+  run "$work" "$launcher" 1007 ""
+  [ "$status" = 0 ] || fail "$launcher below a sticky directory: ended with status $status: $(cat "$work/out")"
+  [ "$(stat -c %a "$windir" 2>/dev/null)" = 700 ] && [ -L "$windir/kelvara.pak" ] ||
+    fail "$launcher below a sticky directory: no Windows directory of the player's alone with the pack"
+done
+windir=
+
+if [ "$(id -u)" -ne 0 ] || ! command -v setpriv >/dev/null; then
+  echo "player test: not root: the cases of a player of his own are left out"
+  [ $failed -eq 0 ] || exit 1
+  exit 77
+fi
+if ! setpriv --reuid=4242 --regid=4242 --clear-groups test -x "$game" -a -r "$pack" -a -x "$work"; then
+  echo "player test: uid 4242 cannot reach the build tree or \$TMPDIR; the cases of a player of his own are left out"
+  [ $failed -eq 0 ] || exit 1
+  exit 77
+fi
+
+# Directory $1 of the player's, with mode $2.
+player_dir() {
+  mkdir -p "$1"
+  chown 4242:4242 "$1"
+  chmod "$2" "$1"
+}
+player_dir "$work/ptmp" 700
+tmp=$work/ptmp
+
+# A setup tool of his, in a tree made under umask 002: it leaves a mark.
+player_dir "$work/tree" 775
+printf '#!/bin/sh\ntouch "%s"\n' "$work/ptmp/configured" >"$work/tree/vx_mg_config"
+chown 4242:4242 "$work/tree/vx_mg_config"
+chmod 775 "$work/tree/vx_mg_config"
+
+for as in player sandboxed; do
+  for program in "$game" "${launchers[@]}"; do
+    what="$program as the player ($as)"
+    speaker=vexmoor expected_status=1
+    [ "$program" != "$game" ] || speaker=vexmoor_mg expected_status=0
+    home=$work/$as-$(basename "$(dirname "$program")")-$(basename "$program")
+    if [ $as = player ]; then
+      # The home and ~/.local/share at 0775, of a private group.
+      player_dir "$home" 775
+      player_dir "$home/.local" 775
+      player_dir "$home/.local/share" 775
+    else
+      player_dir "$home" 700
+    fi
+    mine=$home/.local/share/vexmoor
+    if [ "$program" = "$game" ]; then
+      # Without a launcher the game finds the pack and the tool where the
+      # player put them.
+      player_dir "$mine" 700
+      ln -s "$pack" "$mine/kelvara.pak"
+      ln -s "$work/tree/vx_mg_config" "$mine/vx_mg_config"
+      cwd=$mine
+    else
+      cwd=$work
+    fi
+    run "$cwd" "$program" 1008 "report=$tmp/report-$as;key@40=27"
+    expect_played "$what" "$tmp/report-$as"
+    [ "$(stat -c %a "$mine" 2>/dev/null)" = 700 ] || fail "$what: the Windows directory is not his alone"
+    if [ "$program" = "$game" ]; then
+      rm -f "$tmp/configured"
+      run "$cwd" "$program" 1006,1007 ""
+      for _ in $(seq 50); do
+        [ ! -e "$tmp/configured" ] || break
+        sleep 0.1
+      done
+      [ -e "$tmp/configured" ] || fail "$what: Configure did not start his setup tool: $(cat "$work/out")"
+    fi
+
+    windir=$work/open/vexmoor-$as
+    run "$work" "$program" 1008 "key@5=27"
+    expect_refused "$what below a 0777 directory" "$windir" "$work/open" "$speaker" "$expected_status"
+    windir=
+  done
+done
+
+[ $failed -eq 0 ] || exit 1
+echo "player test: passed"

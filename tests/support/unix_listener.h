@@ -1,0 +1,49 @@
+// Listening Unix sockets for the tests that stand in for a display server:
+// one that takes connections and never answers is a server that hangs.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+
+// A listening socket by path, or by abstract name (a leading NUL); -1
+// where the name is taken.
+inline int ListenOnUnixSocket(const std::string &name)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (name.empty() || name.size() >= sizeof address.sun_path)
+        return -1;
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    name.copy(address.sun_path, name.size());
+    const socklen_t length = offsetof(sockaddr_un, sun_path) + name.size() + (name[0] == '\0' ? 0 : 1);
+    if (bind(fd, reinterpret_cast<sockaddr *>(&address), length) != 0 || listen(fd, 4) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// A socket listening where X clients look for display N (its abstract
+// name), at an unused N stored in `number`; -1 where none is free. The
+// numbers lie above those UnusedXDisplay gives, so that a test running
+// beside finds none of these there.
+inline int ListenAsXDisplay(int &number)
+{
+    for (number = 5000; number < 6000; ++number) {
+        struct stat st;
+        const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
+        if (stat(socket.c_str(), &st) == 0 || stat(("/tmp/.X" + std::to_string(number) + "-lock").c_str(), &st) == 0)
+            continue;
+        const int fd = ListenOnUnixSocket(std::string(1, '\0') + socket);
+        if (fd >= 0)
+            return fd;
+    }
+    return -1;
+}
