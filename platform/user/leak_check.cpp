@@ -1,6 +1,15 @@
 #include "user/leak_check.h"
 
+// gcc names its address sanitizer with a macro, clang as a feature.
 #if defined(__SANITIZE_ADDRESS__)
+#define VX_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VX_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+#if defined(VX_ADDRESS_SANITIZER)
 #include <dlfcn.h>
 #include <link.h>
 
@@ -27,7 +36,7 @@ extern "C" const char *__lsan_default_options() { return "print_suppressions=0";
 
 namespace vx::user {
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(VX_ADDRESS_SANITIZER)
 // Mesa's drivers hold some blocks in statics for the process's life
 // (llvmpipe's heap of executable memory, for one) and are unloaded when SDL
 // closes the display, before the leak check: the blocks would then count as
