@@ -22,6 +22,8 @@
 #include <string>
 #include <utility>
 
+#include "user/leak_check.h"
+
 namespace vx::user {
 
 namespace {
@@ -394,7 +396,8 @@ Reply WaylandReply()
 // Xlib's own handler writes several lines and exits; ours says one. The
 // exit still runs the destructors of globals, which the layer's own state
 // outlives; should one of them meet the dead connection again, the
-// program ends at once.
+// program ends at once. Leaks are looked for before that, while the
+// frames and globals that hold the game's objects still stand.
 int EndProgram(Display *display)
 {
     static std::atomic<bool> ending{false};
@@ -403,6 +406,7 @@ int EndProgram(Display *display)
     const char *name = display ? DisplayString(display) : nullptr;
     std::fprintf(stderr, "%s: lost the connection to the display %s; the program ends\n",
                  program_invocation_short_name, name && *name ? name : Variable("DISPLAY").c_str());
+    CheckLeaksBeforeExit();
     std::exit(1);
 }
 

@@ -9,4 +9,9 @@ namespace vx::user {
 // nothing.
 void KeepGlDriverLoaded();
 
+// In a sanitizer build, checks for leaks now, in place of the check at the
+// exit: for a program that exits in the middle of its work, whose globals'
+// destructors would first drop what it still holds; elsewhere nothing.
+void CheckLeaksBeforeExit();
+
 } // namespace vx::user
