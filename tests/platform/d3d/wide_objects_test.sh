@@ -16,8 +16,11 @@ wide=$(ar t "$library" | grep -E '_avx[0-9a-z]*\.cpp\.o$' || true)
 failed=0
 for object in $wide; do
   # Lines "LIBRARY:OBJECT:ADDRESS TYPE SYMBOL"; weak (W, V) or unique (u).
+  # Type descriptions ("typeinfo for", which the undefined-behaviour
+  # sanitizer makes for function types) are data, the same whatever the
+  # instruction set.
   shared=$("$nm" -A -C --defined-only "$library" | grep -F "$library:$object:" |
-    awk '$2 ~ /^[WVu]$/ { $1 = ""; print }' || true)
+    awk '$2 ~ /^[WVu]$/ && $3 != "typeinfo" { $1 = ""; print }' || true)
   if [ -n "$shared" ]; then
     echo "wide objects test: $object defines symbols another object may define:" >&2
     echo "$shared" >&2

@@ -4,10 +4,13 @@
 # the build or source tree, and with the judge removed the installed game
 # still shows its frames on an X server, judging the renderer itself and
 # starting no program (watched with strace where it is installed).
-#   installed_judge_test.sh BUILD_DIR SOURCE_DIR
+#   installed_judge_test.sh BUILD_DIR SOURCE_DIR [sanitized]
 set -euo pipefail
 build=$(cd "$1" && pwd)
 source=$(cd "$2" && pwd)
+# The sanitizers' reports name the source lines they stand for, so a
+# sanitized build's programs name the source tree; never the build tree.
+[ "${3:-}" != sanitized ] || source=$build
 work=$(mktemp -d "${TMPDIR:-/tmp}/vx_installed_judge_XXXXXX")
 xvfb=
 cleanup() {
