@@ -3,7 +3,9 @@
 // never used.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <pwd.h>
 #include <string>
@@ -146,6 +148,32 @@ TEST_F(WindowsDirectoryTest, NothingIsMadeWhereItWouldBeRefused)
     std::string why;
     EXPECT_FALSE(vx::kernel::OnlyOursToChange(open + "/x", &why));
     EXPECT_EQ(why, open + " can be written by every user and is not sticky");
+}
+
+// One that cannot be reached is refused with what stands in the way, in
+// the system's words.
+TEST_F(WindowsDirectoryTest, OneThatCannotBeReachedIsRefusedWithTheReason)
+{
+    const std::string file = dir_ + "/file", loop = dir_ + "/loop";
+    std::ofstream(file) << "not a directory";
+    ASSERT_EQ(symlink(loop.c_str(), loop.c_str()), 0);
+    const struct {
+        const char *what;
+        std::string windir;
+        int error;
+    } cases[] = {
+        {"under a file", file + "/vexmoor", ENOTDIR},
+        {"under a link to itself", loop + "/vexmoor", ELOOP},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        setenv("VEXMOOR_WINDIR", c.windir.c_str(), 1);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(Answer(), "");
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find(c.windir + " is not safe to use: "), std::string::npos) << said;
+        EXPECT_NE(said.find(std::string("(") + strerror(c.error) + ")"), std::string::npos) << said;
+    }
 }
 
 // The base directory rules say a relative XDG_DATA_HOME is to be ignored:
