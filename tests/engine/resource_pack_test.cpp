@@ -155,6 +155,19 @@ TEST_F(ResourcePackTest, MissingPackBecomesTheEmptyHeader)
     EXPECT_EQ(ReadAll(pack_path_), std::string(8, '\0'));
 }
 
+// A pack that was there is not one the game made, however often it is
+// opened again to read or add entries.
+TEST_F(ResourcePackTest, APackThatWasThereIsNeverSaidToBeMade)
+{
+    WriteAll(pack_path_, PackOf(kThree));
+    ResourcePack pack(pack_path_.c_str(), 0);
+    ASSERT_NE(pack.ExtractByName("sun00.jpg", 1), nullptr);
+    const std::string added = dir_ + "/added.bin";
+    WriteAll(added, "ADDED");
+    EXPECT_GE(pack.AddFile(added.c_str()), 0);
+    EXPECT_FALSE(pack.WasCreated());
+}
+
 // A file shorter than the header holds nothing that can be lost: a count
 // cut short is written as 0 at offset 0, a data size cut short as 0 at
 // offset 4. The pack is then empty and takes new entries.
