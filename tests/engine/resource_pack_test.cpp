@@ -806,6 +806,22 @@ TEST_F(PackExtraction, APackGoneAfterItsDirectoryWasReadIsNotMadeAgain)
     }
 }
 
+// The pack's directory replaced by a file after the pack's directory was
+// read: the pack is gone with it.
+TEST_F(PackExtraction, APackWhoseDirectoryBecameAFileIsSaidToBeRemoved)
+{
+    const std::string windows = dir_ + "/windows", path = windows + "/kelvara.pak";
+    ASSERT_EQ(mkdir(windows.c_str(), 0700), 0);
+    WriteAll(path, PackOf(kThree));
+    ResourcePack pack(path.c_str(), 0);
+    ASSERT_EQ(pack.GetCount(), 3);
+    ASSERT_EQ(std::system(("rm -rf '" + windows + "'").c_str()), 0);
+    WriteAll(windows, "a file in its place");
+    EXPECT_EQ(pack.ExtractByName("sun00.jpg", 1), nullptr);
+    EXPECT_EQ(WhyLost("sun00.jpg"), "the pack was removed while the game ran");
+    EXPECT_EQ(ReadAll(windows), "a file in its place");
+}
+
 // A nearly full temporary directory: the probe's 5 bytes fit, a larger
 // entry does not. The file size limit stands in for the full disk.
 TEST_F(PackExtraction, AnEntryCutShortByAFullDiskIsLostAndItsFileRemoved)
