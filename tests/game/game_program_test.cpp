@@ -662,6 +662,7 @@ TEST_F(GameProgram, APackThatGivesNothingIsNamedOnceWithTheReason)
         {"every name climbing out", PackOf(climbing), "none of its 5 entries is one of the"},
         {"a flipped index byte", flipped, "none of its 1 entries is one of the"},
     };
+    // None of these packs holds a picture drawn later, so none is spoken of.
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         std::ofstream(dir_ + "/kelvara.pak", std::ios::binary | std::ios::trunc) << c.pack;
@@ -671,6 +672,7 @@ TEST_F(GameProgram, APackThatGivesNothingIsNamedOnceWithTheReason)
                   std::string::npos)
             << errors;
         EXPECT_NE(errors.find(c.why), std::string::npos) << errors;
+        EXPECT_EQ(errors.find("drawn later"), std::string::npos) << errors;
         EXPECT_EQ(ErrorLinesWith("resource pack"), 1) << errors;
     }
 }
