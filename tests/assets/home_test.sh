@@ -90,5 +90,12 @@ if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
 else
   echo "home test: not root: the case of a user without a home directory is left out"
 fi
+# The launcher's helper answers on its standard output, or fails: an
+# answer it could not hand over (here, to a full disk) is none.
+helper=$build/vx_windows_directory
+[ "$(env VEXMOOR_WINDIR="$work/home" "$helper")" = "$work/home" ] || fail "the helper did not name the directory"
+if env VEXMOOR_WINDIR="$work/home" "$helper" >/dev/full 2>/dev/null; then
+  fail "the helper succeeded without handing the directory over"
+fi
 [ $failed -eq 0 ] || exit 1
 echo "home test: passed"

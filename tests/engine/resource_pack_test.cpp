@@ -155,6 +155,19 @@ TEST_F(ResourcePackTest, MissingPackBecomesTheEmptyHeader)
     EXPECT_EQ(ReadAll(pack_path_), std::string(8, '\0'));
 }
 
+// A pack that was there is not one the game made, however often it is
+// opened again to read or add entries.
+TEST_F(ResourcePackTest, APackThatWasThereIsNeverSaidToBeMade)
+{
+    WriteAll(pack_path_, PackOf(kThree));
+    ResourcePack pack(pack_path_.c_str(), 0);
+    ASSERT_NE(pack.ExtractByName("sun00.jpg", 1), nullptr);
+    const std::string added = dir_ + "/added.bin";
+    WriteAll(added, "ADDED");
+    EXPECT_GE(pack.AddFile(added.c_str()), 0);
+    EXPECT_FALSE(pack.WasCreated());
+}
+
 // A file shorter than the header holds nothing that can be lost: a count
 // cut short is written as 0 at offset 0, a data size cut short as 0 at
 // offset 4. The pack is then empty and takes new entries.
@@ -791,6 +804,22 @@ TEST_F(PackExtraction, APackGoneAfterItsDirectoryWasReadIsNotMadeAgain)
             EXPECT_EQ(after.st_mode & S_IFMT, before.st_mode & S_IFMT);
         }
     }
+}
+
+// The pack's directory replaced by a file after the pack's directory was
+// read: the pack is gone with it.
+TEST_F(PackExtraction, APackWhoseDirectoryBecameAFileIsSaidToBeRemoved)
+{
+    const std::string windows = dir_ + "/windows", path = windows + "/kelvara.pak";
+    ASSERT_EQ(mkdir(windows.c_str(), 0700), 0);
+    WriteAll(path, PackOf(kThree));
+    ResourcePack pack(path.c_str(), 0);
+    ASSERT_EQ(pack.GetCount(), 3);
+    ASSERT_EQ(std::system(("rm -rf '" + windows + "'").c_str()), 0);
+    WriteAll(windows, "a file in its place");
+    EXPECT_EQ(pack.ExtractByName("sun00.jpg", 1), nullptr);
+    EXPECT_EQ(WhyLost("sun00.jpg"), "the pack was removed while the game ran");
+    EXPECT_EQ(ReadAll(windows), "a file in its place");
 }
 
 // A nearly full temporary directory: the probe's 5 bytes fit, a larger

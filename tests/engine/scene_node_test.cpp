@@ -321,6 +321,26 @@ TEST(SceneNodeTest, ANodeKeepsItsOwnCopyOfItsName)
     EXPECT_EQ(root.FindSocketAxis("", &pos, &fwd), 0);
 }
 
+// A copied name, made or assigned, is a copy of its own: it outlives the
+// name it was copied from, and a later change of either leaves the other.
+TEST(OwnedNameTest, ACopyHoldsItsOwnText)
+{
+    auto *first = new OwnedName("Engine[S]01");
+    const OwnedName made(*first);
+    OwnedName assigned("Body");
+    assigned = *first;
+    *first = "Body";
+    EXPECT_STREQ(*first, "Body");
+    delete first;
+    EXPECT_STREQ(made, "Engine[S]01");
+    EXPECT_STREQ(assigned, "Engine[S]01");
+    const OwnedName none;
+    const OwnedName copied_none(none);
+    assigned = none;
+    EXPECT_EQ(copied_none.c_str(), nullptr);
+    EXPECT_EQ(assigned.c_str(), nullptr);
+}
+
 TEST(SceneNodeTest, ComputeBoundsTakesTheFarthestPointOfTheTree)
 {
     MaterialScope materials;

@@ -662,6 +662,7 @@ TEST_F(GameProgram, APackThatGivesNothingIsNamedOnceWithTheReason)
         {"every name climbing out", PackOf(climbing), "none of its 5 entries is one of the"},
         {"a flipped index byte", flipped, "none of its 1 entries is one of the"},
     };
+    // None of these packs holds a picture drawn later, so none is spoken of.
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         std::ofstream(dir_ + "/kelvara.pak", std::ios::binary | std::ios::trunc) << c.pack;
@@ -671,6 +672,7 @@ TEST_F(GameProgram, APackThatGivesNothingIsNamedOnceWithTheReason)
                   std::string::npos)
             << errors;
         EXPECT_NE(errors.find(c.why), std::string::npos) << errors;
+        EXPECT_EQ(errors.find("drawn later"), std::string::npos) << errors;
         EXPECT_EQ(ErrorLinesWith("resource pack"), 1) << errors;
     }
 }
@@ -1138,6 +1140,67 @@ TEST_F(GameProgram, ADamagedPackNamesTheModelsItLost)
               1)
         << Errors();
     EXPECT_EQ(ErrorLinesWith("resource pack"), 1) << Errors();
+}
+
+// A few resources lost to the damage are each named, with nothing said of
+// more.
+TEST_F(GameProgram, ADamagedPackNamesAFewLostResourcesAll)
+{
+    Files files = DefaultEntries();
+    const auto not_model = [](const auto &f) {
+        return f.first.size() < 4 || f.first.compare(f.first.size() - 4, 4, ".3d1") != 0;
+    };
+    std::stable_partition(files.begin(), files.end(), not_model);
+    const std::string pack = dir_ + "/kelvara.pak";
+    // The directory stops at the last three of the models, which the game
+    // all asks for.
+    const size_t bad = files.size() - 3;
+    std::ofstream(pack, std::ios::binary) << PackOf(files, bad, U32(0) + U32(8) + U32(1));
+    ASSERT_EQ(Run("1008", "clock=40;key@20=27"), 0) << Errors();
+    std::istringstream in(Errors());
+    std::string said;
+    for (std::string line; std::getline(in, line);)
+        if (line.find(" is damaged: ") != std::string::npos)
+            said = line;
+    const std::string head = "vexmoor_mg: the resource pack " + pack + " is damaged: its directory stops at entry " +
+                             std::to_string(bad + 1) + " of " + std::to_string(files.size()) +
+                             " (a name of length 0), so 3 entries are lost; the game misses 3 of the resources it "
+                             "asks for: ";
+    const std::string tail = "; the game runs without them";
+    ASSERT_EQ(said.compare(0, head.size(), head), 0) << Errors();
+    ASSERT_GT(said.size(), head.size() + tail.size());
+    const std::string names = said.substr(head.size(), said.size() - head.size() - tail.size());
+    EXPECT_EQ(said.substr(said.size() - tail.size()), tail);
+    EXPECT_EQ(std::count(names.begin(), names.end(), ','), 2) << names;
+    EXPECT_EQ(names.find(" and "), std::string::npos) << names;
+    for (size_t i = bad; i < files.size(); ++i)
+        EXPECT_NE(names.find(files[i].first), std::string::npos) << files[i].first;
+}
+
+// A header no directory can follow is the damage said, and the game plays
+// without the pack.
+TEST_F(GameProgram, APackHeaderWithoutItsDataIsSaidAsTheDamage)
+{
+    const struct {
+        const char *what;
+        std::string bytes;
+        std::string damage;
+    } cases[] = {
+        {"entries listed, no data", U32(3) + U32(0) + U32(1) + "x", "it lists 3 entries but holds no data"},
+        {"data past the end", U32(1) + U32(4000) + "abc",
+         "its data size (4000 bytes) runs past the end of the file"},
+    };
+    const std::string pack = dir_ + "/kelvara.pak";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(pack, std::ios::binary | std::ios::trunc) << c.bytes;
+        ASSERT_EQ(Run("1008", "clock=40;key@4=27"), 0) << Errors();
+        EXPECT_EQ(ErrorLinesWith("vexmoor_mg: the resource pack " + pack + " is damaged: " + c.damage +
+                                 "; the game runs without pictures, models and sounds"),
+                  1)
+            << Errors();
+        EXPECT_EQ(ErrorLinesWith("resource pack"), 1) << Errors();
+    }
 }
 
 // A link to a pack plays as the pack itself and leaves it as it was; a link

@@ -329,6 +329,20 @@ TEST_F(MinigameForm, ALongerStoredNameIsWrittenBackUnchanged)
     EXPECT_EQ(again->Edit1->text().toStdString(), std::string(10, 'n') + "ABCDEFGHIJ");
 }
 
+// Deleting inside a stored name longer than typing allows takes away the
+// characters before the cursor, one after another, as in any name.
+TEST_F(MinigameForm, ALongerStoredNameIsEditedWhereTheCursorIs)
+{
+    const std::string name = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    WriteAll(MinigameFile(), Record(0, 1, 0, 12, 0, 1, 1, 1, name, 1, 0, 2));
+    auto form = Open();
+    form->Edit1->setCursorPosition(10);
+    QTest::keyClick(form->Edit1, Qt::Key_Backspace);
+    QTest::keyClick(form->Edit1, Qt::Key_Backspace);
+    EXPECT_EQ(form->Edit1->cursorPosition(), 8);
+    EXPECT_EQ(form->Edit1->text().toStdString(), name.substr(0, 8) + name.substr(10));
+}
+
 TEST_F(MinigameForm, AShortFileSetsOnlyWhatItHolds)
 {
     WriteAll(MinigameFile(), U32(1) + U32(0) + U32(1));

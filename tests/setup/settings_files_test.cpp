@@ -402,6 +402,23 @@ TEST_F(SettingsFiles, ASaveWritesWhereWbWouldAndLeavesWhatItCannotOpen)
         {"a read-only file", [&] { old_file(file, 0444); }, false, file, 0444, ""},
         {"a link to a synced copy", [&] { linked_copy(0640, 0700, synced); }, true, synced, 0640, file},
         {"a relative link", [&] { linked_copy(0644, 0700, "sync/copy.dat"); }, true, synced, 0644, file},
+        {"a link to a link",
+         [&] {
+             linked_copy(0640, 0700, dir_ + "/middle");
+             ASSERT_EQ(symlink(synced.c_str(), (dir_ + "/middle").c_str()), 0);
+         },
+         true, synced, 0640, file},
+        {"more links than the system follows",
+         [&] {
+             // The settings file and 40 more, the last to the copy.
+             linked_copy(0640, 0700, dir_ + "/chain1");
+             for (int i = 1; i <= 40; ++i) {
+                 const std::string to = i < 40 ? dir_ + "/chain" + std::to_string(i + 1) : synced;
+                 ASSERT_EQ(symlink(to.c_str(), (dir_ + "/chain" + std::to_string(i)).c_str()), 0);
+             }
+             ASSERT_EQ(fopen(file.c_str(), "rb"), nullptr) << "the system follows this many links";
+         },
+         false, synced, 0640, file},
         {"a link to no file yet", [&] { linked_copy(0, 0700, synced); }, true, synced, 0666 & ~mask, file},
         {"a link to a read-only file", [&] { linked_copy(0444, 0700, synced); }, false, synced, 0444, file},
         {"a file in a directory it may not enter", [&] { linked_copy(0644, 0600, synced); }, false, synced, 0644,
@@ -426,13 +443,16 @@ TEST_F(SettingsFiles, ASaveWritesWhereWbWouldAndLeavesWhatItCannotOpen)
          },
          true, file, 0600, ""},
     };
+    // Not ours to remove: other names, or names not of a save's own form.
+    const std::string kept[] = {"vx_mg_settings.dat.kept.tmp", "vx_mg_settings.dat.0000abcd.tmp",
+                                "vx_mg_settings.dat.0000ABCD.tmp.old", "vx_mg_settings.dat.0000ABCD.bak",
+                                "vx_mg_settings.dat.0000ABCG.tmp", "vx_mg_settings.old.0000ABCD.tmp"};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         std::system(("chmod -R u+rwx '" + dir_ + "'; rm -rf '" + dir_ + "'/*").c_str());
         c.make();
-        // Not ours to remove: another name, or not ours in form.
-        WriteAll(file + ".kept.tmp", "theirs");
-        WriteAll(file + ".0000abcd.tmp", "theirs");
+        for (const std::string &name : kept)
+            WriteAll(dir_ + "/" + name, "theirs");
         EXPECT_EQ(WriteSettingsFile(MinigameSettingsPath().c_str(), AceRecord()), c.saved);
         struct stat st;
         if (lstat(sync.c_str(), &st) == 0) {
@@ -455,12 +475,27 @@ TEST_F(SettingsFiles, ASaveWritesWhereWbWouldAndLeavesWhatItCannotOpen)
         for (const std::string &name : Names(sync))
             names.push_back("sync/" + name);
         for (const std::string &name : names)
-            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0) {
-                EXPECT_TRUE(name == "vx_mg_settings.dat.kept.tmp" || name == "vx_mg_settings.dat.0000abcd.tmp")
-                    << name;
+            if (name.find(".tmp") != std::string::npos) {
+                EXPECT_NE(std::find(std::begin(kept), std::end(kept), name), std::end(kept)) << name;
             }
-        EXPECT_EQ(ReadAll(file + ".kept.tmp"), "theirs");
+        for (const std::string &name : kept)
+            EXPECT_EQ(ReadAll(dir_ + "/" + name), "theirs") << name;
     }
+}
+
+// Where the file can only be written in place (a file the player may write
+// in a directory he may not), a full disk makes the save fail.
+TEST_F(SettingsFiles, AFullDiskFailsASaveInPlace)
+{
+    VX_RUN_AS_NOBODY_WHEN_ROOT();
+    const std::string sync = dir_ + "/sync", synced = sync + "/copy.dat";
+    ASSERT_EQ(mkdir(sync.c_str(), 0700), 0);
+    WriteAll(synced, kAceBytes.substr(0, 20));
+    ASSERT_EQ(chmod(sync.c_str(), 0500), 0);
+    ASSERT_EQ(symlink(synced.c_str(), MinigameFile().c_str()), 0);
+    const int status = SaveUnderLimit(MinigameFile(), AceRecord(), 0, false);
+    ASSERT_EQ(chmod(sync.c_str(), 0700), 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the save did not fail: " << status;
 }
 
 // A file of another user in the player's own directory: "wb" may not open
@@ -479,6 +514,46 @@ TEST_F(SettingsFiles, AnotherUsersFileInThePlayersDirectoryIsLeftAsItIs)
             AsPlayer(false, [] { return WriteSettingsFile(MinigameSettingsPath().c_str(), AceRecord()) ? "1" : "0"; });
         EXPECT_EQ(saved, owner == kPlayerId ? "1" : "0");
         EXPECT_EQ(ReadAll(MinigameFile()), owner == kPlayerId ? kAceBytes : old);
+    }
+}
+
+// The new file gets the old one's owner and group where the saver may give
+// them: root's save leaves a player's file his, and a player's save of a
+// file he may write but not own (root's, of a group he is in) keeps its
+// group, the owner then being his.
+TEST_F(SettingsFiles, AReplacedFileKeepsItsOwnerAndGroupWhereTheSaverMayGiveThem)
+{
+    if (!CanBecomePlayer())
+        GTEST_SKIP() << "other owners take root";
+    const gid_t team = kPlayerId + 101;
+    const struct {
+        const char *what;
+        uid_t saver, directory_owner, owner;
+        gid_t group;
+        uid_t owner_after;
+    } cases[] = {
+        {"root's save of a player's file", 0, 0, kPlayerId, kPlayerId, kPlayerId},
+        {"a player's save of root's file of his team", kPlayerId, kPlayerId, 0, team, kPlayerId},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(chown(dir_.c_str(), c.directory_owner, c.directory_owner), 0);
+        WriteAll(MinigameFile(), kAceBytes.substr(0, 20));
+        ASSERT_EQ(chown(MinigameFile().c_str(), c.owner, c.group), 0);
+        ASSERT_EQ(chmod(MinigameFile().c_str(), 0664), 0);
+        const std::string saved = InChild([&] {
+            if (c.saver != 0 && (setgroups(1, &team) != 0 || setresgid(kPlayerId, kPlayerId, kPlayerId) != 0 ||
+                                 setresuid(kPlayerId, kPlayerId, kPlayerId) != 0))
+                return std::string("!cannot become the player");
+            return std::string(WriteSettingsFile(MinigameSettingsPath().c_str(), AceRecord()) ? "saved" : "not saved");
+        });
+        EXPECT_EQ(saved, "saved");
+        EXPECT_EQ(ReadAll(MinigameFile()), kAceBytes);
+        struct stat st;
+        ASSERT_EQ(stat(MinigameFile().c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, c.owner_after);
+        EXPECT_EQ(st.st_gid, c.group);
+        EXPECT_EQ(st.st_mode & 07777, 0664u);
     }
 }
 

@@ -31,13 +31,14 @@ inline bool WriteProcFile(const char *file, const std::string &text)
     return written;
 }
 
-// What `unshare -U --map-current-user` does.
-inline bool EnterSandbox()
+// What `unshare -U --map-current-user` does, or with `inside` another id
+// than his own, `unshare -U --map-user=INSIDE --map-group=INSIDE`.
+inline bool EnterSandbox(unsigned inside)
 {
     // Having changed its user, the process is not dumpable, and its own
     // /proc files are root's.
     prctl(PR_SET_DUMPABLE, 1);
-    const std::string map = std::to_string(kPlayerId) + " " + std::to_string(kPlayerId) + " 1\n";
+    const std::string map = std::to_string(inside) + " " + std::to_string(kPlayerId) + " 1\n";
     return unshare(CLONE_NEWUSER) == 0 && WriteProcFile("/proc/self/setgroups", "deny") &&
            WriteProcFile("/proc/self/uid_map", map) && WriteProcFile("/proc/self/gid_map", map);
 }
@@ -53,12 +54,10 @@ inline bool UseDatabases(const std::string &passwd, const std::string &group)
 
 } // namespace as_player_detail
 
-// Runs `work` in a child as the player and hands back what it returns, or
-// a text beginning with "!" when the child could not become him. With
-// `passwd` and `group` given, those files are the child's user and group
-// databases.
+// Runs `work` in a child and hands back what it returns, or a text
+// beginning with "!" when the child did not end well.
 template <typename Work>
-std::string AsPlayer(bool sandboxed, Work work, const std::string &passwd = "", const std::string &group = "")
+std::string InChild(Work work)
 {
     int ends[2];
     if (pipe(ends) != 0)
@@ -66,16 +65,7 @@ std::string AsPlayer(bool sandboxed, Work work, const std::string &passwd = "", 
     const pid_t pid = fork();
     if (pid == 0) {
         close(ends[0]);
-        std::string answer;
-        if (!passwd.empty() && !as_player_detail::UseDatabases(passwd, group))
-            answer = "!no databases of its own";
-        else if (setgroups(0, nullptr) != 0 || setresgid(kPlayerId, kPlayerId, kPlayerId) != 0 ||
-            setresuid(kPlayerId, kPlayerId, kPlayerId) != 0)
-            answer = "!cannot become the player";
-        else if (sandboxed && !as_player_detail::EnterSandbox())
-            answer = "!no user namespace";
-        else
-            answer = work();
+        const std::string answer = work();
         const bool sent = write(ends[1], answer.data(), answer.size()) == static_cast<ssize_t>(answer.size());
         _exit(sent ? 0 : 1);
     }
@@ -91,6 +81,26 @@ std::string AsPlayer(bool sandboxed, Work work, const std::string &passwd = "", 
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return "!the child ended with status " + std::to_string(status);
     return answer;
+}
+
+// Runs `work` in a child as the player and hands back what it returns, or
+// a text beginning with "!" when the child could not become him. With
+// `passwd` and `group` given, those files are the child's user and group
+// databases. In a sandbox he is `inside` there (his own id unless told).
+template <typename Work>
+std::string AsPlayer(bool sandboxed, Work work, const std::string &passwd = "", const std::string &group = "",
+                     unsigned inside = kPlayerId)
+{
+    return InChild([&] {
+        if (!passwd.empty() && !as_player_detail::UseDatabases(passwd, group))
+            return std::string("!no databases of its own");
+        if (setgroups(0, nullptr) != 0 || setresgid(kPlayerId, kPlayerId, kPlayerId) != 0 ||
+            setresuid(kPlayerId, kPlayerId, kPlayerId) != 0)
+            return std::string("!cannot become the player");
+        if (sandboxed && !as_player_detail::EnterSandbox(inside))
+            return std::string("!no user namespace");
+        return std::string(work());
+    });
 }
 
 // The primary group of a user of the database other than root and the

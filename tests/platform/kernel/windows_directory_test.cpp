@@ -3,7 +3,9 @@
 // never used.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <pwd.h>
 #include <string>
@@ -86,6 +88,7 @@ TEST_F(WindowsDirectoryTest, OneAnotherUserCouldChangeIsRefused)
     ASSERT_EQ(mkdir((open + "/mine").c_str(), 0700), 0);
     ASSERT_EQ(mkdir((sticky + "/mine").c_str(), 0700), 0);
     ASSERT_EQ(symlink(open.c_str(), (dir_ + "/link-to-open").c_str()), 0);
+    ASSERT_EQ(symlink(sticky.c_str(), (dir_ + "/link-to-sticky").c_str()), 0);
     const std::string theirs = Make("theirs", 0755);
     const std::string their_link = sticky + "/their-link";
     ASSERT_EQ(symlink(own.c_str(), their_link.c_str()), 0);
@@ -109,6 +112,7 @@ TEST_F(WindowsDirectoryTest, OneAnotherUserCouldChangeIsRefused)
         {"sticky and writable by everyone", sticky, sticky},
         {"in a directory everyone can write", open + "/mine", open},
         {"a link to a directory everyone can write", dir_ + "/link-to-open", open},
+        {"a link to a sticky directory everyone can write", dir_ + "/link-to-sticky", sticky},
         {"another user's", theirs, root ? theirs : ""},
         {"another user's link in a sticky directory", their_link, root ? their_link : ""},
     };
@@ -146,6 +150,32 @@ TEST_F(WindowsDirectoryTest, NothingIsMadeWhereItWouldBeRefused)
     EXPECT_EQ(why, open + " can be written by every user and is not sticky");
 }
 
+// One that cannot be reached is refused with what stands in the way, in
+// the system's words.
+TEST_F(WindowsDirectoryTest, OneThatCannotBeReachedIsRefusedWithTheReason)
+{
+    const std::string file = dir_ + "/file", loop = dir_ + "/loop";
+    std::ofstream(file) << "not a directory";
+    ASSERT_EQ(symlink(loop.c_str(), loop.c_str()), 0);
+    const struct {
+        const char *what;
+        std::string windir;
+        int error;
+    } cases[] = {
+        {"under a file", file + "/vexmoor", ENOTDIR},
+        {"under a link to itself", loop + "/vexmoor", ELOOP},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        setenv("VEXMOOR_WINDIR", c.windir.c_str(), 1);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(Answer(), "");
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find(c.windir + " is not safe to use: "), std::string::npos) << said;
+        EXPECT_NE(said.find(std::string("(") + strerror(c.error) + ")"), std::string::npos) << said;
+    }
+}
+
 // The base directory rules say a relative XDG_DATA_HOME is to be ignored:
 // the home directory's default stands, and nothing is made from the
 // working directory.
@@ -165,24 +195,48 @@ TEST_F(WindowsDirectoryTest, ARelativeXdgDataHomeIsIgnored)
     EXPECT_NE(stat((work + "/relative").c_str(), &st), 0);
 }
 
-// Sets a directory's access list: its owner rwx, its group r-x, `user`
-// rwx, the mask rwx, others r-x, as the kernel stores it.
-bool GiveUserWrite(const std::string &dir, uint32_t user)
+// An entry of an access list: its tag (2 a user, 8 a group), permissions
+// and the id it names.
+struct ListEntry {
+    uint32_t tag, perms, id;
+};
+
+// Sets a directory's access list as the kernel stores it: its owner rwx,
+// the named users, its owning group `group_perms`, the named groups (each
+// in the order of their ids), the mask rwx, others r-x.
+bool SetAccessList(const std::string &dir, uint32_t group_perms, const std::vector<ListEntry> &named)
 {
+    const uint32_t none = 0xFFFFFFFF;
+    std::vector<ListEntry> entries = {{1, 7, none}};
+    for (uint32_t tag : {2u, 8u}) {
+        if (tag == 8)
+            entries.push_back({4, group_perms, none});
+        for (const ListEntry &e : named)
+            if (e.tag == tag)
+                entries.push_back(e);
+    }
+    entries.push_back({0x10, 7, none});
+    entries.push_back({0x20, 5, none});
     std::string list;
     auto put = [&](uint32_t v, int bytes) {
         for (int i = 0; i < bytes; ++i)
             list += static_cast<char>((v >> (8 * i)) & 0xFF);
     };
     put(2, 4);
-    const uint32_t entries[][3] = {{1, 7, 0xFFFFFFFF}, {2, 7, user}, {4, 5, 0xFFFFFFFF}, {0x10, 7, 0xFFFFFFFF},
-                                   {0x20, 5, 0xFFFFFFFF}};
-    for (const auto &e : entries) {
-        put(e[0], 2);
-        put(e[1], 2);
-        put(e[2], 4);
+    for (const ListEntry &e : entries) {
+        put(e.tag, 2);
+        put(e.perms, 2);
+        put(e.id, 4);
     }
     return setxattr(dir.c_str(), "system.posix_acl_access", list.data(), list.size(), 0) == 0;
+}
+
+// The owner a user namespace shows for what it does not map.
+unsigned OverflowUid()
+{
+    unsigned uid = 65534;
+    std::ifstream("/proc/sys/kernel/overflowuid") >> uid;
+    return uid;
 }
 
 // Honest players are never refused, and a shared place still is: as a
@@ -206,15 +260,37 @@ TEST_F(WindowsDirectoryTest, APlayerOfHisOwnIsRefusedOnlyWhereOthersCouldChange)
     make("upg/.local", player, player, 0775);
     make("upg/.local/share", player, player, 0775);
     const std::string sandboxed = make("sandboxed", player, player, 0700);
+    const std::string sandboxed_below = make("sandboxed-below", player, player, 0700);
     const std::string nobodys = make("nobodys", 65534, 65534, 0755);
     const std::string below_nobodys = make("nobodys/mine", player, player, 0700);
     const std::string open = make("open", 0, 0, 0777);
     const std::string sticky = make("sticky", 0, 0, 01777);
     const std::string shared_group = make("shared-group", player, AnotherUsersGroup(), 0775);
     const std::string strange_group = make("strange-group", player, player + 101, 0775);
-    const std::string listed = make("listed", player, player, 0755);
-    const std::string listed_mine = make("listed-mine", player, player, 0755);
-    const bool lists = GiveUserWrite(listed, player + 101) && GiveUserWrite(listed_mine, player);
+    // Directories of his whose access lists let others in, or only him.
+    const struct {
+        const char *what;
+        const char *name;
+        gid_t gid;
+        uint32_t group_perms;
+        std::vector<ListEntry> named;
+        bool refused;
+    } lists[] = {
+        {"an access list lets another user write", "listed", player, 5, {{2, 7, player + 101}}, true},
+        {"an access list lets only him write", "listed-mine", player, 5, {{2, 7, player}}, false},
+        {"an access list lets another user only read", "listed-read", player, 5, {{2, 7, player}, {2, 5, player + 101}},
+         false},
+        {"an access list lets root write", "listed-root", player, 5, {{2, 7, 0}}, false},
+        {"an access list lets a group others are in write", "listed-group", player, 5,
+         {{8, 7, static_cast<uint32_t>(AnotherUsersGroup())}}, true},
+        {"an access list lets his own group write", "listed-own-group", player, 5, {{8, 7, player}}, false},
+        {"an access list over a directory whose group others are in", "listed-shared", AnotherUsersGroup(), 7,
+         {{2, 7, player}}, true},
+    };
+    // Where the file system keeps access lists.
+    bool keeps_lists = true;
+    for (const auto &l : lists)
+        keeps_lists = SetAccessList(make(l.name, player, l.gid, 0755), l.group_perms, l.named) && keeps_lists;
     struct Case {
         const char *what;
         bool in_sandbox;
@@ -222,10 +298,13 @@ TEST_F(WindowsDirectoryTest, APlayerOfHisOwnIsRefusedOnlyWhereOthersCouldChange)
         std::string windir;  // else VEXMOOR_WINDIR
         std::string used;    // the Windows directory, or empty when refused
         std::string fails;   // the directory the refusal names
+        unsigned inside = kPlayerId; // his id in the sandbox
     };
     std::vector<Case> cases = {
         {"home and ~/.local/share at 0775, a private group", false, upg, "", upg + "/.local/share/vexmoor", ""},
         {"a 0700 home in a sandbox", true, sandboxed, "", sandboxed + "/.local/share/vexmoor", ""},
+        {"a 0700 home in a sandbox that makes him the id below the overflow uid", true, sandboxed_below, "",
+         sandboxed_below + "/.local/share/vexmoor", "", OverflowUid() - 1},
         {"below the real nobody's directory", false, "", below_nobodys, "", nobodys},
         {"below an unmapped owner's, seen from a sandbox", true, "", below_nobodys, below_nobodys, ""},
         {"below a 0777 directory that is not sticky", false, "", open + "/vexmoor", "", open},
@@ -234,19 +313,21 @@ TEST_F(WindowsDirectoryTest, APlayerOfHisOwnIsRefusedOnlyWhereOthersCouldChange)
         {"group-writable by another user's group", false, "", shared_group + "/vexmoor", "", shared_group},
         {"group-writable by a group without entry, not his", false, "", strange_group + "/vexmoor", "", strange_group},
     };
-    // Where the file system keeps access lists.
-    if (lists) {
-        cases.push_back({"an access list lets another user write", false, "", listed + "/vexmoor", "", listed});
-        cases.push_back({"an access list lets only him write", false, "", listed_mine + "/vexmoor",
-                         listed_mine + "/vexmoor", ""});
-    }
+    if (keeps_lists)
+        for (const auto &l : lists) {
+            const std::string listed = dir_ + "/" + l.name;
+            cases.push_back({l.what, false, "", listed + "/vexmoor", l.refused ? "" : listed + "/vexmoor",
+                             l.refused ? listed : ""});
+        }
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         struct stat st;
         const bool was_there = stat(c.windir.c_str(), &st) == 0;
         // What the call answers, what it said, and whether what it gave is
         // the player's alone.
-        const std::string answer = AsPlayer(c.in_sandbox, [&] {
+        const std::string answer = AsPlayer(
+            c.in_sandbox,
+            [&] {
             umask(002);
             if (c.windir.empty()) {
                 unsetenv("VEXMOOR_WINDIR");
@@ -265,7 +346,8 @@ TEST_F(WindowsDirectoryTest, APlayerOfHisOwnIsRefusedOnlyWhereOthersCouldChange)
             struct stat st;
             const bool alone = stat(used.c_str(), &st) == 0 && (st.st_mode & 077) == 0;
             return used + "|" + text + "|" + (used.empty() || alone ? "" : "open to others");
-        });
+            },
+            "", "", c.inside);
         ASSERT_NE(answer.substr(0, 1), "!") << answer;
         const size_t first = answer.find('|'), last = answer.rfind('|');
         const std::string used = answer.substr(0, first), said = answer.substr(first + 1, last - first - 1);
@@ -306,7 +388,8 @@ TEST_F(WindowsDirectoryTest, OnlyAGroupNobodyElseCanBeInMayWrite)
                          << "team:x:4600:alice,bob\n"
                          << "lonely:x:4700:alice\n"
                          << "alice:x:4801:\n"
-                         << "alice:x:4802:alice,bob\n";
+                         << "alice:x:4802:alice,bob\n"
+                         << "alice:x:4803:alice,root\n";
     const struct {
         const char *what;
         gid_t gid;
@@ -319,6 +402,7 @@ TEST_F(WindowsDirectoryTest, OnlyAGroupNobodyElseCanBeInMayWrite)
         {"a group of hers alone, named otherwise", 4700, "lonely (gid 4700)"},
         {"a group named after her that is another's primary group", 4801, "alice (gid 4801)"},
         {"a group named after her that another user is in", 4802, "alice (gid 4802)"},
+        {"a group named after her that only root is in besides her", 4803, nullptr},
         {"a gid without entry, not hers", 4999, "gid 4999"},
     };
     for (const auto &c : cases) {
@@ -338,6 +422,44 @@ TEST_F(WindowsDirectoryTest, OnlyAGroupNobodyElseCanBeInMayWrite)
         EXPECT_EQ(why, c.refused_as ? shared + " can be written by group " + c.refused_as + ", which other users can be in"
                                     : "hers");
     }
+}
+
+// Where the file system keeps no access lists (ramfs here), the group
+// write bit speaks for itself: a directory of his that his own group may
+// write is his, one that a group other users are in may write is not.
+TEST_F(WindowsDirectoryTest, WithoutAccessListsTheGroupDecides)
+{
+    if (!CanBecomePlayer())
+        GTEST_SKIP() << "playing as another user takes root";
+    ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
+    const std::string mounted = dir_ + "/ramfs";
+    ASSERT_EQ(mkdir(mounted.c_str(), 0755), 0);
+    const gid_t theirs = AnotherUsersGroup();
+    ASSERT_NE(theirs, 0u) << "the user database names no user but root";
+    // In a mount namespace of its own, so that the mount goes with it.
+    const std::string answer = InChild([&] {
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("ramfs", mounted.c_str(), "ramfs", 0, "mode=755") != 0)
+            return std::string("!no ramfs here");
+        std::string said;
+        for (const gid_t gid : {static_cast<gid_t>(kPlayerId), theirs}) {
+            const std::string shared = mounted + "/" + std::to_string(gid);
+            if (mkdir(shared.c_str(), 0700) != 0 || chown(shared.c_str(), kPlayerId, gid) != 0 ||
+                chmod(shared.c_str(), 0775) != 0 || lgetxattr(shared.c_str(), "system.posix_acl_access", nullptr, 0) >= 0)
+                return std::string("!no directory without an access list");
+            said += AsPlayer(false, [&] {
+                std::string why;
+                return vx::kernel::OnlyOursToChange(shared, &why) ? std::string("his") : why;
+            }) + "\n";
+        }
+        return said;
+    });
+    if (answer == "!no ramfs here")
+        GTEST_SKIP() << "ramfs cannot be mounted here";
+    ASSERT_NE(answer.substr(0, 1), "!") << answer;
+    const std::string refused = mounted + "/" + std::to_string(theirs) + " can be written by group ";
+    EXPECT_EQ(answer.substr(0, answer.find('\n') + 1), "his\n") << answer;
+    EXPECT_NE(answer.find("\n" + refused), std::string::npos) << answer;
 }
 
 // nobody's home (/nonexistent) cannot be made: with HOME unset, there is
