@@ -114,7 +114,14 @@ printf '#!/bin/sh\ntouch "%s"\n' "$work/ptmp/configured" >"$work/tree/vx_mg_conf
 chown 4242:4242 "$work/tree/vx_mg_config"
 chmod 775 "$work/tree/vx_mg_config"
 
-for as in player sandboxed; do
+# A chroot, or a container that forbids them, makes no user namespace.
+ways=(player sandboxed)
+if ! refusal=$(setpriv --reuid=4242 --regid=4242 --clear-groups unshare -U --map-current-user true 2>&1); then
+  echo "player test: no user namespace here ($refusal): the sandboxed player is left out"
+  ways=(player)
+fi
+
+for as in "${ways[@]}"; do
   for program in "$game" "${launchers[@]}"; do
     what="$program as the player ($as)"
     speaker=vexmoor expected_status=1
@@ -160,4 +167,5 @@ for as in player sandboxed; do
 done
 
 [ $failed -eq 0 ] || exit 1
+[ ${#ways[@]} -eq 2 ] || exit 77
 echo "player test: passed"

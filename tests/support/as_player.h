@@ -103,6 +103,14 @@ std::string AsPlayer(bool sandboxed, Work work, const std::string &passwd = "", 
     });
 }
 
+// Whether `answer` says the system would not make the child's set-up: no
+// user namespace, or no mount namespace of its own for the databases, as
+// in a chroot or a container that forbids them. Not the code's failure.
+inline bool SetUpRefusedHere(const std::string &answer)
+{
+    return answer == "!no user namespace" || answer == "!no databases of its own";
+}
+
 // The primary group of a user of the database other than root and the
 // player: a group that someone else is in (0 when there is none).
 inline gid_t AnotherUsersGroup()

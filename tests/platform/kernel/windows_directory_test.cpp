@@ -319,6 +319,7 @@ TEST_F(WindowsDirectoryTest, APlayerOfHisOwnIsRefusedOnlyWhereOthersCouldChange)
             cases.push_back({l.what, false, "", listed + "/vexmoor", l.refused ? "" : listed + "/vexmoor",
                              l.refused ? listed : ""});
         }
+    std::string not_here; // the cases this system cannot set up
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         struct stat st;
@@ -348,6 +349,10 @@ TEST_F(WindowsDirectoryTest, APlayerOfHisOwnIsRefusedOnlyWhereOthersCouldChange)
             return used + "|" + text + "|" + (used.empty() || alone ? "" : "open to others");
             },
             "", "", c.inside);
+        if (SetUpRefusedHere(answer)) {
+            not_here += std::string("; ") + c.what + ": " + answer.substr(1);
+            continue;
+        }
         ASSERT_NE(answer.substr(0, 1), "!") << answer;
         const size_t first = answer.find('|'), last = answer.rfind('|');
         const std::string used = answer.substr(0, first), said = answer.substr(first + 1, last - first - 1);
@@ -365,6 +370,8 @@ TEST_F(WindowsDirectoryTest, APlayerOfHisOwnIsRefusedOnlyWhereOthersCouldChange)
             EXPECT_NE(stat(c.windir.c_str(), &st), 0) << "made where it is refused";
         }
     }
+    if (!not_here.empty())
+        GTEST_SKIP() << "the other cases passed; not possible here" << not_here;
 }
 
 // Which groups may write: with user and group databases of the test's
@@ -418,6 +425,8 @@ TEST_F(WindowsDirectoryTest, OnlyAGroupNobodyElseCanBeInMayWrite)
                 return vx::kernel::OnlyOursToChange(shared, &why) ? std::string("hers") : why;
             },
             passwd, group);
+        if (SetUpRefusedHere(why))
+            GTEST_SKIP() << "not possible here: " << why.substr(1);
         ASSERT_NE(why.substr(0, 1), "!") << why;
         EXPECT_EQ(why, c.refused_as ? shared + " can be written by group " + c.refused_as + ", which other users can be in"
                                     : "hers");
