@@ -240,6 +240,7 @@ TEST(PictureBudget, ClaimsBeyondTheBudgetAreRefusedBeforeAllocating)
         {"8-bit TGA", FORMAT_TGA, TgaHeader(16384, 16384, 8), 16384, 16384, "TGA Create failed"},
         {"one-bit PCX", FORMAT_PCX, PcxDeclaring(1, 1, 16384, 16384), 16384, 16384, "corrupted PCX"},
         {"one-bit TIFF", FORMAT_TIFF, TiffFirstRow(65536, 65536, 1, 1, 1), 65536, 65536, "Corrupted TIFF file!"},
+        {"RGBA TIFF", FORMAT_TIFF, TiffFirstRow(65536, 65536, 4, 8, 1, true), 65536, 65536, "Corrupted TIFF file!"},
         {"BMP as wide as 32 bits go", FORMAT_BMP, DibFirstRow(0x7FFFFFFF, 1, 1), 0x7FFFFFFF, 1,
          "Can't allocate memory"},
         {"BMP as tall as 32 bits go", FORMAT_BMP, DibFirstRow(1, 0x7FFFFFFF, 1), 1, 0x7FFFFFFF,
