@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 #include <X11/Xauth.h>
+#include <X11/Xlib.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -12,6 +13,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -42,12 +45,12 @@ const int kBoth = kXDisplay | kWaylandDisplay;
 // A server of the test's own on a Unix socket. Silent, it listens and never
 // takes a connection. Otherwise a thread takes each connection, reads one
 // request (`whole` says from its first bytes how long it is), keeps it and
-// sends `answer`.
+// sends `answer`, `repeats` times 10 ms apart.
 class TestServer {
 public:
     using Whole = std::function<size_t(const std::string &)>;
-    TestServer(int listening, Whole whole, std::string answer)
-        : fd_(listening), whole_(std::move(whole)), answer_(std::move(answer))
+    TestServer(int listening, Whole whole, std::string answer, int repeats = 1)
+        : fd_(listening), whole_(std::move(whole)), answer_(std::move(answer)), repeats_(repeats)
     {
         if (fd_ >= 0 && whole_)
             thread_ = std::thread([this] { Serve(); });
@@ -90,7 +93,11 @@ private:
                 std::lock_guard<std::mutex> lock(mutex_);
                 requests_.push_back(got);
             }
-            send(client, answer_.data(), answer_.size(), MSG_NOSIGNAL);
+            for (int i = 0; i < repeats_ && !stop_; ++i) {
+                if (i > 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                send(client, answer_.data(), answer_.size(), MSG_NOSIGNAL);
+            }
             close(client);
         }
     }
@@ -98,6 +105,7 @@ private:
     int fd_;
     Whole whole_;
     std::string answer_;
+    int repeats_;
     std::atomic<bool> stop_{false};
     std::mutex mutex_;
     std::vector<std::string> requests_;
@@ -224,16 +232,16 @@ protected:
 
     // A compositor of the test's own, `name` in the private runtime
     // directory, which XDG_RUNTIME_DIR and WAYLAND_DISPLAY then name; it
-    // sends `answer` to the first request.
+    // sends `answer` to the first request, `repeats` times.
     TestServer &Compositor(bool silent = false, const std::string &name = "compositor",
-                           const std::string &answer = WaylandSyncAnswer())
+                           const std::string &answer = WaylandSyncAnswer(), int repeats = 1)
     {
         setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
         setenv("WAYLAND_DISPLAY", name.c_str(), 1);
         unlink((dir_ + "/" + name).c_str()); // an earlier one's
         servers_.push_back(std::make_unique<TestServer>(
             ListenOnUnixSocket(dir_ + "/" + name), silent ? nullptr : TestServer::Whole([](const std::string &) { return 12; }),
-            answer));
+            answer, repeats));
         EXPECT_TRUE(servers_.back()->Listens());
         return *servers_.back();
     }
@@ -405,6 +413,34 @@ TEST_F(DisplayServer, EachFormOfTheDisplayNameReachesItsServer)
     }
 }
 
+// A lost X server ends the program with one line and exit code 1, also
+// where what runs at the exit meets a lost connection again (a toolkit's
+// other connection, closed by its globals' destructors).
+TEST_F(DisplayServer, ALostXServerEndsTheProgramWithOneLineWhenMetAgainAtTheExit)
+{
+    XvfbServer server(320, 240);
+    if (server.Display().empty())
+        GTEST_SKIP() << "no X server for this test: " << server.Why();
+    setenv("DISPLAY", server.Display().c_str(), 1);
+    EXPECT_EXIT(
+        {
+            static Display *first;
+            static Display *second;
+            first = XOpenDisplay(nullptr);
+            second = XOpenDisplay(nullptr);
+            if (!first || !second)
+                std::_Exit(2);
+            EndOnDisplayLoss();
+            std::atexit([] { XSync(second, False); });
+            std::signal(SIGPIPE, SIG_IGN);
+            shutdown(ConnectionNumber(first), SHUT_RDWR);
+            shutdown(ConnectionNumber(second), SHUT_RDWR);
+            XSync(first, False);
+            std::_Exit(3);
+        },
+        ::testing::ExitedWithCode(1), "^[^\n]*: lost the connection to the display :[0-9]+; the program ends\n$");
+}
+
 // A compositor found by its name in the runtime directory or by its whole
 // path answers the round trip, without X; a name where none listens does
 // not.
@@ -481,7 +517,9 @@ TEST_F(DisplayServer, ServersAreAskedInTheToolkitsOrderAndASilentOneIsGivenUp)
 {
     // Refusing: named, but nothing listens there. Full: its queue of
     // connections is full (for X, on TCP, where a new one is never taken).
-    enum Server { kMissing, kAnswering, kSilent, kRefusing, kFull };
+    // Chatty: a compositor that sends events of other objects for longer
+    // than it is waited for, and never the answer.
+    enum Server { kMissing, kAnswering, kSilent, kRefusing, kFull, kChatty };
     const struct {
         Server x, wayland;
         int kinds, answering;
@@ -490,6 +528,7 @@ TEST_F(DisplayServer, ServersAreAskedInTheToolkitsOrderAndASilentOneIsGivenUp)
         {kAnswering, kRefusing, kBoth | kWaylandFirst, kXDisplay},
         {kFull, kAnswering, kBoth, 0},
         {kAnswering, kFull, kBoth | kWaylandFirst, 0},
+        {kAnswering, kChatty, kBoth | kWaylandFirst, 0},
         {kAnswering, kAnswering, kBoth, kXDisplay},
         {kAnswering, kAnswering, kBoth | kWaylandFirst, kWaylandDisplay},
         {kMissing, kAnswering, kBoth, kWaylandDisplay},
@@ -501,7 +540,9 @@ TEST_F(DisplayServer, ServersAreAskedInTheToolkitsOrderAndASilentOneIsGivenUp)
         {kSilent, kMissing, kXDisplay, 0},
         {kMissing, kSilent, kWaylandDisplay, 0},
     };
-    const char *const names[] = {"missing", "answering", "silent", "refusing", "full"};
+    const char *const names[] = {"missing", "answering", "silent", "refusing", "full", "chatty"};
+    const uint32_t other_event[] = {5, 8u << 16};
+    const std::string chatter(reinterpret_cast<const char *>(other_event), sizeof other_event);
     const int descriptors = OpenDescriptors();
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string("X ") + names[c.x] + ", Wayland " + names[c.wayland] +
@@ -516,7 +557,9 @@ TEST_F(DisplayServer, ServersAreAskedInTheToolkitsOrderAndASilentOneIsGivenUp)
             FillQueue();
         if (c.x == kRefusing)
             setenv("DISPLAY", UnusedXDisplay().c_str(), 1);
-        TestServer *wayland = c.wayland == kMissing || c.wayland == kRefusing ? nullptr : &Compositor(c.wayland != kAnswering);
+        TestServer *wayland = c.wayland == kMissing || c.wayland == kRefusing ? nullptr
+                              : c.wayland == kChatty ? &Compositor(false, "compositor", chatter, 1000)
+                                                     : &Compositor(c.wayland != kAnswering);
         if (c.wayland == kFull)
             FillQueue();
         if (c.wayland == kRefusing) {
