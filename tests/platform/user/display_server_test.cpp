@@ -371,6 +371,7 @@ TEST_F(DisplayServer, TheXSetUpCarriesTheAuthorityCookie)
         const std::string &r = requests[0];
         ASSERT_EQ(r.size(), 12u + 20 + 16);
         EXPECT_EQ(r.substr(0, 4), std::string("l\0\x0b\0", 4)) << "protocol 11, least significant byte first";
+        EXPECT_EQ(r.substr(6, 4), std::string("\x12\0\x10\0", 4)) << "the name's length, then the data's";
         EXPECT_EQ(r.substr(12, 18), "MIT-MAGIC-COOKIE-1");
         EXPECT_EQ(r.substr(32, 16), cookie);
         EXPECT_EQ(requests.size(), accepts ? 1u : 2u) << "Xlib asked only after a refusal";
@@ -471,13 +472,14 @@ TEST_F(DisplayServer, AWaylandCompositorAnswersWithoutX)
 
 // What answers at the other end may be no display server: an X server
 // that closes the connection without a word, a compositor whose answer is
-// no Wayland message (shorter than its header, or longer than any). Each is
-// passed over for the next kind, as the toolkit passes it over.
+// no Wayland message (shorter than its header, or longer than any), or an
+// event the callback does not have. Each is passed over for the next kind,
+// as the toolkit passes it over.
 TEST_F(DisplayServer, WhatIsNoDisplayServerIsPassedOver)
 {
-    auto junk = [](uint32_t size) {
-        const uint32_t header[] = {5, size << 16}; // an event of another object
-        return std::string(reinterpret_cast<const char *>(header), sizeof header) + std::string(8192, 'x');
+    auto junk = [](uint32_t size, uint32_t object = 5, uint32_t event = 0) {
+        const uint32_t header[] = {object, size << 16 | event};
+        return std::string(reinterpret_cast<const char *>(header), sizeof header) + std::string(65536, 'x');
     };
     const struct {
         const char *what;
@@ -487,6 +489,7 @@ TEST_F(DisplayServer, WhatIsNoDisplayServerIsPassedOver)
         {"X closes", true, WaylandSyncAnswer()},
         {"a message shorter than its header", false, junk(4)},
         {"a message longer than any", false, junk(8000)},
+        {"the callback's event 1, where it has only 0", false, junk(8, 2, 1)},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
