@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "engine/app.h"
@@ -28,6 +29,30 @@ COLORREF Quadrants(int x, int y)
     if (y < 32)
         return x < 32 ? RGB(255, 0, 0) : RGB(0, 0, 255);
     return x < 32 ? RGB(0, 255, 0) : RGB(255, 255, 255);
+}
+
+// A BMP file of w x h at `bits` with an info header (40 bytes) or the
+// OS/2 core header (12), then `pixels` as stored.
+std::vector<uint8_t> BmpWithHeader(bool core, int32_t w, int32_t h, int bits, const std::vector<uint8_t> &pixels)
+{
+    samples::Writer f;
+    const uint32_t at = 14 + (core ? 12 : 40);
+    f.u16(0x4D42).u32(at + (uint32_t)pixels.size()).u32(0).u32(at);
+    if (core)
+        f.u32(12).u16((unsigned)w).u16((unsigned)h).u16(1).u16((unsigned)bits);
+    else
+        f.u32(40).u32((uint32_t)w).u32((uint32_t)h).u16(1).u16((unsigned)bits).u32(0).u32(0).u32(0).u32(0).u32(0).u32(0);
+    return f.bytes(pixels).data;
+}
+
+int OpenDescriptors()
+{
+    int count = 0;
+    for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        (void)entry;
+        ++count;
+    }
+    return count;
 }
 
 bool Near(DWORD rgb, COLORREF c, int tolerance)
@@ -163,6 +188,52 @@ TEST_F(SurfaceLoader, EveryReaderTakesPicturesUpToTheBudget)
         texture->Release();
         EXPECT_TRUE(LostResources().empty());
     }
+}
+
+// The system's bitmap loader sizes a file by its headers as they stand
+// (rows bottom-up or top-down, the OS/2 core header): what fits loads, what
+// does not is named with its size. A file that is no BMP, or of no size,
+// is named unreadable, also right after one refused for its size. No file
+// is left open.
+TEST_F(SurfaceLoader, TheSystemLoaderSizesAFileByItsHeaders)
+{
+    std::vector<uint8_t> red_rows;
+    for (int i = 0; i < 16 * 8; ++i)
+        red_rows.insert(red_rows.end(), {GetBValue(kRed), GetGValue(kRed), GetRValue(kRed)});
+    struct Case {
+        const char *name;
+        std::vector<uint8_t> file;
+        int width, height; // 0: not a picture it can read
+        bool shown;
+    } cases[] = {
+        {"top_down.bmp", BmpWithHeader(false, 16, -8, 24, red_rows), 16, 8, true},
+        {"core.bmp", BmpWithHeader(true, 16, 8, 24, red_rows), 16, 8, true},
+        // 30 megapixels: beyond the budget at 24 bits, within it at one.
+        {"core_photo.bmp", BmpWithHeader(true, 6000, 5000, 24, {}), 6000, 5000, false},
+        {"top_down_photo.bmp", BmpWithHeader(false, 6000, -5000, 24, {}), 6000, 5000, false},
+        {"renamed.bmp", EncodedBytes(16, 16, Solid, FORMAT_PNG), 0, 0, false},
+        {"no_width.bmp", BmpWithHeader(false, 0, 16, 24, {}), 0, 0, false},
+    };
+    const int descriptors = OpenDescriptors();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ForgetLostResources();
+        MakePack({{c.name, c.file}});
+        IDirectDrawSurface7 *s = LoadSurface(direct_draw, c.name);
+        ASSERT_EQ(s != nullptr, c.shown);
+        if (s) {
+            owned.push_back(s);
+            EXPECT_EQ(Describe(s).dwWidth, (DWORD)c.width);
+            EXPECT_EQ(Describe(s).dwHeight, (DWORD)c.height);
+            EXPECT_EQ(Rgb(s, 3, 5), RgbOf(kRed));
+            continue;
+        }
+        ASSERT_EQ(LostResources().size(), 1u);
+        EXPECT_EQ(LostResources()[0].why, c.width ? "it is " + std::to_string(c.width) + " x " +
+                                                        std::to_string(c.height) + " pixels, more than the game can hold"
+                                                  : "not a picture it can read");
+    }
+    EXPECT_EQ(OpenDescriptors(), descriptors);
 }
 
 TEST_F(SurfaceLoader, BitmapFileUpperCasesTheName)
@@ -524,6 +595,12 @@ TEST_F(MipMaps, TextureFromPlainFiles)
         ten_names.push_back(s.c_str());
     ten_names.push_back(missing.c_str());
     EXPECT_EQ(mip.LoadBitmaps(ten_names.data()), E_FAIL); // all ten loaded
+
+    // A level beyond what the game can hold (8 bits, 6000 x 5600) is not
+    // loaded, as a missing one.
+    std::string huge = WriteFile("huge.bmp", samples::BmpRle8Rows(6000, 5600));
+    const char *too_large[] = {huge.c_str(), missing.c_str()};
+    EXPECT_EQ(mip.LoadBitmaps(too_large), E_FAIL);
 }
 
 } // namespace

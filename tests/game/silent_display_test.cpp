@@ -67,6 +67,9 @@ TEST_F(SilentDisplay, IsGivenUpWithOneLine)
     const std::string silent_x = ":" + std::to_string(number);
     sockets_.push_back(ListenOnUnixSocket(dir_ + "/compositor"));
     ASSERT_GE(sockets_.back(), 0);
+    ASSERT_EQ(mkdir((dir_ + "/session").c_str(), 0700), 0);
+    sockets_.push_back(ListenOnUnixSocket(dir_ + "/session/wayland-0"));
+    ASSERT_GE(sockets_.back(), 0);
     XvfbServer server(640, 480);
 
     const struct {
@@ -79,6 +82,11 @@ TEST_F(SilentDisplay, IsGivenUpWithOneLine)
         {"a silent compositor",
          {"XDG_RUNTIME_DIR=" + dir_, "WAYLAND_DISPLAY=compositor"},
          "the Wayland display compositor",
+         false},
+        // Where WAYLAND_DISPLAY is not set, the compositor is wayland-0.
+        {"a silent compositor of a Wayland session by its default name",
+         {"XDG_RUNTIME_DIR=" + dir_ + "/session", "XDG_SESSION_TYPE=wayland"},
+         "the Wayland display wayland-0",
          false},
         // The About dialog's Qt asks the compositor first, as the setup
         // tools' does, where WAYLAND_DISPLAY names one.

@@ -495,3 +495,42 @@ TEST(Gif, ColoursOffTheScreenDoNotWidenThePicture)
     EXPECT_EQ(image.GetPixelColor(3, 0).rgbGreen, 170);
     EXPECT_EQ(image.GetPixelColor(2, 0).rgbRed, 85);
 }
+
+// The count gives the frames a decode reaches, each read as itself, also
+// where a frame's data holds more rows than its rectangle: its decode
+// stops at its last row and reads on from there, here into a byte that
+// ends the file (0x3B, a sub-block's first byte).
+TEST(Gif, EachCountedFrameIsReadAsItself)
+{
+    // Frames of 4 x 1 in one colour each, of 8-bit literal codes (minimum
+    // code size 7): each data byte is an index, 128 clears, 129 ends.
+    auto frame = [](const std::vector<Bytes> &sub_blocks) {
+        samples::Writer f;
+        f.u8(0x2C).u16(0).u16(0).u16(4).u16(1).u8(0).u8(7);
+        for (const Bytes &b : sub_blocks)
+            f.u8((unsigned)b.size()).bytes(b);
+        return f.u8(0).data;
+    };
+    const Bytes second = frame({{128, 2, 2, 2, 2, 129}});
+    const struct {
+        const char *what;
+        Bytes first;
+    } cases[] = {
+        {"data that fits", frame({{128, 1, 1, 1, 1, 129}})},
+        {"two rows of data for one", frame({{128, 1, 1, 1, 1, 1, 1, 1, 1}, {59, 1, 1, 129}})},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Bytes file = GifFile(4, 1, 128, Join({c.first, second}));
+        DibImage image;
+        ASSERT_TRUE(samples::Decode(image, file, FORMAT_GIF));
+        const int frames = image.GetFrameCount();
+        EXPECT_GE(frames, 1);
+        for (int i = 0; i < frames; ++i) {
+            DibImage one;
+            one.SetFrameToRead(i);
+            ASSERT_TRUE(samples::Decode(one, file, FORMAT_GIF)) << i;
+            EXPECT_EQ(one.GetPixelIndex(3, 0), i + 1) << "frame " << i;
+        }
+    }
+}

@@ -158,23 +158,34 @@ TEST(HostileGif, PixelsComposedInOneDecodeAreBounded)
     // data gives one pixel each: a decode makes and draws as many pixels as
     // the largest picture has, and two for each pixel the data gives. The
     // first frame is made, each later one made and drawn: two later frames
-    // fit, a third does not.
-    Writer body;
-    for (int i = 0; i < 10; ++i) {
-        body.bytes(samples::GifGraphicControl(1, false, 0, 0));
-        body.u8(0x2C).u16(0).u16(0).u16(2048).u16(2048).u8(0);
-        body.bytes(samples::GifLiteralData(2, {i & 1}));
-    }
-    Bytes file = samples::GifFile(2048, 2048, 2, body.data);
-    for (int frame : {2, 3}) {
-        DibImage image;
-        image.SetFrameToRead(frame);
-        bool ok = samples::Decode(image, file, FORMAT_GIF);
-        EXPECT_EQ(ok, frame == 2) << frame;
-        if (ok) {
-            EXPECT_EQ(image.GetBpp(), 1);
-            EXPECT_EQ(image.GetPixelIndex(0, 2047), 0);
-            EXPECT_EQ(image.GetPixelIndex(1, 2047), 0);
+    // fit, a third does not. A first frame whose data gives all its pixels
+    // earns room for them alone: one later frame more fits, not all.
+    struct Case {
+        bool whole_first;
+        int last_that_fits;
+    } cases[] = {{false, 2}, {true, 3}};
+    for (const Case &c : cases) {
+        Writer body;
+        for (int i = 0; i < 10; ++i) {
+            body.bytes(samples::GifGraphicControl(1, false, 0, 0));
+            if (i == 0 && c.whole_first) {
+                body.bytes(samples::GifImageBlock(0, 0, 2048, 2048, false, 2, std::vector<int>(2048 * 2048, 0)));
+                continue;
+            }
+            body.u8(0x2C).u16(0).u16(0).u16(2048).u16(2048).u8(0);
+            body.bytes(samples::GifLiteralData(2, {i & 1}));
+        }
+        Bytes file = samples::GifFile(2048, 2048, 2, body.data);
+        for (int frame : {c.last_that_fits, c.last_that_fits + 1}) {
+            DibImage image;
+            image.SetFrameToRead(frame);
+            bool ok = samples::Decode(image, file, FORMAT_GIF);
+            EXPECT_EQ(ok, frame == c.last_that_fits) << frame << (c.whole_first ? ", the first frame whole" : "");
+            if (ok) {
+                EXPECT_EQ(image.GetBpp(), 1);
+                EXPECT_EQ(image.GetPixelIndex(0, 2047), frame & 1);
+                EXPECT_EQ(image.GetPixelIndex(1, 2047), 0);
+            }
         }
     }
 }

@@ -138,14 +138,17 @@ TEST(Jpeg, DataEndingEarlyGivesTheLibrarysPicture)
     // Where the data ends, at the stream's end or at a marker, the rest of
     // the picture is what the library makes of the missing blocks. Lines of
     // one colour each are real lines up to there, and the lines still in
-    // the library's hands when the data ended are too.
+    // the library's hands when the data ended are too (halved chroma keeps
+    // two rows of blocks in its hands: cut at 64 %, a line of one colour is
+    // still real a row of blocks after the end).
     struct Case {
         int components;
         int percent; // of the file kept
         bool marker; // an end-of-image marker after the kept bytes
         bool flat;   // each line of one colour
     } cases[] = {{1, 25, false, false}, {1, 60, true, false}, {3, 25, false, false}, {3, 50, true, false},
-                 {3, 30, true, false},  {1, 40, false, true},  {3, 45, true, true}};
+                 {3, 30, true, false},  {1, 40, false, true},  {3, 45, true, true},
+                 {3, 64, false, true}};
     for (const Case &c : cases) {
         const int w = 48, h = 400;
         // Noise, so that the data and not the tables fill the file.

@@ -83,7 +83,8 @@ Bytes TgaHeader(int w, int h, int depth)
 Bytes JpegDeclaring(unsigned w, unsigned h, int components = 3)
 {
     Bytes pixels((size_t)64 * components, 128);
-    Bytes file = samples::JpegFile(8, 8, components, components == 1 ? JCS_GRAYSCALE : JCS_RGB, pixels);
+    const int space = components == 1 ? JCS_GRAYSCALE : components == 4 ? JCS_CMYK : JCS_RGB;
+    Bytes file = samples::JpegFile(8, 8, components, space, pixels);
     samples::SetJpegDeclaredSize(file, w, h);
     return file;
 }
@@ -103,10 +104,16 @@ Bytes PcxDeclaring(int bits, int planes, int w, int h)
     return samples::PcxFile(bits, planes, w, h, 1, samples::PcxEncode(Bytes((size_t)h * (size_t)planes, 0x11)));
 }
 
-// A compressed TIFF of w x h, gray, of which the file holds the first row.
-Bytes TiffFirstRow(uint32_t w, uint32_t h, int samples_per_pixel, int bits, uint32_t rows_per_strip)
+// A compressed TIFF of w x h, gray (or RGB and alpha), of which the file
+// holds the first row.
+Bytes TiffFirstRow(uint32_t w, uint32_t h, int samples_per_pixel, int bits, uint32_t rows_per_strip,
+                   bool rgba = false)
 {
     samples::TiffLayout s;
+    if (rgba) {
+        s.photometric = PHOTOMETRIC_RGB;
+        s.extra_alpha = 1;
+    }
     s.width = (int)w;
     s.height = (int)h;
     s.samples = samples_per_pixel;
@@ -153,6 +160,10 @@ TEST(PictureBudget, HonestPicturesOfEveryReaderDecode)
          24, 8, false},
         {"baseline JPEG of 6000 x 4000", FORMAT_JPEG, 0, [] { return JpegBands(6000, 4000, false); }, 6000, 4000, 24,
          8, false},
+        // Its coefficients are held beside the rows in the room the shown
+        // picture takes later.
+        {"progressive JPEG of 6000 x 4000", FORMAT_JPEG, 0, [] { return JpegBands(6000, 4000, true); }, 6000, 4000,
+         24, 8, false},
         {"interlaced RGBA PNG of 4096 x 4096", FORMAT_PNG, 0, [] { return PngBands(4096, 4096, true, true); }, 4096,
          4096, 24, 0, false},
         {"RGB TIFF of 4500 x 4000", FORMAT_TIFF, 0, [] { return TiffBands(4500, 4000); }, 4500, 4000, 24, 0, false},
@@ -222,10 +233,14 @@ TEST(PictureBudget, ClaimsBeyondTheBudgetAreRefusedBeforeAllocating)
         {"gray JPEG", FORMAT_JPEG, JpegDeclaring(16384, 16384, 1), 16384, 16384,
          "Image of 16384 x 16384 pixels is too large"},
         {"GIF frame", FORMAT_GIF, GifDeclaring(65535, 65535), 65535, 65535, ""},
+        // Within the budget as 24-bit rows, beyond it with the alpha plane
+        // that composition may give it.
+        {"GIF frame of 5000 x 5000", FORMAT_GIF, GifDeclaring(5000, 5000), 5000, 5000, ""},
         {"32-bit TGA", FORMAT_TGA, TgaHeader(65535, 65535, 32), 65535, 65535, "TGA Create failed"},
         {"8-bit TGA", FORMAT_TGA, TgaHeader(16384, 16384, 8), 16384, 16384, "TGA Create failed"},
         {"one-bit PCX", FORMAT_PCX, PcxDeclaring(1, 1, 16384, 16384), 16384, 16384, "corrupted PCX"},
         {"one-bit TIFF", FORMAT_TIFF, TiffFirstRow(65536, 65536, 1, 1, 1), 65536, 65536, "Corrupted TIFF file!"},
+        {"RGBA TIFF", FORMAT_TIFF, TiffFirstRow(65536, 65536, 4, 8, 1, true), 65536, 65536, "Corrupted TIFF file!"},
         {"BMP as wide as 32 bits go", FORMAT_BMP, DibFirstRow(0x7FFFFFFF, 1, 1), 0x7FFFFFFF, 1,
          "Can't allocate memory"},
         {"BMP as tall as 32 bits go", FORMAT_BMP, DibFirstRow(1, 0x7FFFFFFF, 1), 1, 0x7FFFFFFF,
@@ -254,7 +269,10 @@ TEST(PictureBudget, ClaimsBeyondTheBudgetAreRefusedBeforeAllocating)
 
 // Both sides of the budget in each reader: the most rows of a width that
 // the game holds at the reader's depth are let through (the files hold no
-// rows, or the decoder fills what they lack), one row more is refused.
+// rows, or the decoder fills what they lack), one row more is refused. At
+// 3159 pixels wide and 8 bits the last row fits by 8 bytes, so that the
+// header and the colour table count; at 3081 it ends on the budget's last
+// byte.
 TEST(PictureBudget, TheLastRowThatFitsAndTheFirstThatDoesNot)
 {
     QuietTiff();
@@ -274,6 +292,12 @@ TEST(PictureBudget, TheLastRowThatFitsAndTheFirstThatDoesNot)
          16384, 1},
         {"32-bit TGA", FORMAT_TGA, [](int64_t rows) { return TgaHeader(6000, (int)rows, 32); }, 6000, 32},
         {"24-bit TGA", FORMAT_TGA, [](int64_t rows) { return TgaHeader(6000, (int)rows, 24); }, 6000, 24},
+        {"16-bit TGA", FORMAT_TGA, [](int64_t rows) { return TgaHeader(6000, (int)rows, 16); }, 6000, 32},
+        {"CMYK JPEG", FORMAT_JPEG, [](int64_t rows) { return JpegDeclaring(6000, (unsigned)rows, 4); }, 6000, 24},
+        {"RGBA TIFF", FORMAT_TIFF, [](int64_t rows) { return TiffFirstRow(6000, (uint32_t)rows, 4, 8, 1, true); },
+         6000, 32},
+        {"8-bit BMP of 3159", FORMAT_BMP, [](int64_t rows) { return DibFirstRow(3159, rows, 8); }, 3159, 8},
+        {"8-bit BMP of 3081", FORMAT_BMP, [](int64_t rows) { return DibFirstRow(3081, rows, 8); }, 3081, 8},
         {"24-bit BMP", FORMAT_BMP, [](int64_t rows) { return DibFirstRow(6001, rows); }, 6001, 24},
         {"4-bit PCX", FORMAT_PCX, [](int64_t rows) { return PcxDeclaring(4, 1, 16383, (int)rows); }, 16383, 4},
         {"24-bit PCX", FORMAT_PCX, [](int64_t rows) { return PcxDeclaring(8, 3, 6000, (int)rows); }, 6000, 24},
@@ -331,12 +355,46 @@ TEST(PictureBudget, WhatADecoderHoldsBesideThePictureCounts)
     }
 
     // 1000 x 1000 of 300 samples a pixel: a strip of all rows is 300 MB,
-    // a strip of one row 300 kB.
-    for (uint32_t rows_per_strip : {1000u, 1u}) {
+    // a strip of one row 300 kB. A strip of as many rows as 32 bits hold
+    // (writers mark a single strip so) holds the picture's rows only.
+    struct Strips {
+        int samples;
+        uint32_t rows_per_strip;
+        bool refused;
+    } strips[] = {{300, 1000, true}, {300, 1, false}, {1, 0xFFFFFFFF, false}};
+    for (const Strips &s : strips) {
         DibImage image;
         int64_t width = 0, height = 0;
         const bool refused =
-            RefusedFor(image, TiffFirstRow(1000, 1000, 300, 8, rows_per_strip), FORMAT_TIFF, &width, &height);
-        EXPECT_EQ(refused, rows_per_strip == 1000u) << rows_per_strip << ": " << image.GetLastError();
+            RefusedFor(image, TiffFirstRow(1000, 1000, s.samples, 8, s.rows_per_strip), FORMAT_TIFF, &width, &height);
+        EXPECT_EQ(refused, s.refused) << s.samples << " samples, " << s.rows_per_strip << ": " << image.GetLastError();
+    }
+}
+
+// Sizes past what any file can say, and work past what any decoder holds:
+// refused by the size alone, whatever products of them would wrap to.
+TEST(PictureBudget, SizesPastAnyFileAreRefusedWithoutWrapping)
+{
+    struct Case {
+        int64_t width, height;
+        int bits;
+        uint64_t work;
+    } cases[] = {
+        {16, (int64_t)1 << 60, 1, 0}, // 2^64 pixels
+        {(int64_t)1 << 60, 16, 24, 0},
+        {INT64_MAX, INT64_MAX, 32, 0},
+        {1000, INT64_MAX / 1000 + 1, 8, 0},
+        {10, 10, 24, UINT64_MAX},
+        {10, 10, 24, UINT64_MAX - 100},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + ", work " + std::to_string(c.work));
+        EXPECT_EQ(PictureBytes(c.width, c.height, c.bits, c.work), UINT64_MAX);
+        ForgetRefusedPicture();
+        EXPECT_FALSE(PictureFits(c.width, c.height, c.bits, c.work));
+        int64_t width = 0, height = 0;
+        ASSERT_TRUE(LastRefusedPicture(&width, &height));
+        EXPECT_EQ(width, c.width);
+        EXPECT_EQ(height, c.height);
     }
 }

@@ -71,6 +71,28 @@ TEST_F(DirectSoundTest, StartsAsTheGameDoes)
     primary->Release();
 }
 
+// Each sound object counts its references, AddRef and Release giving the
+// count they leave; asked for an interface it does not have, it says so
+// and hands back no pointer, whatever the caller's variable held.
+TEST_F(DirectSoundTest, ReferencesAreCountedAndAnInterfaceAnObjectLacksIsRefused)
+{
+    DSBUFFERDESC d = Description(DSBCAPS_PRIMARYBUFFER | DSBCAPS_CTRL3D, 0, nullptr);
+    IDirectSoundBuffer *primary = nullptr;
+    ASSERT_EQ(ds->CreateSoundBuffer(&d, &primary, nullptr), DS_OK);
+    IDirectSound3DListener *listener = nullptr;
+    ASSERT_EQ(primary->QueryInterface(IID_IDirectSound3DListener, (void **)&listener), DS_OK);
+    IUnknown *const objects[] = {ds, listener};
+    for (IUnknown *o : objects) {
+        EXPECT_EQ(o->AddRef(), 2u);
+        EXPECT_EQ(o->Release(), 1u);
+        void *got = o;
+        EXPECT_EQ(o->QueryInterface(IID_IDirectSound3DBuffer, &got), E_NOINTERFACE);
+        EXPECT_EQ(got, nullptr);
+    }
+    listener->Release();
+    primary->Release();
+}
+
 TEST_F(DirectSoundTest, ListenerRefusesValuesOutsideTheRanges)
 {
     DSBUFFERDESC d = Description(DSBCAPS_PRIMARYBUFFER | DSBCAPS_CTRL3D, 0, nullptr);

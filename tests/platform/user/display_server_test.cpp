@@ -5,16 +5,21 @@
 
 #include <SDL.h>
 #include <X11/Xauth.h>
+#include <X11/Xlib.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -40,12 +45,12 @@ const int kBoth = kXDisplay | kWaylandDisplay;
 // A server of the test's own on a Unix socket. Silent, it listens and never
 // takes a connection. Otherwise a thread takes each connection, reads one
 // request (`whole` says from its first bytes how long it is), keeps it and
-// sends `answer`.
+// sends `answer`, `repeats` times 10 ms apart.
 class TestServer {
 public:
     using Whole = std::function<size_t(const std::string &)>;
-    TestServer(int listening, Whole whole, std::string answer)
-        : fd_(listening), whole_(std::move(whole)), answer_(std::move(answer))
+    TestServer(int listening, Whole whole, std::string answer, int repeats = 1)
+        : fd_(listening), whole_(std::move(whole)), answer_(std::move(answer)), repeats_(repeats)
     {
         if (fd_ >= 0 && whole_)
             thread_ = std::thread([this] { Serve(); });
@@ -58,6 +63,7 @@ public:
         close(fd_);
     }
     bool Listens() const { return fd_ >= 0; }
+    int Fd() const { return fd_; }
     std::vector<std::string> Requests()
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -87,7 +93,11 @@ private:
                 std::lock_guard<std::mutex> lock(mutex_);
                 requests_.push_back(got);
             }
-            send(client, answer_.data(), answer_.size(), MSG_NOSIGNAL);
+            for (int i = 0; i < repeats_ && !stop_; ++i) {
+                if (i > 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                send(client, answer_.data(), answer_.size(), MSG_NOSIGNAL);
+            }
             close(client);
         }
     }
@@ -95,6 +105,7 @@ private:
     int fd_;
     Whole whole_;
     std::string answer_;
+    int repeats_;
     std::atomic<bool> stop_{false};
     std::mutex mutex_;
     std::vector<std::string> requests_;
@@ -111,6 +122,62 @@ size_t XSetUpLength(const std::string &got)
                                                            static_cast<unsigned char>(got[at + 1]) << 8); };
     auto padded = [](size_t n) { return (n + 3) / 4 * 4; };
     return 12 + padded(card16(6)) + padded(card16(8));
+}
+
+// A socket listening on the loopback address (127.0.0.1, or ::1) at X's
+// TCP port of display `number`, from 5000 on where one is free; -1 where
+// none is.
+int ListenOnXPort(bool ipv6, int &number)
+{
+    for (number = 5000; number < 6000; ++number) {
+        // No local socket of that number either, so that ":N" means TCP.
+        struct stat st;
+        const std::string path = "/tmp/.X11-unix/X" + std::to_string(number);
+        const int local = stat(path.c_str(), &st) == 0 ? -1 : ListenOnUnixSocket(std::string(1, '\0') + path);
+        if (local < 0)
+            continue;
+        close(local);
+        const int fd = socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return -1;
+        sockaddr_in v4{};
+        sockaddr_in6 v6{};
+        v4.sin_family = AF_INET;
+        v4.sin_port = htons(static_cast<uint16_t>(6000 + number));
+        v4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        v6.sin6_family = AF_INET6;
+        v6.sin6_port = v4.sin_port;
+        v6.sin6_addr = in6addr_loopback;
+        const bool bound = ipv6 ? bind(fd, reinterpret_cast<sockaddr *>(&v6), sizeof v6) == 0
+                                : bind(fd, reinterpret_cast<sockaddr *>(&v4), sizeof v4) == 0;
+        if (bound && listen(fd, 4) == 0)
+            return fd;
+        close(fd);
+    }
+    return -1;
+}
+
+// A connection to the socket that `listening` listens on, left waiting in
+// its queue.
+int WaitInQueue(int listening)
+{
+    sockaddr_storage address{};
+    socklen_t size = sizeof address;
+    if (getsockname(listening, reinterpret_cast<sockaddr *>(&address), &size) != 0)
+        return -1;
+    const int fd = socket(address.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    connect(fd, reinterpret_cast<sockaddr *>(&address), size);
+    return fd;
+}
+
+int OpenDescriptors()
+{
+    int count = 0;
+    for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        (void)entry;
+        ++count;
+    }
+    return count;
 }
 
 // wl_display.sync's callback done (object 2, event 0) and the id's release.
@@ -139,6 +206,7 @@ protected:
     void TearDown() override
     {
         servers_.clear();
+        CloseWaiting();
         std::system(("rm -rf '" + dir_ + "'").c_str());
         for (size_t i = 0; i < saved_.size(); ++i) {
             if (saved_[i].first)
@@ -149,34 +217,80 @@ protected:
     }
 
     // An X server of the test's own at an unused display number, which
-    // DISPLAY then names: answering `answer` to the set-up, or silent.
-    TestServer &XServer(const std::string &answer, bool silent = false)
+    // DISPLAY then names: answering `answer` to the set-up, or silent; on
+    // its abstract socket, or on TCP (`tcp`: "4" or "6") where DISPLAY
+    // names it `tcp_host`:N.
+    TestServer &XServer(const std::string &answer, bool silent = false, const char *tcp = nullptr,
+                        const std::string &tcp_host = "localhost")
     {
-        const int fd = ListenAsXDisplay(x_number_);
+        const int fd = tcp ? ListenOnXPort(tcp[0] == '6', x_number_) : ListenAsXDisplay(x_number_);
         EXPECT_GE(fd, 0) << "no display number free";
-        setenv("DISPLAY", (":" + std::to_string(x_number_)).c_str(), 1);
+        setenv("DISPLAY", ((tcp ? tcp_host : "") + ":" + std::to_string(x_number_)).c_str(), 1);
         servers_.push_back(std::make_unique<TestServer>(fd, silent ? nullptr : XSetUpLength, answer));
         return *servers_.back();
     }
 
-    // A compositor of the test's own, "compositor" in the private runtime
-    // directory, which XDG_RUNTIME_DIR and WAYLAND_DISPLAY then name.
-    TestServer &Compositor(bool silent = false)
+    // A compositor of the test's own, `name` in the private runtime
+    // directory, which XDG_RUNTIME_DIR and WAYLAND_DISPLAY then name; it
+    // sends `answer` to the first request, `repeats` times.
+    TestServer &Compositor(bool silent = false, const std::string &name = "compositor",
+                           const std::string &answer = WaylandSyncAnswer(), int repeats = 1)
     {
         setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
-        setenv("WAYLAND_DISPLAY", "compositor", 1);
-        unlink((dir_ + "/compositor").c_str()); // an earlier one's
+        setenv("WAYLAND_DISPLAY", name.c_str(), 1);
+        unlink((dir_ + "/" + name).c_str()); // an earlier one's
         servers_.push_back(std::make_unique<TestServer>(
-            ListenOnUnixSocket(dir_ + "/compositor"), silent ? nullptr : TestServer::Whole([](const std::string &) { return 12; }),
-            WaylandSyncAnswer()));
+            ListenOnUnixSocket(dir_ + "/" + name), silent ? nullptr : TestServer::Whole([](const std::string &) { return 12; }),
+            answer, repeats));
         EXPECT_TRUE(servers_.back()->Listens());
         return *servers_.back();
+    }
+
+    // The authority file holding `cookie` for this machine's display N, as
+    // a local server or an ssh forwarding stores it; XAUTHORITY names it.
+    void AuthorityFor(int number, const std::string &cookie)
+    {
+        const std::string display = std::to_string(number), path = dir_ + "/authority";
+        char host[256] = "";
+        gethostname(host, sizeof host - 1);
+        Xauth entry{};
+        entry.family = FamilyLocal;
+        entry.address = host;
+        entry.address_length = static_cast<unsigned short>(std::strlen(host));
+        entry.number = const_cast<char *>(display.c_str());
+        entry.number_length = static_cast<unsigned short>(display.size());
+        entry.name = const_cast<char *>("MIT-MAGIC-COOKIE-1");
+        entry.name_length = 18;
+        entry.data = const_cast<char *>(cookie.data());
+        entry.data_length = static_cast<unsigned short>(cookie.size());
+        FILE *file = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        ASSERT_EQ(XauWriteAuth(file, &entry), 1);
+        std::fclose(file);
+        setenv("XAUTHORITY", path.c_str(), 1);
+    }
+
+    // Fills the queue of connections of the last server made: the listening
+    // socket takes one waiting connection, and has one.
+    void FillQueue()
+    {
+        const int listening = servers_.back()->Fd();
+        ASSERT_EQ(listen(listening, 0), 0);
+        waiting_.push_back(WaitInQueue(listening));
+        ASSERT_GE(waiting_.back(), 0);
+    }
+    void CloseWaiting()
+    {
+        for (const int fd : waiting_)
+            close(fd);
+        waiting_.clear();
     }
 
     std::vector<std::pair<bool, std::string>> saved_;
     std::string dir_;
     int x_number_ = 0;
     std::vector<std::unique_ptr<TestServer>> servers_;
+    std::vector<int> waiting_;
 };
 
 TEST_F(DisplayServer, KindsFollowTheToolkitsChoice)
@@ -248,25 +362,8 @@ TEST_F(DisplayServer, TheXSetUpCarriesTheAuthorityCookie)
         SCOPED_TRACE(accepts ? "accepted" : "refused");
         TestServer &server = XServer(std::string(1, accepts ? 1 : 0) + std::string(7, '\0'));
         ASSERT_TRUE(server.Listens());
-        const std::string cookie = "0123456789abcdef", number = std::to_string(x_number_),
-                          path = dir_ + "/authority";
-        char host[256] = "";
-        gethostname(host, sizeof host - 1);
-        Xauth entry{};
-        entry.family = FamilyLocal;
-        entry.address = host;
-        entry.address_length = static_cast<unsigned short>(std::strlen(host));
-        entry.number = const_cast<char *>(number.c_str());
-        entry.number_length = static_cast<unsigned short>(number.size());
-        entry.name = const_cast<char *>("MIT-MAGIC-COOKIE-1");
-        entry.name_length = 18;
-        entry.data = const_cast<char *>(cookie.data());
-        entry.data_length = static_cast<unsigned short>(cookie.size());
-        FILE *file = std::fopen(path.c_str(), "wb");
-        ASSERT_NE(file, nullptr);
-        ASSERT_EQ(XauWriteAuth(file, &entry), 1);
-        std::fclose(file);
-        setenv("XAUTHORITY", path.c_str(), 1);
+        const std::string cookie = "0123456789abcdef";
+        AuthorityFor(x_number_, cookie);
 
         EXPECT_EQ(AnsweringDisplay(kXDisplay), accepts ? kXDisplay : 0);
         const std::vector<std::string> requests = server.Requests();
@@ -274,11 +371,75 @@ TEST_F(DisplayServer, TheXSetUpCarriesTheAuthorityCookie)
         const std::string &r = requests[0];
         ASSERT_EQ(r.size(), 12u + 20 + 16);
         EXPECT_EQ(r.substr(0, 4), std::string("l\0\x0b\0", 4)) << "protocol 11, least significant byte first";
+        EXPECT_EQ(r.substr(6, 4), std::string("\x12\0\x10\0", 4)) << "the name's length, then the data's";
         EXPECT_EQ(r.substr(12, 18), "MIT-MAGIC-COOKIE-1");
         EXPECT_EQ(r.substr(32, 16), cookie);
         EXPECT_EQ(requests.size(), accepts ? 1u : 2u) << "Xlib asked only after a refusal";
         servers_.clear();
     }
+}
+
+// The forms DISPLAY takes each reach the server they name, with the
+// cookie of this machine's display: the local socket, TCP on this machine
+// (as an ssh session forwards a display, "localhost:10.0"), and TCP where
+// a display number has no local socket. A name with more after the number
+// names no display.
+TEST_F(DisplayServer, EachFormOfTheDisplayNameReachesItsServer)
+{
+    const std::string cookie = "fedcba9876543210";
+    const struct {
+        const char *tcp; // the server on TCP: "4" or "6"; null: the local socket
+        std::string host, after; // DISPLAY is host:N then after
+        bool answers;
+    } cases[] = {
+        {nullptr, "", "", true},          {nullptr, "", ".0", true},       {nullptr, "unix", "", true},
+        {"4", "localhost", ".0", true},    {"4", "127.0.0.1", "", true},    {"4", "tcp/localhost", ".1", true},
+        {"4", "", "", true},               {"6", "[::1]", ".0", true},      {nullptr, "", "x", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.host + ":N" + c.after + (c.tcp ? std::string(" on TCP ") + c.tcp : " on the local socket"));
+        Watchdog limit(60);
+        TestServer &server = XServer(std::string(1, 1) + std::string(7, '\0'), false, c.tcp ? c.tcp : nullptr, c.host);
+        ASSERT_TRUE(server.Listens());
+        setenv("DISPLAY", (c.host + ":" + std::to_string(x_number_) + c.after).c_str(), 1);
+        AuthorityFor(x_number_, cookie);
+        EXPECT_EQ(AnsweringDisplay(kXDisplay), c.answers ? kXDisplay : 0);
+        const std::vector<std::string> requests = server.Requests();
+        ASSERT_EQ(requests.size(), c.answers ? 1u : 0u);
+        if (c.answers) {
+            EXPECT_EQ(requests[0].substr(12, 18), "MIT-MAGIC-COOKIE-1");
+            EXPECT_EQ(requests[0].substr(32), cookie);
+        }
+        servers_.clear();
+    }
+}
+
+// A lost X server ends the program with one line and exit code 1, also
+// where what runs at the exit meets a lost connection again (a toolkit's
+// other connection, closed by its globals' destructors).
+TEST_F(DisplayServer, ALostXServerEndsTheProgramWithOneLineWhenMetAgainAtTheExit)
+{
+    XvfbServer server(320, 240);
+    if (server.Display().empty())
+        GTEST_SKIP() << "no X server for this test: " << server.Why();
+    setenv("DISPLAY", server.Display().c_str(), 1);
+    EXPECT_EXIT(
+        {
+            static Display *first;
+            static Display *second;
+            first = XOpenDisplay(nullptr);
+            second = XOpenDisplay(nullptr);
+            if (!first || !second)
+                std::_Exit(2);
+            EndOnDisplayLoss();
+            std::atexit([] { XSync(second, False); });
+            std::signal(SIGPIPE, SIG_IGN);
+            shutdown(ConnectionNumber(first), SHUT_RDWR);
+            shutdown(ConnectionNumber(second), SHUT_RDWR);
+            XSync(first, False);
+            std::_Exit(3);
+        },
+        ::testing::ExitedWithCode(1), "^[^\n]*: lost the connection to the display :[0-9]+; the program ends\n$");
 }
 
 // A compositor found by its name in the runtime directory or by its whole
@@ -301,6 +462,44 @@ TEST_F(DisplayServer, AWaylandCompositorAnswersWithoutX)
     EXPECT_FALSE(DisplayAnswers(kWaylandDisplay));
     unsetenv("WAYLAND_DISPLAY");
     EXPECT_FALSE(DisplayAnswers(kWaylandDisplay)) << "wayland-0 is not there";
+    Compositor(false, "wayland-0");
+    unsetenv("WAYLAND_DISPLAY");
+    EXPECT_EQ(AnsweringDisplay(kWaylandDisplay), kWaylandDisplay) << "wayland-0 when none is named";
+    unsetenv("XDG_RUNTIME_DIR");
+    setenv("WAYLAND_SOCKET", "3", 1);
+    EXPECT_EQ(AnsweringDisplay(kWaylandDisplay), kWaylandDisplay) << "a connection handed down";
+}
+
+// What answers at the other end may be no display server: an X server
+// that closes the connection without a word, a compositor whose answer is
+// no Wayland message (shorter than its header, or longer than any), or an
+// event the callback does not have. Each is passed over for the next kind,
+// as the toolkit passes it over.
+TEST_F(DisplayServer, WhatIsNoDisplayServerIsPassedOver)
+{
+    auto junk = [](uint32_t size, uint32_t object = 5, uint32_t event = 0) {
+        const uint32_t header[] = {object, size << 16 | event};
+        return std::string(reinterpret_cast<const char *>(header), sizeof header) + std::string(65536, 'x');
+    };
+    const struct {
+        const char *what;
+        bool x_closes;
+        std::string wayland_answer;
+    } cases[] = {
+        {"X closes", true, WaylandSyncAnswer()},
+        {"a message shorter than its header", false, junk(4)},
+        {"a message longer than any", false, junk(8000)},
+        {"the callback's event 1, where it has only 0", false, junk(8, 2, 1)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Watchdog limit(60);
+        XServer(c.x_closes ? "" : std::string(1, 1) + std::string(7, '\0'));
+        Compositor(false, "compositor", c.wayland_answer);
+        EXPECT_EQ(AnsweringDisplay(kBoth), c.x_closes ? kWaylandDisplay : kXDisplay);
+        EXPECT_EQ(AnsweringDisplay(kBoth | kWaylandFirst), c.x_closes ? kWaylandDisplay : kXDisplay);
+        servers_.clear();
+    }
 }
 
 TEST_F(DisplayServer, WestonAnswersTheRoundTrip)
@@ -319,11 +518,20 @@ TEST_F(DisplayServer, WestonAnswersTheRoundTrip)
 // wait there for ever. A server after the one that answers is not asked.
 TEST_F(DisplayServer, ServersAreAskedInTheToolkitsOrderAndASilentOneIsGivenUp)
 {
-    enum Server { kMissing, kAnswering, kSilent };
+    // Refusing: named, but nothing listens there. Full: its queue of
+    // connections is full (for X, on TCP, where a new one is never taken).
+    // Chatty: a compositor that sends events of other objects for longer
+    // than it is waited for, and never the answer.
+    enum Server { kMissing, kAnswering, kSilent, kRefusing, kFull, kChatty };
     const struct {
         Server x, wayland;
         int kinds, answering;
     } cases[] = {
+        {kRefusing, kAnswering, kBoth, kWaylandDisplay},
+        {kAnswering, kRefusing, kBoth | kWaylandFirst, kXDisplay},
+        {kFull, kAnswering, kBoth, 0},
+        {kAnswering, kFull, kBoth | kWaylandFirst, 0},
+        {kAnswering, kChatty, kBoth | kWaylandFirst, 0},
         {kAnswering, kAnswering, kBoth, kXDisplay},
         {kAnswering, kAnswering, kBoth | kWaylandFirst, kWaylandDisplay},
         {kMissing, kAnswering, kBoth, kWaylandDisplay},
@@ -335,26 +543,49 @@ TEST_F(DisplayServer, ServersAreAskedInTheToolkitsOrderAndASilentOneIsGivenUp)
         {kSilent, kMissing, kXDisplay, 0},
         {kMissing, kSilent, kWaylandDisplay, 0},
     };
-    const char *const names[] = {"missing", "answering", "silent"};
+    const char *const names[] = {"missing", "answering", "silent", "refusing", "full", "chatty"};
+    const uint32_t other_event[] = {5, 8u << 16};
+    const std::string chatter(reinterpret_cast<const char *>(other_event), sizeof other_event);
+    const int descriptors = OpenDescriptors();
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string("X ") + names[c.x] + ", Wayland " + names[c.wayland] +
                      ((c.kinds & kWaylandFirst) ? ", Wayland first" : ""));
         // Each silent server is given up within seconds.
         Watchdog limit(60);
-        TestServer *x = c.x == kMissing ? nullptr : &XServer(std::string(1, 1) + std::string(7, '\0'), c.x == kSilent);
-        TestServer *wayland = c.wayland == kMissing ? nullptr : &Compositor(c.wayland == kSilent);
+        TestServer *x = c.x == kMissing || c.x == kRefusing
+                            ? nullptr
+                            : &XServer(std::string(1, 1) + std::string(7, '\0'), c.x != kAnswering,
+                                       c.x == kFull ? "4" : nullptr);
+        if (c.x == kFull)
+            FillQueue();
+        if (c.x == kRefusing)
+            setenv("DISPLAY", UnusedXDisplay().c_str(), 1);
+        TestServer *wayland = c.wayland == kMissing || c.wayland == kRefusing ? nullptr
+                              : c.wayland == kChatty ? &Compositor(false, "compositor", chatter, 1000)
+                                                     : &Compositor(c.wayland != kAnswering);
+        if (c.wayland == kFull)
+            FillQueue();
+        if (c.wayland == kRefusing) {
+            setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
+            setenv("WAYLAND_DISPLAY", "nobody-listens", 1);
+        }
         EXPECT_EQ(AnsweringDisplay(c.kinds), c.answering);
+        // Asked where it comes first, or where the one before has nothing
+        // to talk to.
         const bool x_first = !(c.kinds & kWaylandFirst);
+        const bool no_x = c.x == kMissing || c.x == kRefusing, no_wayland = c.wayland == kMissing || c.wayland == kRefusing;
         if (c.x == kAnswering) {
-            EXPECT_EQ(x->Requests().size(), x_first || c.wayland == kMissing ? 1u : 0u);
+            EXPECT_EQ(x->Requests().size(), x_first || no_wayland ? 1u : 0u);
         }
         if (c.wayland == kAnswering) {
-            EXPECT_EQ(wayland->Requests().size(), !x_first || c.x == kMissing ? 1u : 0u);
+            EXPECT_EQ(wayland->Requests().size(), !x_first || no_x ? 1u : 0u);
         }
         servers_.clear();
+        CloseWaiting();
         unsetenv("DISPLAY");
         unsetenv("WAYLAND_DISPLAY");
     }
+    EXPECT_EQ(OpenDescriptors(), descriptors) << "every connection closed";
 }
 
 } // namespace
