@@ -382,6 +382,15 @@ TEST(Raster, DepthOutsideZeroToOneIsClampedOnBothPaths)
         }
 }
 
+// A sprite of corners 0 to 3, drawn as its two triangles into b, writing
+// depth or not.
+void DrawSprite(Buffers &b, PixelState st, bool z_write, const RasterVertex (&corner)[4])
+{
+    st.z_write = z_write;
+    DrawTriangle(b.target, st, b.clip(), corner[0], corner[1], corner[2]);
+    DrawTriangle(b.target, st, b.clip(), corner[0], corner[2], corner[3]);
+}
+
 // Turned additive and alpha-blended sprites whose textures are clear but
 // for a blob, anywhere up to the edges: drawn without writing depth, which
 // lets the rows skip what the texture cannot change, they give the colours
@@ -440,10 +449,7 @@ TEST(Raster, SpritesSkipOnlyPixelsTheirTextureLeavesAsTheyAre)
             Buffers b(size, size);
             b.color = start;
             b.depth = start_depth;
-            PixelState st = s;
-            st.z_write = z_write;
-            DrawTriangle(b.target, st, b.clip(), corner[0], corner[1], corner[2]);
-            DrawTriangle(b.target, st, b.clip(), corner[0], corner[2], corner[3]);
+            DrawSprite(b, s, z_write, corner);
             return b;
         };
         const Buffers skipping = draw(false), every = draw(true);
@@ -502,10 +508,7 @@ TEST(Raster, CoordinatesPastOneReachTheTexelsTheyWrapOrClampTo)
                     }
                     auto draw = [&](bool z_write) {
                         Buffers b(size, size);
-                        PixelState st = s;
-                        st.z_write = z_write;
-                        DrawTriangle(b.target, st, b.clip(), corner[0], corner[1], corner[2]);
-                        DrawTriangle(b.target, st, b.clip(), corner[0], corner[2], corner[3]);
+                        DrawSprite(b, s, z_write, corner);
                         return b;
                     };
                     const Buffers skipping = draw(false), every = draw(true);
