@@ -457,7 +457,8 @@ TEST_F(GameProgram, PlaysOnAWaylandCompositor)
          "the renderer draws on the CPU (on wayland)"},
         {"Wayland with its X server, OpenGL naming a GPU", true, true, "", {},
          "present: through SDL's renderer: the window surface being no cheaper here, opengl", nullptr},
-        {"Wayland with its X server, the renderer asked for", true, false, "", {"VX_PRESENT=renderer"},
+        {"Wayland with its X server, the renderer asked for", true, false, "touch \"$0.ran\"; echo cpu asked",
+         {"VX_PRESENT=renderer"},
          "present: through SDL's renderer: VX_PRESENT=renderer", nullptr},
         {"Wayland with its X server, VX_PRESENT set empty", true, false, "", {"VX_PRESENT="}, kOnX,
          "the renderer draws on the CPU ("},
@@ -505,6 +506,9 @@ TEST_F(GameProgram, PlaysOnAWaylandCompositor)
             EXPECT_EQ(Occurrences(said[0], weston.XDisplay() + " rather than Wayland, where " + c.moved_because), 1)
                 << said[0];
         }
+        // A way asked for stays where SDL put it, judged by nobody.
+        if (!c.env.empty() && !c.moved_because)
+            EXPECT_NE(access((dir_ + "/game/vx_present_probe.ran").c_str(), F_OK), 0) << "the judge ran";
     }
     if (!xwayland_installed)
         GTEST_SKIP() << "Wayland alone was played; with its X server needs Xwayland (package xwayland)";
