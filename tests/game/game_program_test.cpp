@@ -29,6 +29,7 @@
 #include "support/as_nobody.h"
 #include "support/child_program.h"
 #include "support/present_lines.h"
+#include "support/started_with.h"
 #include "support/top_window.h"
 #include "support/weston_server.h"
 #include "support/xvfb_server.h"
@@ -153,9 +154,39 @@ protected:
         return lines;
     }
 
+    // The game as installed elsewhere, run from there from now on, with
+    // beside it: `judge` nullptr, no judge; a stand-in program (a path);
+    // or shell commands. Its directory is writable by every user where
+    // asked. The directory, or empty where it could not be made.
+    std::string BesideACopyOfTheGame(const char *judge, bool others_may_change = false)
+    {
+        const std::string beside = dir_ + "/game";
+        std::filesystem::remove_all(beside);
+        if (mkdir(beside.c_str(), 0755) != 0 || chmod(beside.c_str(), others_may_change ? 0777 : 0755) != 0)
+            return "";
+        program_ = beside + "/vexmoor_mg";
+        std::filesystem::copy_file(VX_GAME_PROGRAM, program_);
+        if (judge && judge[0] == '/')
+            std::filesystem::copy_file(judge, beside + "/vx_present_probe");
+        else if (judge)
+            std::ofstream(beside + "/vx_present_probe") << "#!/bin/sh\n" << judge << "\n";
+        if (judge && chmod((beside + "/vx_present_probe").c_str(), 0755) != 0)
+            return "";
+        return beside;
+    }
+
     std::string dir_;
     std::string program_ = VX_GAME_PROGRAM;
 };
+
+// How often `words` stand in `line`.
+int Occurrences(const std::string &line, const std::string &words)
+{
+    int n = 0;
+    for (size_t at = line.find(words); at != std::string::npos; at = line.find(words, at + words.size()))
+        ++n;
+    return n;
+}
 
 std::string U32(uint32_t v)
 {
@@ -393,26 +424,46 @@ TEST_F(GameProgram, TheRendererIsChosenWhereOpenGlNamesAGpu)
 // Native Wayland on weston's headless backend: the game presents its frames
 // and ends on Escape. Where the compositor has its own X server (Xwayland)
 // and SDL's renderer on Wayland draws on the CPU (llvmpipe here), the game
-// runs through that X server's framebuffer instead, and says why; where
-// OpenGL names a GPU (a preloaded library makes it), it stays. SDL 2.26
-// crashes in SDL_Init there, so this runs where asked for with
-// VX_TEST_WAYLAND=1 (scripts/test-newer-sdl does so under SDL 3).
+// runs through that X server's framebuffer instead, and says why, judged
+// by the judge beside it or, without one, by itself; where OpenGL names a
+// GPU (a preloaded library makes it), where a way is asked for (an empty
+// VX_PRESENT asks for none), or where the judge never answers, it stays. SDL 2.26 crashes in SDL_Init there,
+// so this runs where asked for with VX_TEST_WAYLAND=1
+// (scripts/test-newer-sdl does so under SDL 3).
 TEST_F(GameProgram, PlaysOnAWaylandCompositor)
 {
     const char *asked = getenv("VX_TEST_WAYLAND");
     if (!asked || std::string(asked) != "1")
         GTEST_SKIP() << "native Wayland runs with VX_TEST_WAYLAND=1, on an SDL that has it";
     MakePackWithLoadingPicture();
+    const char *kStaysOnTheCpu =
+        "present: through SDL's renderer: the window surface being no cheaper here; the renderer draws on the CPU (";
+    const char *kOnX = "present: through the window's framebuffer: on the X display ";
     const struct {
         const char *what;
         bool xwayland, gpu_named;
+        const char *judge; // "": the build's own; nullptr: none; else shell commands, beside a copy of the game
+        std::vector<std::string> env;
         const char *said;
+        const char *moved_because; // moved to the X display, and said why after its name; nullptr: stays
     } cases[] = {
-        {"Wayland alone", false, false,
-         "present: through SDL's renderer: the window surface being no cheaper here; the renderer draws on the CPU ("},
-        {"Wayland with its X server", true, false, "present: through the window's framebuffer: on the X display "},
-        {"Wayland with its X server, OpenGL naming a GPU", true, true,
-         "present: through SDL's renderer: the window surface being no cheaper here, opengl"},
+        {"Wayland alone", false, false, "", {}, kStaysOnTheCpu, nullptr},
+        {"Wayland with its X server", true, false, "", {}, kOnX, "the renderer draws on the CPU ("},
+        {"Wayland with its X server, no judge beside the game", true, false, nullptr, {}, kOnX,
+         "the renderer draws on the CPU ("},
+        {"Wayland with its X server, a judge that finds no renderer", true, false, "echo none no renderer here", {}, kOnX,
+         "there is no renderer (no renderer here)"},
+        {"Wayland with its X server, judged on Wayland", true, false, "echo cpu on $SDL_VIDEODRIVER", {}, kOnX,
+         "the renderer draws on the CPU (on wayland)"},
+        {"Wayland with its X server, OpenGL naming a GPU", true, true, "", {},
+         "present: through SDL's renderer: the window surface being no cheaper here, opengl", nullptr},
+        {"Wayland with its X server, the renderer asked for", true, false, "touch \"$0.ran\"; echo cpu asked",
+         {"VX_PRESENT=renderer"},
+         "present: through SDL's renderer: VX_PRESENT=renderer", nullptr},
+        {"Wayland with its X server, VX_PRESENT set empty", true, false, "", {"VX_PRESENT="}, kOnX,
+         "the renderer draws on the CPU ("},
+        {"Wayland with its X server, a judge that never answers", true, false, "exec sleep 300", {}, kStaysOnTheCpu,
+         nullptr},
     };
     // Xwayland is a package of its own (xwayland).
     bool xwayland_installed = false;
@@ -423,6 +474,10 @@ TEST_F(GameProgram, PlaysOnAWaylandCompositor)
         SCOPED_TRACE(c.what);
         if (c.xwayland && !xwayland_installed)
             continue;
+        program_ = VX_GAME_PROGRAM;
+        if (!c.judge || *c.judge) {
+            ASSERT_FALSE(BesideACopyOfTheGame(c.judge).empty());
+        }
         WestonServer weston(c.xwayland);
         ASSERT_FALSE(weston.Socket().empty()) << "weston: " << weston.Why();
         std::vector<std::string> env = {"SDL_VIDEODRIVER=wayland", "WAYLAND_DISPLAY=" + weston.Socket(),
@@ -432,6 +487,7 @@ TEST_F(GameProgram, PlaysOnAWaylandCompositor)
         if (c.gpu_named)
             env.insert(env.end(), {std::string("LD_PRELOAD=") + VX_GL_NAMES_A_GPU, "VX_TEST_GPU_NAME=Radeon RX 6600",
                                    "ASAN_OPTIONS=verify_asan_link_order=0"});
+        env.insert(env.end(), c.env.begin(), c.env.end());
         unlink((dir_ + "/report.txt").c_str());
         ASSERT_EQ(Run("1008", "clock=40;key@60=27", "", env), 0) << Errors();
         std::vector<std::string> presents;
@@ -445,12 +501,14 @@ TEST_F(GameProgram, PlaysOnAWaylandCompositor)
         ASSERT_EQ(said.size(), 1u) << Errors();
         EXPECT_EQ(said[0].rfind(c.said, 0), 0u) << said[0];
         if (c.gpu_named) {
-            EXPECT_NE(said[0].find("Radeon RX 6600"), std::string::npos) << said[0];
-        } else if (c.xwayland) {
-            EXPECT_NE(said[0].find(weston.XDisplay() + " rather than Wayland, where the renderer draws on the CPU ("),
-                      std::string::npos)
+            EXPECT_EQ(Occurrences(said[0], "Radeon RX 6600"), 1) << said[0];
+        } else if (c.moved_because) {
+            EXPECT_EQ(Occurrences(said[0], weston.XDisplay() + " rather than Wayland, where " + c.moved_because), 1)
                 << said[0];
         }
+        // A way asked for stays where SDL put it, judged by nobody.
+        if (!c.env.empty() && !c.moved_because)
+            EXPECT_NE(access((dir_ + "/game/vx_present_probe.ran").c_str(), F_OK), 0) << "the judge ran";
     }
     if (!xwayland_installed)
         GTEST_SKIP() << "Wayland alone was played; with its X server needs Xwayland (package xwayland)";
@@ -482,20 +540,10 @@ TEST_P(WayToTheScreen, FollowsTheJudgeAndSaysSoOnce)
     if (server.Display().empty())
         GTEST_SKIP() << "no X server for this test: " << server.Why();
     MakePackWithLoadingPicture();
-    const std::string beside = dir_ + "/game";
+    std::string beside = dir_ + "/game";
     if (!c.judge || *c.judge) {
-        // The game as installed elsewhere, with what the case puts beside it.
-        ASSERT_EQ(mkdir(beside.c_str(), c.others_may_change ? 0777 : 0755), 0);
-        ASSERT_EQ(chmod(beside.c_str(), c.others_may_change ? 0777 : 0755), 0);
-        program_ = beside + "/vexmoor_mg";
-        std::filesystem::copy_file(VX_GAME_PROGRAM, program_);
-        if (c.judge && c.judge[0] == '/')
-            std::filesystem::copy_file(c.judge, beside + "/vx_present_probe");
-        else if (c.judge)
-            std::ofstream(beside + "/vx_present_probe") << "#!/bin/sh\n" << c.judge << "\n";
-        if (c.judge) {
-            ASSERT_EQ(chmod((beside + "/vx_present_probe").c_str(), 0755), 0);
-        }
+        beside = BesideACopyOfTheGame(c.judge, c.others_may_change);
+        ASSERT_FALSE(beside.empty());
     }
     std::vector<std::string> env;
     // (A sanitizer build's runtime then comes after the preloaded library.)
@@ -523,8 +571,9 @@ TEST_P(WayToTheScreen, FollowsTheJudgeAndSaysSoOnce)
     const std::vector<std::string> said = PresentLines(Errors());
     ASSERT_EQ(said.size(), 1u) << "one line says how frames are shown:\n" << Errors();
     EXPECT_EQ(said[0].rfind(c.said, 0), 0u) << said[0];
+    // Each said once: the renderer is named once, however the way was found.
     for (const char *words : c.holds)
-        EXPECT_NE(said[0].find(words), std::string::npos) << said[0];
+        EXPECT_EQ(Occurrences(said[0], words), 1) << said[0];
     // A stand-in that never answered was ended with the wait; one another
     // user could have changed never ran.
     std::ifstream ran(beside + "/vx_present_probe.pid");
@@ -544,12 +593,10 @@ TEST_P(WayToTheScreen, FollowsTheJudgeAndSaysSoOnce)
     // signal blocked nor the one ignored.
     if (c.signals_kept) {
         std::ifstream seen(beside + "/vx_present_probe.seen");
-        std::string fds, blocked, ignored;
-        std::getline(seen, fds);
-        seen >> blocked >> blocked >> ignored >> ignored;
-        EXPECT_EQ(fds, "fds 0 1 2");
-        EXPECT_EQ(std::stoull(blocked.empty() ? "1" : blocked, nullptr, 16) >> (SIGUSR1 - 1) & 1, 0u) << blocked;
-        EXPECT_EQ(std::stoull(ignored.empty() ? "800" : ignored, nullptr, 16) >> (SIGUSR2 - 1) & 1, 0u) << ignored;
+        const StartedWith started = ReadStartedWith(seen);
+        EXPECT_EQ(started.fds, (std::vector<int>{0, 1, 2}));
+        EXPECT_EQ(started.blocked >> (SIGUSR1 - 1) & 1, 0u) << std::hex << started.blocked;
+        EXPECT_EQ(started.ignored >> (SIGUSR2 - 1) & 1, 0u) << std::hex << started.ignored;
     }
 }
 
@@ -565,6 +612,11 @@ INSTANTIATE_TEST_SUITE_P(
                 "echo $$ >\"$0.pid\"; exec sleep 300", false, false,
                 "present: through the window's framebuffer: the renderer could not be judged (it gave no answer in time)",
                 {}},
+        WayCase{"AJudgeThatFindsNoRendererLeavesTheFramebuffer", "clock=40;key@30=27", false,
+                "echo none no renderer here", false, false,
+                "present: through the window's framebuffer: no renderer (no renderer here)", {}},
+        WayCase{"TheJudgeJudgesTheVideoTheGameRuns", "clock=40;key@30=27", false, "echo cpu on $SDL_VIDEODRIVER",
+                false, false, "present: through the window's framebuffer: the renderer draws on the CPU (on x11)", {}},
         WayCase{"NoJudgeBesideTheGameIsJudgedInTheGame", "clock=40;key@30=27", false, nullptr, false, false,
                 "present: through the window's framebuffer: the renderer draws on the CPU (", {"llvmpipe"}},
         WayCase{"AJudgeOthersMayChangeIsNotStarted", "clock=40;key@30=27", false,

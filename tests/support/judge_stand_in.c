@@ -1,13 +1,12 @@
 /* Stands in for the game's judge of the way to the screen (installed as
  * vx_present_probe beside a copy of the game): writes what it was started
- * with beside itself, in vx_present_probe.seen ("fds 0 1 2", then its
- * blocked and ignored signals as /proc gives them), and answers as the
- * judge does, naming itself. */
-#include <dirent.h>
+ * with beside itself, in vx_present_probe.seen (started_with.h), and
+ * answers as the judge does, naming itself. */
 #include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
+
+#include "started_with.h"
 
 int main(void)
 {
@@ -20,23 +19,7 @@ int main(void)
     FILE *seen = fopen(self, "w");
     if (!seen)
         return 1;
-    fprintf(seen, "fds");
-    DIR *fds = opendir("/proc/self/fd");
-    for (struct dirent *e; fds && (e = readdir(fds));) {
-        const int fd = atoi(e->d_name);
-        if (e->d_name[0] != '.' && fd != dirfd(fds) && fd != fileno(seen))
-            fprintf(seen, " %d", fd);
-    }
-    if (fds)
-        closedir(fds);
-    fprintf(seen, "\n");
-    FILE *status = fopen("/proc/self/status", "r");
-    char line[256];
-    while (status && fgets(line, sizeof line, status))
-        if (strncmp(line, "SigBlk:", 7) == 0 || strncmp(line, "SigIgn:", 7) == 0)
-            fputs(line, seen);
-    if (status)
-        fclose(status);
+    WriteStartedWith(seen);
     fclose(seen);
     printf("cpu a stand-in\n");
     return 0;

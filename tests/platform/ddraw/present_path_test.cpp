@@ -50,6 +50,21 @@ TEST(PresentPath, EachVerdictIsReadBackAsItWasSaid)
     }
 }
 
+// A judge that says its word alone (a stand-in, or a driver with no words
+// for why) is read by the word, naming nothing.
+TEST(PresentPath, AWordAloneIsReadByItself)
+{
+    const struct {
+        const char *line;
+        Verdict verdict;
+    } cases[] = {{"gpu", Verdict::kGpu}, {"cpu", Verdict::kCpu}, {"none", Verdict::kNoRenderer}};
+    for (const auto &c : cases) {
+        std::string what = "untouched";
+        EXPECT_EQ(vx::ddraw::ReadVerdictLine(c.line, &what), c.verdict) << c.line;
+        EXPECT_EQ(what, "") << c.line;
+    }
+}
+
 TEST(PresentPath, AnAnswerIsOneLineWhateverTheDriverSays)
 {
     EXPECT_EQ(vx::ddraw::VerdictLine(Verdict::kNoRenderer, "no display\nat all\r"), "none no display at all ");

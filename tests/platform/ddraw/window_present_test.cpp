@@ -208,14 +208,21 @@ protected:
             EXPECT_EQ(screen[size_t(y) * kScreenWidth + 640], OnScreen(0x336699u)) << "row " << y;
     }
 
-    // Where SDL says that a window's display or mode may have changed.
-    static void SayDisplayChanged(bool window_moved)
+    // Where SDL says that a window's display or mode may have changed: by
+    // an event of the window (with its place or size as they are), or, for
+    // 0, of a display.
+    static void SayDisplayChanged(Uint8 window_event)
     {
         SDL_Event event{};
-        if (window_moved) {
+        if (window_event) {
+            SDL_Window *window = vx::user::SdlWindowOf(ddraw_test::TestWindow());
             event.type = SDL_WINDOWEVENT;
-            event.window.windowID = SDL_GetWindowID(vx::user::SdlWindowOf(ddraw_test::TestWindow()));
-            event.window.event = SDL_WINDOWEVENT_DISPLAY_CHANGED;
+            event.window.windowID = SDL_GetWindowID(window);
+            event.window.event = window_event;
+            if (window_event == SDL_WINDOWEVENT_MOVED)
+                SDL_GetWindowPosition(window, &event.window.data1, &event.window.data2);
+            else if (window_event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                SDL_GetWindowSize(window, &event.window.data1, &event.window.data2);
         } else {
             event.type = SDL_DISPLAYEVENT;
             event.display.event = SDL_DISPLAYEVENT_CONNECTED;
@@ -317,23 +324,29 @@ TEST_P(WindowPresent, FlipsComeNoFasterThanTheDisplayRefreshes)
     EXPECT_GE(elapsed, (flips - 1) / double(RefreshRate())) << "at " << RefreshRate() << " Hz";
 }
 
-// When SDL says the window's display or its mode changed, the flips follow
-// the display's new rate, waiting for it by sleeping. The rates are slow
-// enough that no flip comes late even on a loaded machine.
+// When SDL says the window's display or its mode may have changed, the
+// flips follow the display's new rate, waiting for it by sleeping. Each
+// rate is half the one before (the first, below the 60 Hz SDL gives here),
+// so that frames still paced at the old rate come too soon. The rates are
+// slow enough that no flip comes late even on a loaded machine.
 TEST_P(WindowPresent, FlipsFollowTheDisplaysRefreshAsItChanges)
 {
     Open(GetParam(), 640, 480);
     ASSERT_TRUE(Flip());
     const struct {
         const char *what;
-        bool window_moved;
+        Uint8 window_event; // 0: the display's own
         double hz;
-    } changes[] = {{"the window moved to a 20 Hz display", true, 20}, {"the display's mode changed to 10 Hz", false, 10}};
+    } changes[] = {{"the window moved to a 40 Hz display", SDL_WINDOWEVENT_DISPLAY_CHANGED, 40},
+                   {"the window moved", SDL_WINDOWEVENT_MOVED, 20},
+                   {"the window's size changed", SDL_WINDOWEVENT_SIZE_CHANGED, 10},
+                   {"the window was shown", SDL_WINDOWEVENT_SHOWN, 5},
+                   {"the display's mode changed to 2.5 Hz", 0, 2.5}};
     for (const auto &change : changes) {
         SCOPED_TRACE(change.what);
         vx::testing::SetDisplayRefresh(change.hz);
-        SayDisplayChanged(change.window_moved);
-        const int flips = 5, waits = vx::testing::PacedPresentWaits();
+        SayDisplayChanged(change.window_event);
+        const int flips = 4, waits = vx::testing::PacedPresentWaits();
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < flips; ++i)
             ASSERT_TRUE(Flip());
@@ -342,7 +355,7 @@ TEST_P(WindowPresent, FlipsFollowTheDisplaysRefreshAsItChanges)
         EXPECT_GT(vx::testing::PacedPresentWaits(), waits) << "the waits slept";
     }
     vx::testing::SetDisplayRefresh(0);
-    SayDisplayChanged(false);
+    SayDisplayChanged(0);
 }
 
 TEST_P(WindowPresent, ADrivenClockIsNeverHeldBack)

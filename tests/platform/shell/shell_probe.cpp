@@ -1,9 +1,12 @@
 // Started by the shell tests: writes the arguments it was given, one a
-// line, to the file that VX_SHELL_PROBE_OUT names (written whole, then
-// renamed, so a reader never sees half of it).
+// line, then what it was started with (started_with.h), to the file that
+// VX_SHELL_PROBE_OUT names (written whole, then renamed, so a reader never
+// sees half of it).
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+
+#include "support/started_with.h"
 
 int main(int argc, char **argv)
 {
@@ -17,6 +20,7 @@ int main(int argc, char **argv)
     std::fprintf(f, "%d\n", argc);
     for (int i = 0; i < argc; ++i)
         std::fprintf(f, "%s\n", argv[i]);
+    WriteStartedWith(f);
     std::fclose(f);
     return std::rename(unfinished.c_str(), out) == 0 ? 0 : 1;
 }

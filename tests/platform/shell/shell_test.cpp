@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "support/as_player.h"
+#include "support/started_with.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <dirent.h>
+#include <fcntl.h>
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
@@ -276,6 +279,35 @@ TEST_F(ShellTest, NothingStartsFromAWindowsDirectoryEveryoneCanWrite)
     EXPECT_LE(Code(ShellExecuteA(nullptr, "open", path.c_str(), nullptr, nullptr, 5)), 32);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_NE(access(out.c_str(), F_OK), 0) << "a program was started";
+}
+
+// A program started gets nothing of the starter's: no descriptor past the
+// standard three (the game's pack and sockets stay its own), no signal
+// blocked and none ignored, whatever a launcher left the game with.
+TEST_F(ShellTest, AProgramGetsNoDescriptorNorSignalOfTheStarters)
+{
+    const int kept = open("/dev/null", O_RDONLY); // inherited but for the clean start
+    ASSERT_GT(kept, 2);
+    sigset_t blocked, before;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGUSR1);
+    pthread_sigmask(SIG_BLOCK, &blocked, &before);
+    struct sigaction ignore {}, was {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGUSR2, &ignore, &was);
+    const intptr_t code = Code(ShellExecuteA(nullptr, "open", Probe().c_str(), nullptr, nullptr, 5));
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    sigaction(SIGUSR2, &was, nullptr);
+    close(kept);
+    ASSERT_GT(code, 32);
+    ASSERT_EQ(Arguments().size(), 1u);
+    std::ifstream in(out);
+    const StartedWith started = ReadStartedWith(in);
+    ASSERT_FALSE(started.fds.empty());
+    for (int fd : started.fds)
+        EXPECT_LE(fd, 2) << "descriptor " << fd << " of the starter's";
+    EXPECT_EQ(started.blocked >> (SIGUSR1 - 1) & 1, 0u) << std::hex << started.blocked;
+    EXPECT_EQ(started.ignored >> (SIGUSR2 - 1) & 1, 0u) << std::hex << started.ignored;
 }
 
 // Children of this process that have ended but were never reaped.
