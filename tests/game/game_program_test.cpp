@@ -507,8 +507,9 @@ TEST_F(GameProgram, PlaysOnAWaylandCompositor)
                 << said[0];
         }
         // A way asked for stays where SDL put it, judged by nobody.
-        if (!c.env.empty() && !c.moved_because)
+        if (!c.env.empty() && !c.moved_because) {
             EXPECT_NE(access((dir_ + "/game/vx_present_probe.ran").c_str(), F_OK), 0) << "the judge ran";
+        }
     }
     if (!xwayland_installed)
         GTEST_SKIP() << "Wayland alone was played; with its X server needs Xwayland (package xwayland)";
