@@ -6,6 +6,7 @@
 #include <SDL.h>
 #include <X11/Xauth.h>
 #include <X11/Xlib.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -221,7 +222,7 @@ protected:
     // its abstract socket, or on TCP (`tcp`: "4" or "6") where DISPLAY
     // names it `tcp_host`:N.
     TestServer &XServer(const std::string &answer, bool silent = false, const char *tcp = nullptr,
-                        const std::string &tcp_host = "localhost")
+                        const std::string &tcp_host = "127.0.0.1")
     {
         const int fd = tcp ? ListenOnXPort(tcp[0] == '6', x_number_) : ListenAsXDisplay(x_number_);
         EXPECT_GE(fd, 0) << "no display number free";
@@ -396,8 +397,18 @@ TEST_F(DisplayServer, EachFormOfTheDisplayNameReachesItsServer)
         {"4", "localhost", ".0", true},    {"4", "127.0.0.1", "", true},    {"4", "tcp/localhost", ".1", true},
         {"4", "", "", true},               {"6", "[::1]", ".0", true},      {nullptr, "", "x", false},
     };
+    // Where nothing names localhost (no /etc/hosts, as in a bare chroot)
+    // the forms that reach TCP by that name, a bare number without a local
+    // socket among them, name no display; the others are still tried.
+    addrinfo *found = nullptr;
+    const bool localhost_known = getaddrinfo("localhost", nullptr, nullptr, &found) == 0;
+    if (found)
+        freeaddrinfo(found);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.host + ":N" + c.after + (c.tcp ? std::string(" on TCP ") + c.tcp : " on the local socket"));
+        const bool by_localhost = c.host.find("localhost") != std::string::npos || (c.tcp && c.host.empty());
+        if (!localhost_known && by_localhost)
+            continue;
         Watchdog limit(60);
         TestServer &server = XServer(std::string(1, 1) + std::string(7, '\0'), false, c.tcp ? c.tcp : nullptr, c.host);
         ASSERT_TRUE(server.Listens());
@@ -412,6 +423,8 @@ TEST_F(DisplayServer, EachFormOfTheDisplayNameReachesItsServer)
         }
         servers_.clear();
     }
+    if (!localhost_known)
+        GTEST_SKIP() << "the other forms reached their servers; localhost names no address here";
 }
 
 // A lost X server ends the program with one line and exit code 1, also
