@@ -15,8 +15,9 @@ namespace vx::kernel {
 std::string WriteTarget(const std::string &native_path)
 {
     std::string at = native_path;
-    // As many links as the system follows in one path.
-    for (int links = 0; links < 40; ++links) {
+    // The system follows 40 links in one path and refuses the 41st: the
+    // 41st read still finds the file at the end of a chain of 40.
+    for (int links = 0; links <= 40; ++links) {
         char target[PATH_MAX];
         const ssize_t n = readlink(at.c_str(), target, sizeof target - 1);
         // No link (or nothing there): the file itself.

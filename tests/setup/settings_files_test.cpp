@@ -408,6 +408,19 @@ TEST_F(SettingsFiles, ASaveWritesWhereWbWouldAndLeavesWhatItCannotOpen)
              ASSERT_EQ(symlink(synced.c_str(), (dir_ + "/middle").c_str()), 0);
          },
          true, synced, 0640, file},
+        {"as many links as the system follows",
+         [&] {
+             // The settings file and 39 more, the last to the copy: 40 links.
+             linked_copy(0640, 0700, dir_ + "/chain1");
+             for (int i = 1; i <= 39; ++i) {
+                 const std::string to = i < 39 ? dir_ + "/chain" + std::to_string(i + 1) : synced;
+                 ASSERT_EQ(symlink(to.c_str(), (dir_ + "/chain" + std::to_string(i)).c_str()), 0);
+             }
+             FILE *followed = fopen(file.c_str(), "rb");
+             ASSERT_NE(followed, nullptr) << "the system does not follow this many links";
+             fclose(followed);
+         },
+         true, synced, 0640, file},
         {"more links than the system follows",
          [&] {
              // The settings file and 40 more, the last to the copy.
