@@ -12,10 +12,17 @@
 
 #include <algorithm>
 #include <functional>
+#include <cerrno>
 #include <csignal>
+#include <cstddef>
 #include <dirent.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -568,6 +575,67 @@ TEST_F(SettingsFiles, AReplacedFileKeepsItsOwnerAndGroupWhereTheSaverMayGiveThem
         EXPECT_EQ(st.st_gid, c.group);
         EXPECT_EQ(st.st_mode & 07777, 0664u);
     }
+}
+
+// Has every change of a file's mode fail in this process with EPERM, as on
+// a file system that keeps no modes. False where no filter can be set.
+bool RefuseModeChanges()
+{
+#if defined(__x86_64__)
+    const uint32_t arch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+    const uint32_t arch = AUDIT_ARCH_AARCH64;
+#else
+    return false;
+#endif
+    std::vector<sock_filter> filter = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, arch, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+    };
+    const long calls[] = {
+        SYS_fchmod, SYS_fchmodat,
+#ifdef SYS_chmod
+        SYS_chmod,
+#endif
+#ifdef SYS_fchmodat2
+        SYS_fchmodat2,
+#endif
+    };
+    for (const long call : calls) {
+        filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(call), 0, 1));
+        filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM));
+    }
+    filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+    const sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// Where the new file's mode cannot be set, a private settings file stays
+// private all the same: the file that replaces it is made for the player
+// alone, whatever his umask lets new files be.
+TEST_F(SettingsFiles, APrivateFileStaysPrivateWhereModesCannotBeSet)
+{
+    WriteAll(MinigameFile(), kAceBytes.substr(0, 20));
+    ASSERT_EQ(chmod(MinigameFile().c_str(), 0600), 0);
+    const std::string scratch = dir_ + "/scratch";
+    WriteAll(scratch, "");
+    const std::string saved = InChild([&] {
+        umask(0);
+        if (!RefuseModeChanges())
+            return std::string("!no filter here");
+        if (chmod(scratch.c_str(), 0600) == 0 || errno != EPERM)
+            return std::string("!the filter does not hold");
+        return std::string(WriteSettingsFile(MinigameSettingsPath().c_str(), AceRecord()) ? "saved" : "not saved");
+    });
+    if (saved == "!no filter here")
+        GTEST_SKIP() << "this system lets no system-call filter be set";
+    EXPECT_EQ(saved, "saved");
+    EXPECT_EQ(ReadAll(MinigameFile()), kAceBytes);
+    struct stat st;
+    ASSERT_EQ(stat(MinigameFile().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 077, 0u) << std::oct << (st.st_mode & 07777);
 }
 
 // A Windows directory that everyone can write is none: no path, and no
