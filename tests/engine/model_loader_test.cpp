@@ -349,14 +349,20 @@ TEST_F(ModelLoaderTest, TextureNamesAreUpperCasedBmpBecomesJpgAndIndicesAreShare
 
 TEST_F(ModelLoaderTest, SmoothOnlyForSBracketNamesUnderANodeThatAllowsIt)
 {
+    // A stored name ends at its zero: "[S]" in the bytes after it is no
+    // part of the name.
     struct Case {
-        const char *name;
+        std::string stored;
         int allowed;
         int smooth;
-    } cases[] = {{"Body[S]", 1, 1}, {"Body[S]", 0, 0}, {"Body[s]", 1, 0}};
+        const char *name;
+    } cases[] = {{"Body[S]", 1, 1, "Body[S]"},
+                 {"Body[S]", 0, 0, "Body[S]"},
+                 {"Body[s]", 1, 0, "Body[s]"},
+                 {std::string("Body\0[S]", 8), 1, 0, "Body"}};
     for (const Case &c : cases) {
         MeshSpec m;
-        m.name = c.name;
+        m.name = c.stored;
         const std::string entry = "smooth" + std::to_string(&c - cases) + ".3d1";
         AddEntry(entry, OneMaterialModel({m}, true).b);
         SceneNode root;
@@ -364,9 +370,10 @@ TEST_F(ModelLoaderTest, SmoothOnlyForSBracketNamesUnderANodeThatAllowsIt)
         root.prelit = 1;
         root.LoadModel(entry.c_str());
         ASSERT_EQ(root.children.GetCount(), 1) << c.name;
+        EXPECT_STREQ(Child(root, 0)->name, c.name);
         Mesh *mesh = Child(root, 0)->mesh;
         EXPECT_EQ(mesh->smooth, c.smooth) << c.name << " " << c.allowed;
-        EXPECT_EQ(mesh->named_smooth, std::strstr(c.name, "[S]") ? 1 : 0);
+        EXPECT_EQ(mesh->named_smooth, std::strstr(c.name, "[S]") ? 1 : 0) << c.name;
         EXPECT_EQ(mesh->prelit, 1);
     }
 }

@@ -398,3 +398,21 @@ TEST(PictureBudget, SizesPastAnyFileAreRefusedWithoutWrapping)
         EXPECT_EQ(height, c.height);
     }
 }
+
+// The budget is the 24-megapixel photo at its dearest (24-bit rows and an
+// alpha plane, 12 bytes a pixel held) rounded up to a whole MiB, and no
+// more: a MiB holds fewer than 15 rows of the photo's width beyond it, or
+// 22 columns of its height.
+TEST(PictureBudget, ThePhotoRoundedUpToAMegabyteIsAllTheGameHolds)
+{
+    struct Case {
+        int width, height;
+        bool refused;
+    } cases[] = {{6000, 4000, false}, {6000, 4015, true}, {6022, 4000, true}};
+    for (const Case &c : cases) {
+        DibImage image;
+        int64_t width = 0, height = 0;
+        EXPECT_EQ(RefusedFor(image, TgaHeader(c.width, c.height, 32), FORMAT_TGA, &width, &height), c.refused)
+            << c.width << " x " << c.height << ": " << image.GetLastError();
+    }
+}
