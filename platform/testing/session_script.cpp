@@ -1,5 +1,6 @@
 #include "testing/session_script.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,7 +18,7 @@ namespace vx::testing::session {
 namespace {
 
 struct Step {
-    enum Kind { kLose, kKey, kPng } kind;
+    enum Kind { kLose, kKey, kPng, kStop } kind;
     int frame;
     int count;        // lose: how many lost presents
     std::string path; // png
@@ -94,6 +95,8 @@ void Parse(const std::string &script)
             int frame = 0, key = 0;
             sscanf(item.c_str() + 4, "%d=%d", &frame, &key);
             steps.push_back({Step::kKey, frame, key, ""});
+        } else if (item.rfind("stop@", 0) == 0) {
+            steps.push_back({Step::kStop, atoi(item.c_str() + 5), 0, ""});
         } else if (item.rfind("desktop=", 0) == 0) {
             int width = 0, height = 0;
             if (sscanf(item.c_str() + 8, "%dx%d", &width, &height) == 2 && width > 0 && height > 0)
@@ -198,6 +201,9 @@ void OnPresent(bool was_presented)
             Report("key " + std::to_string(step.count));
             break;
         case Step::kPng: WritePresentedFramePng(step.path.c_str()); break;
+        // Held still right after this present, however busy the machine,
+        // until the test has changed what it wants and continues it.
+        case Step::kStop: raise(SIGSTOP); break;
         }
     }
     KeepForPictureOf(presented + 1);

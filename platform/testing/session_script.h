@@ -10,6 +10,8 @@
 //                   the next K presents that report the loss
 //   key@N=VK        after the N-th presented frame, VK is pressed and released
 //   png@N=PATH      the N-th presented frame is written as a PNG file
+//   stop@N          after the N-th presented frame the program stops itself
+//                   (SIGSTOP) until it is continued
 //   desktop=WxH     the desktop (and so the largest display mode) is W x H
 //   seed=N          crt_srand seeds the generator with N whatever it is
 //                   given, so that a run seeded by the clock repeats

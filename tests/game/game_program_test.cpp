@@ -1369,14 +1369,14 @@ TEST_F(GameProgram, APackGoneDuringTheMatchIsNotMadeAgainAndItsLossSaidOnce)
         SCOPED_TRACE(c.what);
         std::system(("rm -rf '" + pack + "' '" + dir_ + "/report.txt'").c_str());
         std::filesystem::copy_file(VX_DEFAULT_PACK, pack);
-        const pid_t game = Start("1008", "clock=40;lose@200:1;key@210=27");
+        // The game stops itself after its third frame, however busy the
+        // machine is, and the pack is changed while it stands still.
+        const pid_t game = Start("1008", "clock=40;stop@3;lose@200:1;key@210=27");
         ASSERT_GT(game, 0);
-        for (int i = 0; i < 6000 && Presents() < 3; ++i)
-            usleep(10000);
-        kill(game, SIGSTOP);
-        const int stopped_at = Presents();
-        EXPECT_GE(stopped_at, 3) << Errors();
-        EXPECT_LT(stopped_at, 200) << "held still before the display is lost";
+        int status = 0;
+        ASSERT_EQ(waitpid(game, &status, WUNTRACED), game);
+        ASSERT_TRUE(WIFSTOPPED(status)) << Errors();
+        EXPECT_EQ(Presents(), 3) << Errors();
         EXPECT_TRUE(c.change()) << strerror(errno);
         kill(game, SIGCONT);
         ASSERT_EQ(Wait(game), 0) << Errors();
