@@ -326,22 +326,26 @@ TEST_P(WindowPresent, FlipsComeNoFasterThanTheDisplayRefreshes)
 
 // When SDL says the window's display or its mode may have changed, the
 // flips follow the display's new rate, waiting for it by sleeping. Each
-// rate is half the one before (the first, below the 60 Hz SDL gives here),
-// so that frames still paced at the old rate come too soon. The rates are
-// slow enough that no flip comes late even on a loaded machine.
+// rate is half the one before (the first, a third of the 60 Hz SDL gives
+// here), so that frames still paced at the old rate come too soon even where
+// a loaded machine takes a while over each flip. The rates are slow enough
+// that no flip comes late.
 TEST_P(WindowPresent, FlipsFollowTheDisplaysRefreshAsItChanges)
 {
     Open(GetParam(), 640, 480);
+    // Once the server shows the window in its place and the window's own
+    // events of that are taken: else they too would have the rate read.
+    ASSERT_FALSE(FlipAndRead().empty());
     ASSERT_TRUE(Flip());
     const struct {
         const char *what;
         Uint8 window_event; // 0: the display's own
         double hz;
-    } changes[] = {{"the window moved to a 40 Hz display", SDL_WINDOWEVENT_DISPLAY_CHANGED, 40},
-                   {"the window moved", SDL_WINDOWEVENT_MOVED, 20},
-                   {"the window's size changed", SDL_WINDOWEVENT_SIZE_CHANGED, 10},
-                   {"the window was shown", SDL_WINDOWEVENT_SHOWN, 5},
-                   {"the display's mode changed to 2.5 Hz", 0, 2.5}};
+    } changes[] = {{"the window moved to a 20 Hz display", SDL_WINDOWEVENT_DISPLAY_CHANGED, 20},
+                   {"the window moved", SDL_WINDOWEVENT_MOVED, 10},
+                   {"the window's size changed", SDL_WINDOWEVENT_SIZE_CHANGED, 5},
+                   {"the window was shown", SDL_WINDOWEVENT_SHOWN, 2.5},
+                   {"the display's mode changed to 1.25 Hz", 0, 1.25}};
     for (const auto &change : changes) {
         SCOPED_TRACE(change.what);
         vx::testing::SetDisplayRefresh(change.hz);
