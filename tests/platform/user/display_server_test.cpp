@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -208,6 +209,8 @@ protected:
     {
         servers_.clear();
         CloseWaiting();
+        for (const std::string &file : files_)
+            unlink(file.c_str());
         std::system(("rm -rf '" + dir_ + "'").c_str());
         for (size_t i = 0; i < saved_.size(); ++i) {
             if (saved_[i].first)
@@ -292,6 +295,7 @@ protected:
     int x_number_ = 0;
     std::vector<std::unique_ptr<TestServer>> servers_;
     std::vector<int> waiting_;
+    std::vector<std::string> files_; // sockets made outside dir_, removed at the end
 };
 
 TEST_F(DisplayServer, KindsFollowTheToolkitsChoice)
@@ -425,6 +429,60 @@ TEST_F(DisplayServer, EachFormOfTheDisplayNameReachesItsServer)
     }
     if (!localhost_known)
         GTEST_SKIP() << "the other forms reached their servers; localhost names no address here";
+}
+
+// A server on this machine is reached where X clients look for it also
+// where it has only its socket file in /tmp/.X11-unix (a server started
+// without the abstract name, or one seen from a container that shares that
+// directory but not the abstract names), and up to the last display number
+// a TCP port has (6000 + 59535 = 65535).
+TEST_F(DisplayServer, ALocalServerIsReachedByItsSocketFileAndUpToTheLastNumber)
+{
+    const std::string cookie = "00112233445566778899aabbccddeeff";
+    const struct {
+        const char *what;
+        bool file_only;
+        int number; // 0: an unused one
+    } cases[] = {
+        {"only the socket file", true, 0},
+        {"the last display number", false, 59535},
+    };
+    std::string not_tried;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Watchdog limit(60);
+        int number = c.number;
+        struct stat st;
+        auto path = [](int n) { return "/tmp/.X11-unix/X" + std::to_string(n); };
+        if (!number) {
+            for (number = 5000; number < 6000; ++number) {
+                const int abstract = ListenOnUnixSocket(std::string(1, '\0') + path(number));
+                if (abstract < 0)
+                    continue;
+                close(abstract);
+                if (stat(path(number).c_str(), &st) != 0 &&
+                    stat(("/tmp/.X" + std::to_string(number) + "-lock").c_str(), &st) != 0)
+                    break;
+            }
+        }
+        const int fd = ListenOnUnixSocket(c.file_only ? path(number) : std::string(1, '\0') + path(number));
+        if (fd < 0) {
+            not_tried += std::string(" ") + c.what + " (" + path(number) + ": " + std::strerror(errno) + ")";
+            continue;
+        }
+        if (c.file_only)
+            files_.push_back(path(number));
+        servers_.push_back(std::make_unique<TestServer>(fd, XSetUpLength, std::string(1, 1) + std::string(7, '\0')));
+        setenv("DISPLAY", (":" + std::to_string(number)).c_str(), 1);
+        AuthorityFor(number, cookie);
+        EXPECT_EQ(AnsweringDisplay(kXDisplay), kXDisplay);
+        const std::vector<std::string> requests = servers_.back()->Requests();
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0].substr(32), cookie);
+        servers_.clear();
+    }
+    if (!not_tried.empty())
+        GTEST_SKIP() << "not tried, no socket could be made:" << not_tried;
 }
 
 // A lost X server ends the program with one line and exit code 1, also
