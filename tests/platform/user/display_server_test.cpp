@@ -33,6 +33,7 @@
 #include "support/watchdog.h"
 #include "support/weston_server.h"
 #include "support/xvfb_server.h"
+#include "platform/user.h"
 #include "user/display_server.h"
 
 using namespace vx::user;
@@ -511,6 +512,28 @@ TEST_F(DisplayServer, ALostXServerEndsTheProgramWithOneLineWhenMetAgainAtTheExit
             std::_Exit(3);
         },
         ::testing::ExitedWithCode(1), "^[^\n]*: lost the connection to the display :[0-9]+; the program ends\n$");
+}
+
+// A program that tries more than once to open a window, and then a message
+// box, where no display answers says once that it cannot reach one.
+TEST_F(DisplayServer, NoDisplayIsSaidOnceHoweverOftenAWindowIsTried)
+{
+    setenv("DISPLAY", UnusedXDisplay().c_str(), 1);
+    EXPECT_EXIT(
+        {
+            WNDCLASSA wc{};
+            wc.lpfnWndProc = DefWindowProcA;
+            wc.lpszClassName = "Tried";
+            if (!RegisterClassA(&wc))
+                std::_Exit(2);
+            int opened = 0;
+            for (int i = 0; i < 2; ++i)
+                opened += CreateWindowExA(0, "Tried", "", WS_POPUP, 0, 0, 64, 64, nullptr, nullptr, nullptr, nullptr) !=
+                          nullptr;
+            opened += MessageBoxA(nullptr, "text", "caption", MB_OK) != 0;
+            std::_Exit(opened ? 3 : 0);
+        },
+        ::testing::ExitedWithCode(0), "^[^\n]*: cannot reach the display :[0-9]+; no window can be opened\n$");
 }
 
 // A compositor found by its name in the runtime directory or by its whole
