@@ -564,6 +564,23 @@ TEST_F(DisplayServer, AWaylandCompositorAnswersWithoutX)
     EXPECT_EQ(AnsweringDisplay(kWaylandDisplay), kWaylandDisplay) << "a connection handed down";
 }
 
+// A compositor may send events of other objects before the callback's
+// done, each as long as a Wayland message may be (4096 bytes): they are
+// read past to the answer.
+TEST_F(DisplayServer, EventsBeforeTheAnswerAreReadPastUpToTheLongestMessage)
+{
+    for (const uint32_t size : {8u, 4096u}) {
+        SCOPED_TRACE("an event of " + std::to_string(size) + " bytes");
+        Watchdog limit(60);
+        const uint32_t header[] = {5, size << 16};
+        Compositor(false, "compositor",
+                   std::string(reinterpret_cast<const char *>(header), sizeof header) + std::string(size - 8, 'x') +
+                       WaylandSyncAnswer());
+        EXPECT_EQ(AnsweringDisplay(kWaylandDisplay), kWaylandDisplay);
+        servers_.clear();
+    }
+}
+
 // What answers at the other end may be no display server: an X server
 // that closes the connection without a word, a compositor whose answer is
 // no Wayland message (shorter than its header, or longer than any), or an
