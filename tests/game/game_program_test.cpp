@@ -29,8 +29,10 @@
 #include "support/as_nobody.h"
 #include "support/child_program.h"
 #include "support/present_lines.h"
+#include "support/stand_in_server.h"
 #include "support/started_with.h"
 #include "support/top_window.h"
+#include "support/unix_listener.h"
 #include "support/weston_server.h"
 #include "support/xvfb_server.h"
 
@@ -427,7 +429,9 @@ TEST_F(GameProgram, TheRendererIsChosenWhereOpenGlNamesAGpu)
 // runs through that X server's framebuffer instead, and says why, judged
 // by the judge beside it or, without one, by itself; where OpenGL names a
 // GPU (a preloaded library makes it), where a way is asked for (an empty
-// VX_PRESENT asks for none), or where the judge never answers, it stays. SDL 2.26 crashes in SDL_Init there,
+// VX_PRESENT asks for none), where the judge never answers, or where the X
+// display took the connection but is gone when SDL comes to it, it stays;
+// with no X display to move to, no judge is asked. SDL 2.26 crashes in SDL_Init there,
 // so this runs where asked for with VX_TEST_WAYLAND=1
 // (scripts/test-newer-sdl does so under SDL 3).
 TEST_F(GameProgram, PlaysOnAWaylandCompositor)
@@ -446,8 +450,12 @@ TEST_F(GameProgram, PlaysOnAWaylandCompositor)
         std::vector<std::string> env;
         const char *said;
         const char *moved_because; // moved to the X display, and said why after its name; nullptr: stays
+        bool x_gone = false;       // DISPLAY names a server that takes the set-up and goes
     } cases[] = {
         {"Wayland alone", false, false, "", {}, kStaysOnTheCpu, nullptr},
+        {"Wayland alone, a judge beside the game", false, false, "touch \"$0.ran\"; echo cpu alone", {},
+         kStaysOnTheCpu, nullptr},
+        {"Wayland, and an X display gone when SDL comes to it", false, false, "", {}, kStaysOnTheCpu, nullptr, true},
         {"Wayland with its X server", true, false, "", {}, kOnX, "the renderer draws on the CPU ("},
         {"Wayland with its X server, no judge beside the game", true, false, nullptr, {}, kOnX,
          "the renderer draws on the CPU ("},
@@ -470,6 +478,10 @@ TEST_F(GameProgram, PlaysOnAWaylandCompositor)
     std::istringstream path(getenv("PATH") ? getenv("PATH") : "");
     for (std::string dir; std::getline(path, dir, ':') && !xwayland_installed;)
         xwayland_installed = access((dir + "/Xwayland").c_str(), X_OK) == 0;
+    // Takes the set-up, answers its first byte and is gone.
+    int gone_number = 0;
+    TestServer gone(ListenAsXDisplay(gone_number), XSetUpLength, std::string(1, 1));
+    ASSERT_TRUE(gone.Listens());
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         if (c.xwayland && !xwayland_installed)
@@ -484,6 +496,8 @@ TEST_F(GameProgram, PlaysOnAWaylandCompositor)
                                         "XDG_RUNTIME_DIR=" + weston.RuntimeDir()};
         if (c.xwayland)
             env.push_back("DISPLAY=" + weston.XDisplay());
+        if (c.x_gone)
+            env.push_back("DISPLAY=:" + std::to_string(gone_number));
         if (c.gpu_named)
             env.insert(env.end(), {std::string("LD_PRELOAD=") + VX_GL_NAMES_A_GPU, "VX_TEST_GPU_NAME=Radeon RX 6600",
                                    "ASAN_OPTIONS=verify_asan_link_order=0"});
@@ -506,8 +520,9 @@ TEST_F(GameProgram, PlaysOnAWaylandCompositor)
             EXPECT_EQ(Occurrences(said[0], weston.XDisplay() + " rather than Wayland, where " + c.moved_because), 1)
                 << said[0];
         }
-        // A way asked for stays where SDL put it, judged by nobody.
-        if (!c.env.empty() && !c.moved_because) {
+        // A way asked for stays where SDL put it, judged by nobody; so does
+        // Wayland with no X display to move to.
+        if ((!c.env.empty() || (!c.xwayland && !c.x_gone)) && !c.moved_because) {
             EXPECT_NE(access((dir_ + "/game/vx_present_probe.ran").c_str(), F_OK), 0) << "the judge ran";
         }
     }

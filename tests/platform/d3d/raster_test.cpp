@@ -472,54 +472,113 @@ TEST(Raster, SpritesSkipOnlyPixelsTheirTextureLeavesAsTheyAre)
 
 // A sprite whose texture coordinates run along one axis from 0.5 past 1 to
 // 1.5 reads, wrapped, the texture's first texels on that axis, or, clamped,
-// its last: where only those count and all else is clear, the pixels past
-// 1 are drawn, with the colours of the same draw writing depth, which
-// visits every pixel.
-TEST(Raster, CoordinatesPastOneReachTheTexelsTheyWrapOrClampTo)
+// its last; one whose coordinates run from -0.5 below 0 to 0.5 reads,
+// wrapped, the last texels, or, clamped, the first. Where only those count
+// and all else is clear, the pixels outside 0..1 are drawn, with the
+// colours of the same draw writing depth, which visits every pixel.
+TEST(Raster, CoordinatesOutsideZeroToOneReachTheTexelsTheyWrapOrClampTo)
 {
     const int tw = 32, th = 32, size = 64;
     std::vector<uint32_t> texels((size_t)tw * th);
     const TextureView view = ViewOf(texels, tw, th, PixelFmt::ARGB8888);
-    for (const bool along_v : {false, true})
-        for (const bool clamp : {false, true})
-            for (const bool additive : {false, true})
-                for (const bool bilinear : {false, true}) {
-                    SCOPED_TRACE(std::string(along_v ? "v" : "u") + (clamp ? " clamp" : " wrap") +
-                                 (additive ? " added" : " blended") + (bilinear ? " linear" : " point"));
-                    for (int y = 0; y < th; ++y)
-                        for (int x = 0; x < tw; ++x) {
-                            const int at = along_v ? y : x, n = along_v ? th : tw;
-                            const bool live = clamp ? at == n - 1 : at < n / 4;
-                            texels[(size_t)y * tw + x] = live ? 0xFFC08040u : 0u;
+    for (const bool below : {false, true})
+        for (const bool along_v : {false, true})
+            for (const bool clamp : {false, true})
+                for (const bool additive : {false, true})
+                    for (const bool bilinear : {false, true}) {
+                        SCOPED_TRACE(std::string(below ? "below 0" : "past 1") + (along_v ? " v" : " u") +
+                                     (clamp ? " clamp" : " wrap") + (additive ? " added" : " blended") +
+                                     (bilinear ? " linear" : " point"));
+                        for (int y = 0; y < th; ++y)
+                            for (int x = 0; x < tw; ++x) {
+                                const int at = below ? (along_v ? th - 1 - y : tw - 1 - x) : (along_v ? y : x);
+                                const int n = along_v ? th : tw;
+                                const bool live = clamp ? at == n - 1 : at < n / 4;
+                                texels[(size_t)y * tw + x] = live ? 0xFFC08040u : 0u;
+                            }
+                        PixelState s;
+                        s.alpha_blend = true;
+                        s.src_blend = additive ? 2 : 5;  // ONE or SRCALPHA
+                        s.dst_blend = additive ? 2 : 6;  // ONE or INVSRCALPHA
+                        s.texture = &view;
+                        s.address_u = s.address_v = clamp ? 3 : 1;
+                        s.mag_filter = s.min_filter = bilinear ? 2 : 1;
+                        RasterVertex corner[4];
+                        for (int i = 0; i < 4; ++i) {
+                            const bool right = i == 1 || i == 2, low = i >= 2;
+                            corner[i] = V(right ? size - 4.0f : 4.0f, low ? size - 4.0f : 4.0f);
+                            const float from = below ? -0.5f : 0.5f;
+                            corner[i].u = along_v ? (right ? 1.0f : 0.0f) : from + (right ? 1.0f : 0.0f);
+                            corner[i].v = along_v ? from + (low ? 1.0f : 0.0f) : (low ? 1.0f : 0.0f);
                         }
-                    PixelState s;
-                    s.alpha_blend = true;
-                    s.src_blend = additive ? 2 : 5;  // ONE or SRCALPHA
-                    s.dst_blend = additive ? 2 : 6;  // ONE or INVSRCALPHA
-                    s.texture = &view;
-                    s.address_u = s.address_v = clamp ? 3 : 1;
-                    s.mag_filter = s.min_filter = bilinear ? 2 : 1;
-                    RasterVertex corner[4];
-                    for (int i = 0; i < 4; ++i) {
-                        const bool right = i == 1 || i == 2, low = i >= 2;
-                        corner[i] = V(right ? size - 4.0f : 4.0f, low ? size - 4.0f : 4.0f);
-                        corner[i].u = along_v ? (right ? 1.0f : 0.0f) : (right ? 1.5f : 0.5f);
-                        corner[i].v = along_v ? (low ? 1.5f : 0.5f) : (low ? 1.0f : 0.0f);
+                        auto draw = [&](bool z_write) {
+                            Buffers b(size, size);
+                            DrawSprite(b, s, z_write, corner);
+                            return b;
+                        };
+                        const Buffers skipping = draw(false), every = draw(true);
+                        int drawn = 0;
+                        for (int y = 0; y < size; ++y)
+                            for (int x = 0; x < size; ++x) {
+                                drawn += every.at(x, y) != 0;
+                                ASSERT_EQ(skipping.at(x, y), every.at(x, y)) << "pixel " << x << "," << y;
+                            }
+                        EXPECT_GT(drawn, 0) << "no pixel reads a texel that counts";
                     }
-                    auto draw = [&](bool z_write) {
-                        Buffers b(size, size);
-                        DrawSprite(b, s, z_write, corner);
-                        return b;
-                    };
-                    const Buffers skipping = draw(false), every = draw(true);
-                    int drawn = 0;
-                    for (int y = 0; y < size; ++y)
-                        for (int x = 0; x < size; ++x) {
-                            drawn += every.at(x, y) != 0;
-                            ASSERT_EQ(skipping.at(x, y), every.at(x, y)) << "pixel " << x << "," << y;
-                        }
-                    EXPECT_GT(drawn, 0) << "no pixel reads a texel that counts";
-                }
+}
+
+// Triangles with one corner far off in depth, its 1/w a ten-thousandth of
+// the others' down to next to nothing, as a ground reaching to the horizon
+// gives, and the other corners far off the screen: a pixel's 1/w may
+// round to nothing, and the texel it reads is then no blend of the
+// corners'. Drawn without writing depth, each changes the
+// same pixels as the same draw writing depth, which visits every pixel,
+// however clear the texels between the corners' coordinates are.
+TEST(Raster, ATriangleWithACornerAtTheHorizonLeavesOutNoPixelItChanges)
+{
+    Lcg rng{4242u};
+    const int tw = 32, th = 32, size = 96;
+    // Only the first columns count.
+    std::vector<uint32_t> texels((size_t)tw * th);
+    for (int y = 0; y < th; ++y)
+        for (int x = 0; x < tw; ++x)
+            texels[(size_t)y * tw + x] = x < 4 ? 0xFFC08040u : 0u;
+    const TextureView view = ViewOf(texels, tw, th, PixelFmt::ARGB8888);
+    for (int k = 0; k < 3000; ++k) {
+        const bool additive = rng.Below(2), bilinear = rng.Below(2), clamp = rng.Below(2);
+        PixelState s;
+        s.alpha_blend = true;
+        s.src_blend = additive ? 2 : 5;  // ONE or SRCALPHA
+        s.dst_blend = additive ? 2 : 6;  // ONE or INVSRCALPHA
+        s.texture = &view;
+        s.address_u = s.address_v = clamp ? 3 : 1;
+        s.mag_filter = s.min_filter = bilinear ? 2 : 1;
+        const float far_rhw = std::pow(10.0f, -4.0f - rng.Unit() * 11.0f);
+        const int far = rng.Below(3);
+        RasterVertex c[3];
+        for (int i = 0; i < 3; ++i) {
+            const float spread = std::pow(10.0f, 2.0f + rng.Unit() * 4.0f);
+            c[i] = i == far ? V(rng.Unit() * size, rng.Unit() * size, 1, 1, 1, far_rhw, rng.Unit())
+                            : V(size / 2 + (rng.Unit() - 0.5f) * spread, size / 2 + (rng.Unit() - 0.5f) * spread, 1,
+                                1, 1, 0.5f + rng.Unit(), rng.Unit());
+            c[i].u = 0.3f + 0.4f * rng.Unit();
+            c[i].v = 0.3f + 0.4f * rng.Unit();
+        }
+        auto draw = [&](bool z_write) {
+            Buffers b(size, size);
+            PixelState st = s;
+            st.z_write = z_write;
+            DrawTriangle(b.target, st, b.clip(), c[0], c[1], c[2]);
+            return b;
+        };
+        const Buffers skipping = draw(false), every = draw(true);
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+                ASSERT_EQ(skipping.at(x, y), every.at(x, y))
+                    << "case " << k << " pixel " << x << "," << y << " far 1/w " << far_rhw
+                    << (additive ? " added" : " blended") << (bilinear ? " linear" : " point")
+                    << (clamp ? " clamp" : " wrap");
+    }
 }
 
 // A mesh of triangles down to a fraction of a pixel covers every pixel

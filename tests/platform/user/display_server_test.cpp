@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -28,10 +29,12 @@
 #include <thread>
 #include <vector>
 
+#include "support/stand_in_server.h"
 #include "support/unix_listener.h"
 #include "support/watchdog.h"
 #include "support/weston_server.h"
 #include "support/xvfb_server.h"
+#include "platform/user.h"
 #include "user/display_server.h"
 
 using namespace vx::user;
@@ -42,88 +45,6 @@ const char *const kVariables[] = {"DISPLAY",          "WAYLAND_DISPLAY",  "WAYLA
                                   "XDG_SESSION_TYPE", "SDL_VIDEODRIVER",  "SDL_VIDEO_DRIVER", "QT_QPA_PLATFORM",
                                   "XAUTHORITY"};
 const int kBoth = kXDisplay | kWaylandDisplay;
-
-// A server of the test's own on a Unix socket. Silent, it listens and never
-// takes a connection. Otherwise a thread takes each connection, reads one
-// request (`whole` says from its first bytes how long it is), keeps it and
-// sends `answer`, `repeats` times 10 ms apart.
-class TestServer {
-public:
-    using Whole = std::function<size_t(const std::string &)>;
-    TestServer(int listening, Whole whole, std::string answer, int repeats = 1)
-        : fd_(listening), whole_(std::move(whole)), answer_(std::move(answer)), repeats_(repeats)
-    {
-        if (fd_ >= 0 && whole_)
-            thread_ = std::thread([this] { Serve(); });
-    }
-    ~TestServer()
-    {
-        stop_ = true;
-        if (thread_.joinable())
-            thread_.join();
-        close(fd_);
-    }
-    bool Listens() const { return fd_ >= 0; }
-    int Fd() const { return fd_; }
-    std::vector<std::string> Requests()
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return requests_;
-    }
-
-private:
-    void Serve()
-    {
-        while (!stop_) {
-            pollfd p{fd_, POLLIN, 0};
-            if (poll(&p, 1, 50) <= 0)
-                continue;
-            const int client = accept(fd_, nullptr, nullptr);
-            if (client < 0)
-                continue;
-            std::string got;
-            char chunk[256];
-            pollfd c{client, POLLIN, 0};
-            while ((got.size() < 4 || got.size() < whole_(got)) && poll(&c, 1, 2000) > 0) {
-                const ssize_t n = recv(client, chunk, sizeof chunk, 0);
-                if (n <= 0)
-                    break;
-                got.append(chunk, static_cast<size_t>(n));
-            }
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                requests_.push_back(got);
-            }
-            for (int i = 0; i < repeats_ && !stop_; ++i) {
-                if (i > 0)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                send(client, answer_.data(), answer_.size(), MSG_NOSIGNAL);
-            }
-            close(client);
-        }
-    }
-
-    int fd_;
-    Whole whole_;
-    std::string answer_;
-    int repeats_;
-    std::atomic<bool> stop_{false};
-    std::mutex mutex_;
-    std::vector<std::string> requests_;
-    std::thread thread_;
-};
-
-// The length of an X connection set-up request, least significant byte
-// first, from its header.
-size_t XSetUpLength(const std::string &got)
-{
-    if (got.size() < 12)
-        return 12;
-    auto card16 = [&](int at) { return static_cast<size_t>(static_cast<unsigned char>(got[at]) |
-                                                           static_cast<unsigned char>(got[at + 1]) << 8); };
-    auto padded = [](size_t n) { return (n + 3) / 4 * 4; };
-    return 12 + padded(card16(6)) + padded(card16(8));
-}
 
 // A socket listening on the loopback address (127.0.0.1, or ::1) at X's
 // TCP port of display `number`, from 5000 on where one is free; -1 where
@@ -208,6 +129,8 @@ protected:
     {
         servers_.clear();
         CloseWaiting();
+        for (const std::string &file : files_)
+            unlink(file.c_str());
         std::system(("rm -rf '" + dir_ + "'").c_str());
         for (size_t i = 0; i < saved_.size(); ++i) {
             if (saved_[i].first)
@@ -292,6 +215,7 @@ protected:
     int x_number_ = 0;
     std::vector<std::unique_ptr<TestServer>> servers_;
     std::vector<int> waiting_;
+    std::vector<std::string> files_; // sockets made outside dir_, removed at the end
 };
 
 TEST_F(DisplayServer, KindsFollowTheToolkitsChoice)
@@ -427,6 +351,60 @@ TEST_F(DisplayServer, EachFormOfTheDisplayNameReachesItsServer)
         GTEST_SKIP() << "the other forms reached their servers; localhost names no address here";
 }
 
+// A server on this machine is reached where X clients look for it also
+// where it has only its socket file in /tmp/.X11-unix (a server started
+// without the abstract name, or one seen from a container that shares that
+// directory but not the abstract names), and up to the last display number
+// a TCP port has (6000 + 59535 = 65535).
+TEST_F(DisplayServer, ALocalServerIsReachedByItsSocketFileAndUpToTheLastNumber)
+{
+    const std::string cookie = "00112233445566778899aabbccddeeff";
+    const struct {
+        const char *what;
+        bool file_only;
+        int number; // 0: an unused one
+    } cases[] = {
+        {"only the socket file", true, 0},
+        {"the last display number", false, 59535},
+    };
+    std::string not_tried;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Watchdog limit(60);
+        int number = c.number;
+        struct stat st;
+        auto path = [](int n) { return "/tmp/.X11-unix/X" + std::to_string(n); };
+        if (!number) {
+            for (number = 5000; number < 6000; ++number) {
+                const int abstract = ListenOnUnixSocket(std::string(1, '\0') + path(number));
+                if (abstract < 0)
+                    continue;
+                close(abstract);
+                if (stat(path(number).c_str(), &st) != 0 &&
+                    stat(("/tmp/.X" + std::to_string(number) + "-lock").c_str(), &st) != 0)
+                    break;
+            }
+        }
+        const int fd = ListenOnUnixSocket(c.file_only ? path(number) : std::string(1, '\0') + path(number));
+        if (fd < 0) {
+            not_tried += std::string(" ") + c.what + " (" + path(number) + ": " + std::strerror(errno) + ")";
+            continue;
+        }
+        if (c.file_only)
+            files_.push_back(path(number));
+        servers_.push_back(std::make_unique<TestServer>(fd, XSetUpLength, std::string(1, 1) + std::string(7, '\0')));
+        setenv("DISPLAY", (":" + std::to_string(number)).c_str(), 1);
+        AuthorityFor(number, cookie);
+        EXPECT_EQ(AnsweringDisplay(kXDisplay), kXDisplay);
+        const std::vector<std::string> requests = servers_.back()->Requests();
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0].substr(32), cookie);
+        servers_.clear();
+    }
+    if (!not_tried.empty())
+        GTEST_SKIP() << "not tried, no socket could be made:" << not_tried;
+}
+
 // A lost X server ends the program with one line and exit code 1, also
 // where what runs at the exit meets a lost connection again (a toolkit's
 // other connection, closed by its globals' destructors).
@@ -455,6 +433,28 @@ TEST_F(DisplayServer, ALostXServerEndsTheProgramWithOneLineWhenMetAgainAtTheExit
         ::testing::ExitedWithCode(1), "^[^\n]*: lost the connection to the display :[0-9]+; the program ends\n$");
 }
 
+// A program that tries more than once to open a window, and then a message
+// box, where no display answers says once that it cannot reach one.
+TEST_F(DisplayServer, NoDisplayIsSaidOnceHoweverOftenAWindowIsTried)
+{
+    setenv("DISPLAY", UnusedXDisplay().c_str(), 1);
+    EXPECT_EXIT(
+        {
+            WNDCLASSA wc{};
+            wc.lpfnWndProc = DefWindowProcA;
+            wc.lpszClassName = "Tried";
+            if (!RegisterClassA(&wc))
+                std::_Exit(2);
+            int opened = 0;
+            for (int i = 0; i < 2; ++i)
+                opened += CreateWindowExA(0, "Tried", "", WS_POPUP, 0, 0, 64, 64, nullptr, nullptr, nullptr, nullptr) !=
+                          nullptr;
+            opened += MessageBoxA(nullptr, "text", "caption", MB_OK) != 0;
+            std::_Exit(opened ? 3 : 0);
+        },
+        ::testing::ExitedWithCode(0), "^[^\n]*: cannot reach the display :[0-9]+; no window can be opened\n$");
+}
+
 // A compositor found by its name in the runtime directory or by its whole
 // path answers the round trip, without X; a name where none listens does
 // not.
@@ -481,6 +481,23 @@ TEST_F(DisplayServer, AWaylandCompositorAnswersWithoutX)
     unsetenv("XDG_RUNTIME_DIR");
     setenv("WAYLAND_SOCKET", "3", 1);
     EXPECT_EQ(AnsweringDisplay(kWaylandDisplay), kWaylandDisplay) << "a connection handed down";
+}
+
+// A compositor may send events of other objects before the callback's
+// done, each as long as a Wayland message may be (4096 bytes): they are
+// read past to the answer.
+TEST_F(DisplayServer, EventsBeforeTheAnswerAreReadPastUpToTheLongestMessage)
+{
+    for (const uint32_t size : {8u, 4096u}) {
+        SCOPED_TRACE("an event of " + std::to_string(size) + " bytes");
+        Watchdog limit(60);
+        const uint32_t header[] = {5, size << 16};
+        Compositor(false, "compositor",
+                   std::string(reinterpret_cast<const char *>(header), sizeof header) + std::string(size - 8, 'x') +
+                       WaylandSyncAnswer());
+        EXPECT_EQ(AnsweringDisplay(kWaylandDisplay), kWaylandDisplay);
+        servers_.clear();
+    }
 }
 
 // What answers at the other end may be no display server: an X server
