@@ -14,6 +14,7 @@
 #include "engine/surface_loader.h"
 #include "image/dib_image.h"
 #include "image/sample_files.h"
+#include "support/open_descriptors.h"
 
 namespace {
 
@@ -43,16 +44,6 @@ std::vector<uint8_t> BmpWithHeader(bool core, int32_t w, int32_t h, int bits, co
     else
         f.u32(40).u32((uint32_t)w).u32((uint32_t)h).u16(1).u16((unsigned)bits).u32(0).u32(0).u32(0).u32(0).u32(0).u32(0);
     return f.bytes(pixels).data;
-}
-
-int OpenDescriptors()
-{
-    int count = 0;
-    for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-        (void)entry;
-        ++count;
-    }
-    return count;
 }
 
 bool Near(DWORD rgb, COLORREF c, int tolerance)

@@ -395,6 +395,19 @@ TEST_F(SettingsFiles, ASaveWritesWhereWbWouldAndLeavesWhatItCannotOpen)
         ASSERT_EQ(chmod(sync.c_str(), dir_mode), 0);
         ASSERT_EQ(symlink(to.c_str(), file.c_str()), 0);
     };
+    // The settings file and `links - 1` links more, the last to the copy;
+    // the system follows 40 links in a path and refuses the 41st.
+    auto link_chain = [&](int links) {
+        linked_copy(0640, 0700, dir_ + "/chain1");
+        for (int i = 1; i < links; ++i) {
+            const std::string to = i < links - 1 ? dir_ + "/chain" + std::to_string(i + 1) : synced;
+            ASSERT_EQ(symlink(to.c_str(), (dir_ + "/chain" + std::to_string(i)).c_str()), 0);
+        }
+        FILE *followed = fopen(file.c_str(), "rb");
+        ASSERT_EQ(followed != nullptr, links <= 40) << "the system follows another number of links";
+        if (followed)
+            fclose(followed);
+    };
     struct Case {
         const char *what;
         std::function<void()> make;
@@ -415,30 +428,8 @@ TEST_F(SettingsFiles, ASaveWritesWhereWbWouldAndLeavesWhatItCannotOpen)
              ASSERT_EQ(symlink(synced.c_str(), (dir_ + "/middle").c_str()), 0);
          },
          true, synced, 0640, file},
-        {"as many links as the system follows",
-         [&] {
-             // The settings file and 39 more, the last to the copy: 40 links.
-             linked_copy(0640, 0700, dir_ + "/chain1");
-             for (int i = 1; i <= 39; ++i) {
-                 const std::string to = i < 39 ? dir_ + "/chain" + std::to_string(i + 1) : synced;
-                 ASSERT_EQ(symlink(to.c_str(), (dir_ + "/chain" + std::to_string(i)).c_str()), 0);
-             }
-             FILE *followed = fopen(file.c_str(), "rb");
-             ASSERT_NE(followed, nullptr) << "the system does not follow this many links";
-             fclose(followed);
-         },
-         true, synced, 0640, file},
-        {"more links than the system follows",
-         [&] {
-             // The settings file and 40 more, the last to the copy.
-             linked_copy(0640, 0700, dir_ + "/chain1");
-             for (int i = 1; i <= 40; ++i) {
-                 const std::string to = i < 40 ? dir_ + "/chain" + std::to_string(i + 1) : synced;
-                 ASSERT_EQ(symlink(to.c_str(), (dir_ + "/chain" + std::to_string(i)).c_str()), 0);
-             }
-             ASSERT_EQ(fopen(file.c_str(), "rb"), nullptr) << "the system follows this many links";
-         },
-         false, synced, 0640, file},
+        {"as many links as the system follows", [&] { link_chain(40); }, true, synced, 0640, file},
+        {"more links than the system follows", [&] { link_chain(41); }, false, synced, 0640, file},
         {"a link to no file yet", [&] { linked_copy(0, 0700, synced); }, true, synced, 0666 & ~mask, file},
         {"a link to a read-only file", [&] { linked_copy(0444, 0700, synced); }, false, synced, 0444, file},
         {"a file in a directory it may not enter", [&] { linked_copy(0644, 0600, synced); }, false, synced, 0644,

@@ -81,6 +81,20 @@ PixelState Additive()
     return s;
 }
 
+// A textured state blended as sprites and effects are: added (ONE, ONE)
+// or by the texel's alpha, wrapped or clamped, filtered or not.
+PixelState TexturedBlend(const TextureView *texture, bool additive, bool clamp, bool bilinear)
+{
+    PixelState s;
+    s.alpha_blend = true;
+    s.src_blend = additive ? 2 : 5;  // ONE or SRCALPHA
+    s.dst_blend = additive ? 2 : 6;  // ONE or INVSRCALPHA
+    s.texture = texture;
+    s.address_u = s.address_v = clamp ? 3 : 1;
+    s.mag_filter = s.min_filter = bilinear ? 2 : 1;
+    return s;
+}
+
 }  // namespace
 
 // A rectangle whose edges run through pixel centres, drawn as two
@@ -423,15 +437,9 @@ TEST(Raster, SpritesSkipOnlyPixelsTheirTextureLeavesAsTheyAre)
         for (uint16_t &z : start_depth)
             z = (uint16_t)rng.Next();
 
-        PixelState s;
-        s.alpha_blend = true;
-        s.src_blend = additive ? 2 : 5;  // ONE or SRCALPHA
-        s.dst_blend = additive ? 2 : 6;  // ONE or INVSRCALPHA
+        PixelState s = TexturedBlend(no_alpha ? &without_alpha : &with_alpha, additive, clamp, bilinear);
         s.fog = fog != 0;
         s.fog_color = fog == 2 ? 0x00404040u : 0;
-        s.texture = no_alpha ? &without_alpha : &with_alpha;
-        s.address_u = s.address_v = clamp ? 3 : 1;
-        s.mag_filter = s.min_filter = bilinear ? 2 : 1;
         // A square turned about its centre, nearer at one side.
         const float cx = rng.Unit() * size, cy = rng.Unit() * size, half = 20.0f + rng.Unit() * 40.0f;
         const float turn = rng.Unit() * 6.2831853f, near_rhw = 0.5f + rng.Unit();
@@ -496,13 +504,7 @@ TEST(Raster, CoordinatesOutsideZeroToOneReachTheTexelsTheyWrapOrClampTo)
                                 const bool live = clamp ? at == n - 1 : at < n / 4;
                                 texels[(size_t)y * tw + x] = live ? 0xFFC08040u : 0u;
                             }
-                        PixelState s;
-                        s.alpha_blend = true;
-                        s.src_blend = additive ? 2 : 5;  // ONE or SRCALPHA
-                        s.dst_blend = additive ? 2 : 6;  // ONE or INVSRCALPHA
-                        s.texture = &view;
-                        s.address_u = s.address_v = clamp ? 3 : 1;
-                        s.mag_filter = s.min_filter = bilinear ? 2 : 1;
+                        PixelState s = TexturedBlend(&view, additive, clamp, bilinear);
                         RasterVertex corner[4];
                         for (int i = 0; i < 4; ++i) {
                             const bool right = i == 1 || i == 2, low = i >= 2;
@@ -546,13 +548,7 @@ TEST(Raster, ATriangleWithACornerAtTheHorizonLeavesOutNoPixelItChanges)
     const TextureView view = ViewOf(texels, tw, th, PixelFmt::ARGB8888);
     for (int k = 0; k < 3000; ++k) {
         const bool additive = rng.Below(2), bilinear = rng.Below(2), clamp = rng.Below(2);
-        PixelState s;
-        s.alpha_blend = true;
-        s.src_blend = additive ? 2 : 5;  // ONE or SRCALPHA
-        s.dst_blend = additive ? 2 : 6;  // ONE or INVSRCALPHA
-        s.texture = &view;
-        s.address_u = s.address_v = clamp ? 3 : 1;
-        s.mag_filter = s.min_filter = bilinear ? 2 : 1;
+        PixelState s = TexturedBlend(&view, additive, clamp, bilinear);
         const float far_rhw = std::pow(10.0f, -4.0f - rng.Unit() * 11.0f);
         const int far = rng.Below(3);
         RasterVertex c[3];
@@ -665,16 +661,10 @@ TEST(Raster, TrianglesThatReadOnlyClearTexelsLeaveThePixelsAsTheyAre)
         for (uint32_t &c : start)
             c = rng.Next();
 
-        PixelState s;
+        PixelState s = TexturedBlend(no_alpha ? &without_alpha : &with_alpha, additive, clamp, bilinear);
         s.z_enable = false;
-        s.alpha_blend = true;
-        s.src_blend = additive ? 2 : 5;
-        s.dst_blend = additive ? 2 : 6;
         s.fog = fog != 0;
         s.fog_color = fog == 2 ? 0x00404040u : 0;
-        s.texture = no_alpha ? &without_alpha : &with_alpha;
-        s.address_u = s.address_v = clamp ? 3 : 1;
-        s.mag_filter = s.min_filter = bilinear ? 2 : 1;
         // The whole texture over a turned grid, nearer at one side.
         const float cx = size / 2.0f, cy = size / 2.0f, half = 30.0f + rng.Unit() * 15.0f;
         const float turn = rng.Unit() * 6.2831853f, far_rhw = 0.3f + rng.Unit() * 0.7f;

@@ -45,6 +45,16 @@ protected:
         return b;
     }
 
+    // The primary buffer with 3D control and its listener, as the game
+    // makes them.
+    void MakeListener(IDirectSoundBuffer **primary, IDirectSound3DListener **listener)
+    {
+        DSBUFFERDESC d = Description(DSBCAPS_PRIMARYBUFFER | DSBCAPS_CTRL3D, 0, nullptr);
+        ASSERT_EQ(ds->CreateSoundBuffer(&d, primary, nullptr), DS_OK);
+        ASSERT_EQ((*primary)->QueryInterface(IID_IDirectSound3DListener, (void **)listener), DS_OK);
+        ASSERT_NE(*listener, nullptr);
+    }
+
     IDirectSound *ds = nullptr;
 };
 
@@ -52,12 +62,9 @@ void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)
 
 TEST_F(DirectSoundTest, StartsAsTheGameDoes)
 {
-    DSBUFFERDESC d = Description(DSBCAPS_PRIMARYBUFFER | DSBCAPS_CTRL3D, 0, nullptr);
     IDirectSoundBuffer *primary = nullptr;
-    ASSERT_EQ(ds->CreateSoundBuffer(&d, &primary, nullptr), DS_OK);
     IDirectSound3DListener *listener = nullptr;
-    ASSERT_EQ(primary->QueryInterface(IID_IDirectSound3DListener, (void **)&listener), DS_OK);
-    ASSERT_NE(listener, nullptr);
+    ASSERT_NO_FATAL_FAILURE(MakeListener(&primary, &listener));
     // The game asks for a Doppler factor of 100 first: refused, nothing changes.
     EXPECT_EQ(listener->SetDopplerFactor(100.0f, DS3D_IMMEDIATE), DSERR_INVALIDPARAM);
     float factor = 0;
@@ -76,11 +83,9 @@ TEST_F(DirectSoundTest, StartsAsTheGameDoes)
 // and hands back no pointer, whatever the caller's variable held.
 TEST_F(DirectSoundTest, ReferencesAreCountedAndAnInterfaceAnObjectLacksIsRefused)
 {
-    DSBUFFERDESC d = Description(DSBCAPS_PRIMARYBUFFER | DSBCAPS_CTRL3D, 0, nullptr);
     IDirectSoundBuffer *primary = nullptr;
-    ASSERT_EQ(ds->CreateSoundBuffer(&d, &primary, nullptr), DS_OK);
     IDirectSound3DListener *listener = nullptr;
-    ASSERT_EQ(primary->QueryInterface(IID_IDirectSound3DListener, (void **)&listener), DS_OK);
+    ASSERT_NO_FATAL_FAILURE(MakeListener(&primary, &listener));
     IUnknown *const objects[] = {ds, listener};
     for (IUnknown *o : objects) {
         EXPECT_EQ(o->AddRef(), 2u);
@@ -95,11 +100,9 @@ TEST_F(DirectSoundTest, ReferencesAreCountedAndAnInterfaceAnObjectLacksIsRefused
 
 TEST_F(DirectSoundTest, ListenerRefusesValuesOutsideTheRanges)
 {
-    DSBUFFERDESC d = Description(DSBCAPS_PRIMARYBUFFER | DSBCAPS_CTRL3D, 0, nullptr);
     IDirectSoundBuffer *primary = nullptr;
-    ASSERT_EQ(ds->CreateSoundBuffer(&d, &primary, nullptr), DS_OK);
     IDirectSound3DListener *listener = nullptr;
-    ASSERT_EQ(primary->QueryInterface(IID_IDirectSound3DListener, (void **)&listener), DS_OK);
+    ASSERT_NO_FATAL_FAILURE(MakeListener(&primary, &listener));
 
     EXPECT_EQ(listener->SetRolloffFactor(10.5f, DS3D_IMMEDIATE), DSERR_INVALIDPARAM);
     EXPECT_EQ(listener->SetRolloffFactor(-0.1f, DS3D_DEFERRED), DSERR_INVALIDPARAM);
@@ -297,11 +300,9 @@ TEST_F(DirectSoundTest, FastMovementDoesNotStallASound)
 {
     // The game hands per-frame moves over as velocities, with a Doppler
     // factor of 5: far beyond the speed of sound in units per second.
-    DSBUFFERDESC d = Description(DSBCAPS_PRIMARYBUFFER | DSBCAPS_CTRL3D, 0, nullptr);
     IDirectSoundBuffer *primary = nullptr;
-    ASSERT_EQ(ds->CreateSoundBuffer(&d, &primary, nullptr), DS_OK);
     IDirectSound3DListener *listener = nullptr;
-    ASSERT_EQ(primary->QueryInterface(IID_IDirectSound3DListener, (void **)&listener), DS_OK);
+    ASSERT_NO_FATAL_FAILURE(MakeListener(&primary, &listener));
     listener->SetDopplerFactor(5.0f, DS3D_IMMEDIATE);
     listener->SetVelocity(1000.0f, 0, 0, DS3D_IMMEDIATE); // away from the sound
     IDirectSoundBuffer *b = MakeBuffer(k3DFlags, Tone(22050, 0.1, 1000));
@@ -410,11 +411,9 @@ TEST_F(DirectSoundTest, InterfacesAreOfferedWhereTheyBelong)
     b3d->GetPosition(&position);
     EXPECT_EQ(position.x, 0.0f);
 
-    DSBUFFERDESC d = Description(DSBCAPS_PRIMARYBUFFER | DSBCAPS_CTRL3D, 0, nullptr);
     IDirectSoundBuffer *primary = nullptr;
-    ASSERT_EQ(ds->CreateSoundBuffer(&d, &primary, nullptr), DS_OK);
     IDirectSound3DListener *listener = nullptr;
-    ASSERT_EQ(primary->QueryInterface(IID_IDirectSound3DListener, (void **)&listener), DS_OK);
+    ASSERT_NO_FATAL_FAILURE(MakeListener(&primary, &listener));
     listener->CommitDeferredSettings();
     b3d->GetMinDistance(&min_distance);
     b3d->GetPosition(&position);

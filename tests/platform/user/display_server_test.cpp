@@ -29,6 +29,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/open_descriptors.h"
 #include "support/stand_in_server.h"
 #include "support/unix_listener.h"
 #include "support/watchdog.h"
@@ -90,16 +91,6 @@ int WaitInQueue(int listening)
     const int fd = socket(address.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     connect(fd, reinterpret_cast<sockaddr *>(&address), size);
     return fd;
-}
-
-int OpenDescriptors()
-{
-    int count = 0;
-    for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-        (void)entry;
-        ++count;
-    }
-    return count;
 }
 
 // wl_display.sync's callback done (object 2, event 0) and the id's release.
