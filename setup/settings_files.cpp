@@ -1,10 +1,10 @@
 #include "setup/settings_files.h"
 
-#include <cctype>
 #include <cstdio>
 
 #include "engine/windows_path.h"
 #include "kernel/paths.h"
+#include "kernel/replace_file.h"
 #include "platform/kernel.h"
 
 const char kMinigameSettingsFile[] = "\\vx_mg_settings.dat";
@@ -28,102 +28,13 @@ bool Get(FILE *file, int32_t &value)
     return true;
 }
 
-// Temporaries are named after the file they replace: "<name>.XXXXXXXX.tmp",
-// eight upper-case hexadecimal digits.
-std::string TemporaryName(const std::string &target, unsigned number)
-{
-    char suffix[32];
-    snprintf(suffix, sizeof suffix, ".%08X.tmp", number);
-    return target + suffix;
-}
-
-bool IsTemporaryOf(const std::string &name, const std::string &file_name)
-{
-    const size_t digits = file_name.size() + 1;
-    if (name.size() != digits + 8 + 4 || name.compare(0, digits, file_name + ".") != 0 ||
-        name.compare(digits + 8, 4, ".tmp") != 0)
-        return false;
-    for (size_t i = digits; i < digits + 8; ++i)
-        if (!isdigit(static_cast<unsigned char>(name[i])) && (name[i] < 'A' || name[i] > 'F'))
-            return false;
-    return true;
-}
-
-// A save killed between making its new file and renaming it leaves that
-// file: the next save beside it removes it. One that another tool is
-// writing at the same moment goes too; that tool's rename then fails and
-// the file holds this save's whole record.
-void RemoveLeftTemporaries(const std::string &target)
-{
-    const size_t slash = target.find_last_of('/');
-    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
-    const std::string file_name = slash == std::string::npos ? target : target.substr(slash + 1);
-    for (const std::string &name : vx::kernel::NamesIn(dir))
-        if (IsTemporaryOf(name, file_name))
-            DeleteFileA((dir + "/" + name).c_str());
-}
-
-// The record goes where fopen(path, "wb") would write it: through links to
-// the file they lead to, and only into a file "wb" could open; anything
-// else (a file the player made read-only, a directory, another user's
-// file) is left as it is. It goes whole into a new file beside that one,
-// with its access, which then takes its name in one step: a save cut short
-// (a full disk, a kill) leaves the old settings as they were, and no file
-// half written. Only where no new file can be made beside a file "wb"
-// could open is the file written in place, as "wb" would.
+// The record, whole, where fopen(path, "wb") writes it.
 bool Write(const char *path, const std::string &bytes)
 {
     // No Windows directory: no path, and nothing beside it.
     if (!path || !*path)
         return false;
-    const std::string target = vx::kernel::WriteTarget(vx::kernel::NativePath(path));
-    if (target.empty())
-        return false;
-    const DWORD attributes = GetFileAttributesA(target.c_str());
-    const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
-    if (!exists && GetLastError() != ERROR_FILE_NOT_FOUND)
-        return false;
-    if (exists) {
-        if (attributes != FILE_ATTRIBUTE_NORMAL)
-            return false;
-        HANDLE file = CreateFileA(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file == INVALID_HANDLE_VALUE)
-            return false;
-        CloseHandle(file);
-    }
-    RemoveLeftTemporaries(target);
-
-    static unsigned next = 0;
-    std::string temporary;
-    bool made = false;
-    for (int attempt = 0; attempt < 100 && !made; ++attempt) {
-        temporary = TemporaryName(target, GetTickCount() * 2654435761u + next++);
-        made = vx::kernel::MakeFileLike(temporary, target);
-        if (made || GetLastError() == ERROR_FILE_EXISTS)
-            continue;
-        if (exists && GetLastError() == ERROR_ACCESS_DENIED) {
-            FILE *in_place = crt_fopen(target.c_str(), "wb");
-            if (!in_place)
-                return false;
-            const bool written = fwrite(bytes.data(), 1, bytes.size(), in_place) == bytes.size();
-            return fclose(in_place) == 0 && written;
-        }
-        return false;
-    }
-    if (!made)
-        return false;
-    HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                              nullptr);
-    DWORD written = 0;
-    bool saved = file != INVALID_HANDLE_VALUE &&
-                 WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-                 written == bytes.size() && FlushFileBuffers(file);
-    saved = file != INVALID_HANDLE_VALUE && CloseHandle(file) && saved;
-    saved = saved && MoveFileExA(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-    if (!saved)
-        DeleteFileA(temporary.c_str());
-    return saved;
+    return vx::kernel::ReplaceFile(vx::kernel::NativePath(path), bytes);
 }
 
 bool ReadName(FILE *file, std::string &name)

@@ -61,21 +61,4 @@ int OpenRegularFile(const std::string &native_path, int flags, struct stat *st);
 // Creates the directory and its missing parents.
 bool MakeDirectories(const std::string &path);
 
-// The file that fopen(path, "wb") writes: `path` with the symbolic links
-// of its last part followed, also to a file that is not there yet. Empty
-// when the links go round.
-std::string WriteTarget(const std::string &native_path);
-
-// Makes the new, empty file `path` that is to replace `like`: with the
-// permission bits of `like` and, as far as this process may give them, its
-// owner and group, or, when `like` is not there, with the mode fopen gives
-// a new file. Never readable by anyone `like` keeps out, not even for a
-// moment. False, with the platform's last error, when `path` is there or
-// cannot be made.
-bool MakeFileLike(const std::string &path, const std::string &like);
-
-// The names in the directory (without "." and ".."); none when it cannot
-// be read.
-std::vector<std::string> NamesIn(const std::string &dir);
-
 } // namespace vx::kernel

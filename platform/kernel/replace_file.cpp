@@ -1,17 +1,30 @@
-// What a whole-file replace needs to know and make: where "wb" writes, a
-// new file with the old one's access, the names beside it.
+// The choice between a new file and the file itself is vim's with
+// backupcopy=auto: a file of more than one name is written in place, and
+// so is one whose owner and group do not carry over to a file made beside
+// it, tried on a real file and looked at after. Here the file tried is
+// the new file itself, the owner must already be the saver, and an access
+// list or attribute that does not copy counts as well.
+#include "kernel/replace_file.h"
+
+#include <acl/libacl.h>
+#include <attr/libattr.h>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "kernel/file_handle.h"
 #include "kernel/paths.h"
 
 namespace vx::kernel {
+namespace {
 
+// The file that fopen(path, "wb") writes: `path` with the symbolic links
+// of its last part followed, also to a file that is not there yet. Empty
+// when the links go round.
 std::string WriteTarget(const std::string &native_path)
 {
     std::string at = native_path;
@@ -32,39 +45,228 @@ std::string WriteTarget(const std::string &native_path)
     return std::string();
 }
 
-bool MakeFileLike(const std::string &path, const std::string &like)
+std::string DirectoryOf(const std::string &path)
 {
-    struct stat old;
-    const bool replaces = stat(like.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-    // For this user alone until it has the old file's access.
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, replaces ? 0600 : 0666);
-    if (fd < 0) {
-        SetErrorFromErrno();
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string NameOf(const std::string &path) { return path.substr(path.find_last_of('/') + 1); }
+
+// The names a save gives its new file: "<file>.<process>.<attempt>.tmp",
+// the next where one is there.
+std::string SaveName(const std::string &target, int attempt)
+{
+    return target + "." + std::to_string(getpid()) + "." + std::to_string(attempt) + ".tmp";
+}
+
+bool IsSaveName(const std::string &name, const std::string &file_name)
+{
+    const std::string tail = ".tmp";
+    if (name.size() <= file_name.size() + 1 + tail.size() || name.compare(0, file_name.size() + 1, file_name + ".") != 0 ||
+        name.compare(name.size() - tail.size(), tail.size(), tail) != 0)
         return false;
-    }
-    if (replaces) {
-        // The owner before the mode, which a change of owner may cut; the
-        // group alone where the owner cannot be given, else this user's.
-        const bool given = fchown(fd, old.st_uid, old.st_gid) == 0 || fchown(fd, static_cast<uid_t>(-1), old.st_gid) == 0;
-        static_cast<void>(given);
-        fchmod(fd, old.st_mode & 0777);
-    }
-    close(fd);
+    const std::string numbers = name.substr(file_name.size() + 1, name.size() - file_name.size() - 1 - tail.size());
+    const size_t dot = numbers.find('.');
+    if (dot == 0 || dot == std::string::npos || dot + 1 == numbers.size())
+        return false;
+    for (size_t i = 0; i < numbers.size(); ++i)
+        if (i != dot && (numbers[i] < '0' || numbers[i] > '9'))
+            return false;
     return true;
 }
 
-std::vector<std::string> NamesIn(const std::string &dir)
+bool SameFile(const struct stat &a, const struct stat &b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Removes what the saver's killed saves left beside `target`: a file of a
+// save's name, his own, of one name, that no live save holds locked.
+void RemoveLeftovers(const std::string &target)
 {
-    std::vector<std::string> names;
-    if (DIR *d = opendir(dir.c_str())) {
-        while (const dirent *entry = readdir(d)) {
-            const std::string name = entry->d_name;
-            if (name != "." && name != "..")
-                names.push_back(name);
-        }
-        closedir(d);
+    DIR *dir = opendir(DirectoryOf(target).c_str());
+    if (!dir)
+        return;
+    const std::string file_name = NameOf(target);
+    while (const dirent *entry = readdir(dir)) {
+        struct stat named, opened;
+        if (!IsSaveName(entry->d_name, file_name) ||
+            fstatat(dirfd(dir), entry->d_name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode) ||
+            named.st_uid != geteuid() || named.st_nlink != 1)
+            continue;
+        const int fd = openat(dirfd(dir), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        if (fstat(fd, &opened) == 0 && SameFile(named, opened) && flock(fd, LOCK_EX | LOCK_NB) == 0)
+            unlinkat(dirfd(dir), entry->d_name, 0);
+        close(fd);
     }
-    return names;
+    closedir(dir);
+}
+
+// A new file beside `target`, locked: without a name where the file system
+// has unnamed files, else with a save's name (`name`).
+struct NewFile {
+    int fd = -1;
+    std::string name;
+};
+
+NewFile MakeNewFile(const std::string &target, mode_t mode)
+{
+    NewFile file;
+    file.fd = open(DirectoryOf(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    if (file.fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) {
+        if (file.fd >= 0)
+            flock(file.fd, LOCK_EX);
+        return file;
+    }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        file.name = SaveName(target, attempt);
+        file.fd = open(file.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (file.fd < 0 && errno == EEXIST)
+            continue;
+        if (file.fd < 0)
+            break;
+        // Another save may have taken it for a leftover before the lock.
+        struct stat named, opened;
+        flock(file.fd, LOCK_EX);
+        if (fstat(file.fd, &opened) == 0 && lstat(file.name.c_str(), &named) == 0 && SameFile(named, opened))
+            return file;
+        close(file.fd);
+        file.fd = -1;
+    }
+    file.name.clear();
+    return file;
+}
+
+void Discard(NewFile &file)
+{
+    const int error = errno;
+    if (!file.name.empty())
+        unlink(file.name.c_str());
+    close(file.fd);
+    errno = error;
+}
+
+bool WriteAll(int fd, const std::string &bytes)
+{
+    for (size_t done = 0; done < bytes.size();) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// The whole new file takes the name `target`: in place of the file there
+// (`replace`), or else only where no name is (EEXIST where one is).
+bool GiveName(NewFile &file, const std::string &target, bool replace)
+{
+    if (file.name.empty()) {
+        const std::string self = "/proc/self/fd/" + std::to_string(file.fd);
+        const auto link_to = [&](const std::string &name) {
+            return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
+                   (errno != EEXIST && linkat(file.fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0);
+        };
+        if (!replace)
+            return link_to(target);
+        for (int attempt = 0; attempt < 100 && file.name.empty(); ++attempt) {
+            const std::string name = SaveName(target, attempt);
+            if (link_to(name))
+                file.name = name;
+            else if (errno != EEXIST)
+                return false;
+        }
+        if (file.name.empty())
+            return false;
+    }
+    if (replace ? rename(file.name.c_str(), target.c_str()) != 0 : link(file.name.c_str(), target.c_str()) != 0)
+        return false;
+    if (!replace)
+        unlink(file.name.c_str());
+    file.name.clear();
+    // The new name lasts once its directory is on the disk.
+    const int dir = open(DirectoryOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        fsync(dir);
+        close(dir);
+    }
+    return true;
+}
+
+enum class Outcome { kReplaced, kFailed, kInPlace };
+
+// Replaces `target`, open as `old` (`old_st`), by a new file of the same
+// group, mode, access list and attributes; kInPlace where it cannot.
+Outcome ReplaceWhole(const std::string &target, int old, const struct stat &old_st, const std::string &bytes)
+{
+    // For this user alone until it has the old file's access.
+    NewFile file = MakeNewFile(target, 0600);
+    if (file.fd < 0)
+        return errno == EACCES || errno == EPERM ? Outcome::kInPlace : Outcome::kFailed;
+    const char *new_name = file.name.empty() ? target.c_str() : file.name.c_str();
+    // The group before the mode, which a change of group may cut.
+    if (fchown(file.fd, old_st.st_uid, old_st.st_gid) != 0 ||
+        perm_copy_fd(target.c_str(), old, new_name, file.fd, nullptr) != 0 ||
+        attr_copy_fd(target.c_str(), old, new_name, file.fd, nullptr, nullptr) != 0) {
+        Discard(file);
+        return Outcome::kInPlace;
+    }
+    if (!WriteAll(file.fd, bytes) || fsync(file.fd) != 0) {
+        Discard(file);
+        return Outcome::kFailed;
+    }
+    // A name that cannot be replaced (a file mounted there) is written in
+    // place.
+    if (!GiveName(file, target, true)) {
+        Discard(file);
+        return Outcome::kInPlace;
+    }
+    close(file.fd);
+    return Outcome::kReplaced;
+}
+
+} // namespace
+
+bool ReplaceFile(const std::string &native_path, const std::string &bytes)
+{
+    const std::string target = WriteTarget(native_path);
+    if (target.empty()) {
+        errno = ELOOP;
+        return false;
+    }
+    RemoveLeftovers(target);
+    // Twice at most: a file that another save made meanwhile is written
+    // as it then is.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        struct stat st;
+        const int fd = OpenRegularFile(target, O_WRONLY, &st);
+        if (fd >= 0) {
+            Outcome outcome = Outcome::kInPlace;
+            if (st.st_nlink == 1 && st.st_uid == geteuid())
+                outcome = ReplaceWhole(target, fd, st, bytes);
+            bool saved = outcome == Outcome::kReplaced;
+            if (outcome == Outcome::kInPlace)
+                saved = ftruncate(fd, 0) == 0 && WriteAll(fd, bytes);
+            return close(fd) == 0 && saved;
+        }
+        // Not a file "wb" opens, or no file at all, whatever is there.
+        struct stat there;
+        if (errno != ENOENT || lstat(target.c_str(), &there) == 0)
+            return false;
+        NewFile file = MakeNewFile(target, 0666);
+        if (file.fd < 0)
+            return false;
+        if (WriteAll(file.fd, bytes) && fsync(file.fd) == 0 && GiveName(file, target, false)) {
+            close(file.fd);
+            return true;
+        }
+        Discard(file);
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
 }
 
 } // namespace vx::kernel

@@ -10,20 +10,27 @@
 #include "support/as_player.h"
 #include "support/watchdog.h"
 
+#include <acl/libacl.h>
 #include <algorithm>
 #include <functional>
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
+#include <cstring>
+#include <fcntl.h>
+#include <random>
 #include <dirent.h>
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <sys/prctl.h>
+#include <sys/acl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -372,8 +379,8 @@ TEST_F(SettingsFiles, ASaveReplacesTheOldFileAndLeavesNothingElse)
 // Each case as fopen(path, "wb") would meet it: a file it opens is
 // replaced whole (through a link, where the link leads, with the file's
 // mode kept), and anything it could not open is left as it is, without a
-// word. A new file that a killed save left goes at the next save. Run as
-// an ordinary user, for whom a read-only file is one.
+// word. A killed save leaves no file, and a save removes none of another
+// name. Run as an ordinary user, for whom a read-only file is one.
 TEST_F(SettingsFiles, ASaveWritesWhereWbWouldAndLeavesWhatItCannotOpen)
 {
     VX_RUN_AS_NOBODY_WHEN_ROOT();
@@ -444,18 +451,19 @@ TEST_F(SettingsFiles, ASaveWritesWhereWbWouldAndLeavesWhatItCannotOpen)
          },
          false, "", 0, file},
         {"a directory in the way", [&] { ASSERT_EQ(mkdir(file.c_str(), 0700), 0); }, false, "", 0, ""},
-        {"the new files of killed saves",
+        {"after killed saves",
          [&] {
              old_file(file, 0600);
              for (int kill = 0; kill < 3; ++kill)
                  ASSERT_TRUE(WIFSIGNALED(SaveUnderLimit(file, AceRecord(), 20, true)));
-             WriteAll(file + ".0000ABCD.tmp", "left");
-             ASSERT_GT(Names(dir_).size(), 1u);
+             ASSERT_EQ(Names(dir_), std::vector<std::string>{"vx_mg_settings.dat"}) << "a killed save left a file";
          },
          true, file, 0600, ""},
     };
     // Not ours to remove: other names, or names not of a save's own form.
-    const std::string kept[] = {"vx_mg_settings.dat.kept.tmp", "vx_mg_settings.dat.0000abcd.tmp",
+    const std::string kept[] = {"vx_mg_settings.dat.kept.tmp", "vx_mg_settings.dat.0000ABCD.tmp",
+                                "vx_mg_settings.dat.0000abcd.tmp", "vx_mg_settings.dat.12.tmp",
+                                "vx_mg_settings.dat.12.x.tmp", "vx_mg_settings.dat..3.tmp",
                                 "vx_mg_settings.dat.0000ABCD.tmp.old", "vx_mg_settings.dat.0000ABCD.bak",
                                 "vx_mg_settings.dat.0000ABCG.tmp", "vx_mg_settings.old.0000ABCD.tmp"};
     for (const Case &c : cases) {
@@ -528,11 +536,10 @@ TEST_F(SettingsFiles, AnotherUsersFileInThePlayersDirectoryIsLeftAsItIs)
     }
 }
 
-// The new file gets the old one's owner and group where the saver may give
-// them: root's save leaves a player's file his, and a player's save of a
-// file he may write but not own (root's, of a group he is in) keeps its
-// group, the owner then being his.
-TEST_F(SettingsFiles, AReplacedFileKeepsItsOwnerAndGroupWhereTheSaverMayGiveThem)
+// A file keeps its owner and group: root's save leaves a player's file his,
+// and a player's save of a file he may write but not own (root's, of a
+// group he is in) leaves it root's, of that group.
+TEST_F(SettingsFiles, ASavedFileKeepsItsOwnerAndGroup)
 {
     if (!CanBecomePlayer())
         GTEST_SKIP() << "other owners take root";
@@ -544,7 +551,7 @@ TEST_F(SettingsFiles, AReplacedFileKeepsItsOwnerAndGroupWhereTheSaverMayGiveThem
         uid_t owner_after;
     } cases[] = {
         {"root's save of a player's file", 0, 0, kPlayerId, kPlayerId, kPlayerId},
-        {"a player's save of root's file of his team", kPlayerId, kPlayerId, 0, team, kPlayerId},
+        {"a player's save of root's file of his team", kPlayerId, kPlayerId, 0, team, 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -568,9 +575,10 @@ TEST_F(SettingsFiles, AReplacedFileKeepsItsOwnerAndGroupWhereTheSaverMayGiveThem
     }
 }
 
-// Has every change of a file's mode fail in this process with EPERM, as on
-// a file system that keeps no modes. False where no filter can be set.
-bool RefuseModeChanges()
+// Installs a system-call filter in this process: `checks` look at the
+// call's number (loaded) and return, or fall through to allowing it.
+// False where no filter can be set.
+bool FilterCalls(const std::vector<sock_filter> &checks)
 {
 #if defined(__x86_64__)
     const uint32_t arch = AUDIT_ARCH_X86_64;
@@ -585,6 +593,17 @@ bool RefuseModeChanges()
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
     };
+    filter.insert(filter.end(), checks.begin(), checks.end());
+    filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+    const sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// Has every change of a file's mode fail in this process with EPERM, as on
+// a file system that keeps no modes.
+bool RefuseModeChanges()
+{
+    std::vector<sock_filter> checks;
     const long calls[] = {
         SYS_fchmod, SYS_fchmodat,
 #ifdef SYS_chmod
@@ -595,12 +614,22 @@ bool RefuseModeChanges()
 #endif
     };
     for (const long call : calls) {
-        filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(call), 0, 1));
-        filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM));
+        checks.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(call), 0, 1));
+        checks.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM));
     }
-    filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
-    const sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
-    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+    return FilterCalls(checks);
+}
+
+// Has every open of an unnamed file fail in this process as on a file
+// system that has none (the C library opens through openat).
+bool RefuseUnnamedFiles()
+{
+    return FilterCalls({
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(SYS_openat), 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[2])),
+        BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, O_TMPFILE & ~O_DIRECTORY, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP),
+    });
 }
 
 // Where the new file's mode cannot be set, a private settings file stays
@@ -627,6 +656,350 @@ TEST_F(SettingsFiles, APrivateFileStaysPrivateWhereModesCannotBeSet)
     struct stat st;
     ASSERT_EQ(stat(MinigameFile().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 077, 0u) << std::oct << (st.st_mode & 07777);
+}
+
+// The access list of a file as text, empty where it has none to read.
+std::string AccessList(const std::string &path)
+{
+    acl_t acl = acl_get_file(path.c_str(), ACL_TYPE_ACCESS);
+    if (!acl)
+        return "";
+    char *text = acl_to_text(acl, nullptr);
+    const std::string list = text ? text : "";
+    acl_free(text);
+    acl_free(acl);
+    return list;
+}
+
+// The new record where a save may replace the file, and the file as it
+// was: its names, owner, group, mode, access list and attributes, and
+// beside it every file that is not the save's own. The player saves, in a
+// directory of his own and in one that everyone may write.
+TEST_F(SettingsFiles, ASaveKeepsWhatTheFileIs)
+{
+    if (!CanBecomePlayer())
+        GTEST_SKIP() << "other owners take root";
+    const uid_t other = kPlayerId + 59;
+    const std::string own = dir_ + "/own", shared = dir_ + "/shared", second = dir_ + "/second";
+    const std::string file = own + "/vx_mg_settings.dat", theirs = shared + "/vx_mg_settings.dat";
+    const std::string old = kAceBytes.substr(0, 20), record = EncodeSettings(AceRecord());
+    ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
+    const auto make_file = [&](const std::string &path, uid_t owner, mode_t mode) {
+        WriteAll(path, old);
+        ASSERT_EQ(chown(path.c_str(), owner, owner), 0);
+        ASSERT_EQ(chmod(path.c_str(), mode), 0);
+    };
+    // Leftovers beside the file, of a save's name: another user's, one a
+    // live save holds (this process, for the player's save), one a killed
+    // save left; and one of another name.
+    const std::string foreign = file + ".77.0.tmp", held = file + ".78.0.tmp", killed = file + ".79.0.tmp",
+                      other_name = file + ".0000ABCD.tmp";
+    int holder = -1;
+    std::string before; // what the case found, to compare with after
+    struct stat found {};
+    struct Case {
+        const char *what;
+        std::string path;
+        std::function<std::string()> make; // a reason to skip, or ""
+        bool saved;
+        std::function<void()> check;
+        std::vector<std::string> own_names; // what stays in `own`, besides the file
+    };
+    const std::vector<Case> cases = {
+        {"an access list", file,
+         [&] {
+             make_file(file, kPlayerId, 0640);
+             acl_t acl = acl_from_text("u::rw-,u:4301:rw-,g::r--,m::rw-,o::---");
+             const bool given = acl && acl_set_file(file.c_str(), ACL_TYPE_ACCESS, acl) == 0;
+             const int error = errno;
+             acl_free(acl);
+             if (!given && (error == ENOTSUP || error == EOPNOTSUPP))
+                 return std::string("the test directory's file system keeps no access lists");
+             EXPECT_TRUE(given) << strerror(error);
+             before = AccessList(file);
+             return std::string();
+         },
+         true,
+         [&] {
+             EXPECT_EQ(AccessList(file), before);
+             EXPECT_NE(before.find("user:4301:rw-"), std::string::npos) << before;
+             EXPECT_NE(before.find("mask::rw-"), std::string::npos) << before;
+             struct stat st;
+             ASSERT_EQ(stat(file.c_str(), &st), 0);
+             EXPECT_EQ(st.st_mode & 07777, 0660u);
+         },
+         {}},
+        {"two names", file,
+         [&] {
+             make_file(file, kPlayerId, 0644);
+             EXPECT_EQ(link(file.c_str(), (second + "/vx_mg_settings.dat").c_str()), 0);
+             return std::string();
+         },
+         true,
+         [&] {
+             struct stat a, b;
+             ASSERT_EQ(stat(file.c_str(), &a), 0);
+             ASSERT_EQ(stat((second + "/vx_mg_settings.dat").c_str(), &b), 0);
+             EXPECT_EQ(ReadAll(second + "/vx_mg_settings.dat"), record);
+             EXPECT_EQ(a.st_ino, b.st_ino);
+             EXPECT_EQ(a.st_nlink, 2u);
+         },
+         {}},
+        {"another user's 0666 file in a shared directory", theirs,
+         [&] {
+             make_file(theirs, other, 0666);
+             return std::string();
+         },
+         true,
+         [&] {
+             struct stat st;
+             ASSERT_EQ(stat(theirs.c_str(), &st), 0);
+             EXPECT_EQ(st.st_uid, other);
+             EXPECT_EQ(st.st_gid, other);
+             EXPECT_EQ(st.st_mode & 07777, 0666u);
+         },
+         {}},
+        {"another user's file he may not write", theirs,
+         [&] {
+             make_file(theirs, other, 0644);
+             return std::string();
+         },
+         false, [] {}, {}},
+        {"a user attribute", file,
+         [&] {
+             make_file(file, kPlayerId, 0644);
+             if (setxattr(file.c_str(), "user.origin", "sync", 4, 0) != 0 && (errno == ENOTSUP || errno == EOPNOTSUPP))
+                 return std::string("the test directory's file system keeps no user attributes");
+             return std::string();
+         },
+         true,
+         [&] {
+             char value[16] = {};
+             EXPECT_EQ(getxattr(file.c_str(), "user.origin", value, sizeof value), 4);
+             EXPECT_STREQ(value, "sync");
+         },
+         {}},
+        {"temporary files beside it", file,
+         [&] {
+             make_file(file, kPlayerId, 0600);
+             make_file(foreign, other, 0666);
+             make_file(held, kPlayerId, 0600);
+             make_file(killed, kPlayerId, 0600);
+             make_file(other_name, kPlayerId, 0600);
+             holder = open(held.c_str(), O_RDONLY | O_CLOEXEC);
+             EXPECT_EQ(flock(holder, LOCK_EX), 0);
+             return std::string();
+         },
+         true,
+         [&] {
+             close(holder);
+             for (const std::string &kept : {foreign, held, other_name})
+                 EXPECT_EQ(ReadAll(kept), old) << kept;
+         },
+         {"vx_mg_settings.dat.0000ABCD.tmp", "vx_mg_settings.dat.77.0.tmp", "vx_mg_settings.dat.78.0.tmp"}},
+        {"a read-only file", file,
+         [&] {
+             make_file(file, kPlayerId, 0444);
+             return std::string();
+         },
+         false,
+         [&] {
+             struct stat st;
+             ASSERT_EQ(stat(file.c_str(), &st), 0);
+             EXPECT_EQ(st.st_mode & 07777, 0444u);
+         },
+         {}},
+        {"a link to a file elsewhere", file,
+         [&] {
+             make_file(second + "/copy.dat", kPlayerId, 0640);
+             EXPECT_EQ(symlink("../second/copy.dat", file.c_str()), 0);
+             EXPECT_EQ(lstat(file.c_str(), &found), 0);
+             return std::string();
+         },
+         true,
+         [&] {
+             struct stat st;
+             ASSERT_EQ(lstat(file.c_str(), &st), 0);
+             EXPECT_TRUE(S_ISLNK(st.st_mode) && st.st_ino == found.st_ino) << "the link was replaced";
+             EXPECT_EQ(ReadAll(second + "/copy.dat"), record);
+             ASSERT_EQ(stat(file.c_str(), &st), 0);
+             EXPECT_EQ(st.st_mode & 07777, 0640u);
+         },
+         {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::system(("rm -rf '" + own + "' '" + shared + "' '" + second + "'").c_str());
+        for (const std::string &d : {own, second}) {
+            ASSERT_EQ(mkdir(d.c_str(), 0755), 0);
+            ASSERT_EQ(chown(d.c_str(), kPlayerId, kPlayerId), 0);
+        }
+        ASSERT_EQ(mkdir(shared.c_str(), 0777), 0);
+        ASSERT_EQ(chmod(shared.c_str(), 0777), 0);
+        const std::string skip = c.make();
+        if (!skip.empty()) {
+            std::printf("[  SKIP    ] %s: %s\n", c.what, skip.c_str());
+            continue;
+        }
+        const std::string path = c.path;
+        const std::string saved =
+            AsPlayer(false, [&] { return WriteSettingsFile(path.c_str(), AceRecord()) ? "saved" : "not saved"; });
+        EXPECT_EQ(saved, c.saved ? "saved" : "not saved");
+        EXPECT_EQ(ReadAll(c.path), c.saved ? record : old);
+        c.check();
+        std::vector<std::string> own_names = c.own_names;
+        struct stat st;
+        if (lstat(file.c_str(), &st) == 0)
+            own_names.push_back("vx_mg_settings.dat");
+        std::sort(own_names.begin(), own_names.end());
+        EXPECT_EQ(Names(own), own_names);
+        EXPECT_EQ(Names(shared).size(), lstat(theirs.c_str(), &st) == 0 ? 1u : 0u);
+    }
+}
+
+// Two savers at once, again and again: neither fails, and the file is
+// always one whole record of the two.
+TEST_F(SettingsFiles, TwoSaversAtOnceBothEndWhole)
+{
+    Watchdog watchdog(100);
+    MinigameSettings alpha = AceRecord(), bravo = AceRecord();
+    alpha.player_name = "Alpha";
+    bravo.player_name = "Bravo of the second wing";
+    const std::string records[] = {EncodeSettings(alpha), EncodeSettings(bravo)};
+    WriteAll(MinigameFile(), records[0]);
+    const std::string path = MinigameFile();
+    pid_t savers[2];
+    for (int i = 0; i < 2; ++i) {
+        savers[i] = fork();
+        if (savers[i] == 0) {
+            int failed = 0;
+            for (int n = 0; n < 300; ++n)
+                failed += WriteSettingsFile(path.c_str(), i ? bravo : alpha) ? 0 : 1;
+            _exit(failed == 0 ? 0 : 1);
+        }
+        ASSERT_GT(savers[i], 0);
+    }
+    int running = 2;
+    bool whole = true;
+    while (running > 0) {
+        const std::string seen = ReadAll(path);
+        if (whole && seen != records[0] && seen != records[1]) {
+            whole = false;
+            ADD_FAILURE() << "the file held " << seen.size() << " bytes of no record";
+        }
+        for (pid_t &saver : savers) {
+            int status = 0;
+            if (saver > 0 && waitpid(saver, &status, WNOHANG) == saver) {
+                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a save failed: " << status;
+                saver = 0;
+                --running;
+            }
+        }
+    }
+    const std::string last = ReadAll(path);
+    EXPECT_TRUE(last == records[0] || last == records[1]);
+    EXPECT_EQ(Names(dir_), std::vector<std::string>{"vx_mg_settings.dat"});
+}
+
+// Saves killed at random moments, with unnamed new files and without: the
+// file always holds one whole record, the old or the new; a killed save
+// leaves nothing but, where it was killed between naming its new file and
+// the rename, that file, which the next save removes.
+TEST_F(SettingsFiles, ASaveKilledAtAnyMomentLeavesOneWholeRecord)
+{
+    Watchdog watchdog(100);
+    MinigameSettings alpha = AceRecord(), bravo = AceRecord();
+    alpha.player_name = "Alpha";
+    bravo.player_name = "Bravo of the second wing";
+    const std::string records[] = {EncodeSettings(alpha), EncodeSettings(bravo)};
+    const std::string path = MinigameFile();
+    std::mt19937 random(std::random_device{}());
+    for (const bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "unnamed new files" : "named new files");
+        std::system(("rm -rf '" + dir_ + "'/*").c_str());
+        WriteAll(path, records[0]);
+        int named_left = 0;
+        for (int kill_number = 0; kill_number < 50; ++kill_number) {
+            int ready[2];
+            ASSERT_EQ(pipe(ready), 0);
+            const pid_t saver = fork();
+            if (saver == 0) {
+                close(ready[0]);
+                if (!unnamed && !RefuseUnnamedFiles())
+                    _exit(3);
+                for (unsigned n = 0;; ++n) {
+                    WriteSettingsFile(path.c_str(), n % 2 ? bravo : alpha);
+                    if (n == 0 && write(ready[1], "r", 1) != 1)
+                        _exit(4);
+                }
+            }
+            close(ready[1]);
+            char byte;
+            ASSERT_EQ(read(ready[0], &byte, 1), 1) << "the saver did not start";
+            close(ready[0]);
+            usleep(std::uniform_int_distribution<useconds_t>(0, 3000)(random));
+            kill(saver, SIGKILL);
+            int status = 0;
+            waitpid(saver, &status, 0);
+            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+            const std::string seen = ReadAll(path);
+            ASSERT_TRUE(seen == records[0] || seen == records[1]) << "kill " << kill_number << ": " << seen.size()
+                                                                  << " bytes of no record";
+            const std::vector<std::string> names = Names(dir_);
+            ASSERT_LE(names.size(), 2u);
+            if (names.size() == 2) {
+                ++named_left;
+                ASSERT_TRUE(WriteSettingsFile(path.c_str(), alpha));
+            }
+            ASSERT_EQ(Names(dir_), std::vector<std::string>{"vx_mg_settings.dat"}) << "kill " << kill_number;
+        }
+        std::printf("[  NOTE    ] %s: 50 kills, %d left their named new file for the next save\n",
+                    unnamed ? "unnamed" : "named", named_left);
+    }
+}
+
+// The new file is made only where no name is: links planted at the names
+// a save gives its new file are passed by, and what they lead to is left
+// as it was, with unnamed new files and without.
+TEST_F(SettingsFiles, ASaveMakesItsNewFileOnlyWhereNoNameIs)
+{
+    const std::string elsewhere = dir_ + "/elsewhere", victim = elsewhere + "/victim", made = elsewhere + "/made";
+    const std::string path = MinigameFile(), record = EncodeSettings(AceRecord());
+    for (const bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "unnamed new files" : "named new files");
+        std::system(("rm -rf '" + dir_ + "'/*").c_str());
+        ASSERT_EQ(mkdir(elsewhere.c_str(), 0700), 0);
+        WriteAll(victim, "victim");
+        WriteAll(path, kAceBytes.substr(0, 20));
+        int go[2];
+        ASSERT_EQ(pipe(go), 0);
+        const pid_t saver = fork();
+        if (saver == 0) {
+            close(go[1]);
+            char byte;
+            if (read(go[0], &byte, 1) != 1 || (!unnamed && !RefuseUnnamedFiles()))
+                _exit(3);
+            _exit(WriteSettingsFile(path.c_str(), AceRecord()) ? 0 : 1);
+        }
+        close(go[0]);
+        std::vector<std::string> planted;
+        for (int attempt = 0; attempt < 6; ++attempt) {
+            planted.push_back(path + "." + std::to_string(saver) + "." + std::to_string(attempt) + ".tmp");
+            ASSERT_EQ(symlink((attempt % 2 ? victim : made).c_str(), planted.back().c_str()), 0);
+        }
+        ASSERT_EQ(write(go[1], "g", 1), 1);
+        close(go[1]);
+        int status = 0;
+        waitpid(saver, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_EQ(ReadAll(path), record);
+        EXPECT_EQ(ReadAll(victim), "victim");
+        struct stat st;
+        EXPECT_NE(lstat(made.c_str(), &st), 0) << "a file was made through a link";
+        for (const std::string &link : planted)
+            EXPECT_TRUE(lstat(link.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) << link;
+        EXPECT_EQ(Names(dir_).size(), 2 + planted.size());
+    }
 }
 
 // A Windows directory that everyone can write is none: no path, and no
