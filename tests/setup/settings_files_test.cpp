@@ -536,9 +536,10 @@ TEST_F(SettingsFiles, AnotherUsersFileInThePlayersDirectoryIsLeftAsItIs)
     }
 }
 
-// A file keeps its owner and group: root's save leaves a player's file his,
-// and a player's save of a file he may write but not own (root's, of a
-// group he is in) leaves it root's, of that group.
+// A file the saver does not own is written into itself, and so keeps its
+// owner and group: root's save leaves a player's file his, and a player's
+// save of a file he may write but not own (root's, of a group he is in)
+// leaves it root's, of that group.
 TEST_F(SettingsFiles, ASavedFileKeepsItsOwnerAndGroup)
 {
     if (!CanBecomePlayer())
@@ -559,6 +560,8 @@ TEST_F(SettingsFiles, ASavedFileKeepsItsOwnerAndGroup)
         WriteAll(MinigameFile(), kAceBytes.substr(0, 20));
         ASSERT_EQ(chown(MinigameFile().c_str(), c.owner, c.group), 0);
         ASSERT_EQ(chmod(MinigameFile().c_str(), 0664), 0);
+        struct stat before;
+        ASSERT_EQ(stat(MinigameFile().c_str(), &before), 0);
         const std::string saved = InChild([&] {
             if (c.saver != 0 && (setgroups(1, &team) != 0 || setresgid(kPlayerId, kPlayerId, kPlayerId) != 0 ||
                                  setresuid(kPlayerId, kPlayerId, kPlayerId) != 0))
@@ -572,6 +575,7 @@ TEST_F(SettingsFiles, ASavedFileKeepsItsOwnerAndGroup)
         EXPECT_EQ(st.st_uid, c.owner_after);
         EXPECT_EQ(st.st_gid, c.group);
         EXPECT_EQ(st.st_mode & 07777, 0664u);
+        EXPECT_EQ(st.st_ino, before.st_ino) << "another user's file was replaced, not written";
     }
 }
 
