@@ -62,18 +62,14 @@ std::string SaveName(const std::string &target, int attempt)
 
 bool IsSaveName(const std::string &name, const std::string &file_name)
 {
-    const std::string tail = ".tmp";
-    if (name.size() <= file_name.size() + 1 + tail.size() || name.compare(0, file_name.size() + 1, file_name + ".") != 0 ||
+    const std::string head = file_name + ".", tail = ".tmp", digits = "0123456789";
+    if (name.size() < head.size() + 3 + tail.size() || name.compare(0, head.size(), head) != 0 ||
         name.compare(name.size() - tail.size(), tail.size(), tail) != 0)
         return false;
-    const std::string numbers = name.substr(file_name.size() + 1, name.size() - file_name.size() - 1 - tail.size());
-    const size_t dot = numbers.find('.');
-    if (dot == 0 || dot == std::string::npos || dot + 1 == numbers.size())
-        return false;
-    for (size_t i = 0; i < numbers.size(); ++i)
-        if (i != dot && (numbers[i] < '0' || numbers[i] > '9'))
-            return false;
-    return true;
+    const std::string numbers = name.substr(head.size(), name.size() - head.size() - tail.size());
+    const size_t dot = numbers.find_first_not_of(digits);
+    return dot != 0 && dot != std::string::npos && numbers[dot] == '.' && dot + 1 < numbers.size() &&
+           numbers.find_first_not_of(digits, dot + 1) == std::string::npos;
 }
 
 bool SameFile(const struct stat &a, const struct stat &b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
@@ -181,10 +177,16 @@ bool GiveName(NewFile &file, const std::string &target, bool replace)
         if (file.name.empty())
             return false;
     }
-    if (replace ? rename(file.name.c_str(), target.c_str()) != 0 : link(file.name.c_str(), target.c_str()) != 0)
-        return false;
-    if (!replace)
+    if (replace) {
+        if (rename(file.name.c_str(), target.c_str()) != 0)
+            return false;
+    } else if (renameat2(AT_FDCWD, file.name.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
+        // A file system that cannot rename so: a second name, then the
+        // save's own one goes.
+        if ((errno != EINVAL && errno != ENOSYS) || link(file.name.c_str(), target.c_str()) != 0)
+            return false;
         unlink(file.name.c_str());
+    }
     file.name.clear();
     // The new name lasts once its directory is on the disk.
     const int dir = open(DirectoryOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -237,11 +239,15 @@ bool ReplaceFile(const std::string &native_path, const std::string &bytes)
         return false;
     }
     RemoveLeftovers(target);
-    // Twice at most: a file that another save made meanwhile is written
-    // as it then is.
-    for (int attempt = 0; attempt < 2; ++attempt) {
+    // Again where another save made the file or replaced it meanwhile: the
+    // file written is the one then there.
+    for (int attempt = 0; attempt < 100; ++attempt) {
         struct stat st;
         const int fd = OpenRegularFile(target, O_WRONLY, &st);
+        if (fd >= 0 && st.st_nlink == 0) {
+            close(fd);
+            continue;
+        }
         if (fd >= 0) {
             Outcome outcome = Outcome::kInPlace;
             if (st.st_nlink == 1 && st.st_uid == geteuid())

@@ -662,13 +662,14 @@ TEST_F(SettingsFiles, APrivateFileStaysPrivateWhereModesCannotBeSet)
     EXPECT_EQ(st.st_mode & 077, 0u) << std::oct << (st.st_mode & 07777);
 }
 
-// The access list of a file as text, empty where it has none to read.
+// The access list of a file as text, with numbers for names; empty where
+// it has none to read.
 std::string AccessList(const std::string &path)
 {
     acl_t acl = acl_get_file(path.c_str(), ACL_TYPE_ACCESS);
     if (!acl)
         return "";
-    char *text = acl_to_text(acl, nullptr);
+    char *text = acl_to_any_text(acl, nullptr, '\n', TEXT_NUMERIC_IDS);
     const std::string list = text ? text : "";
     acl_free(text);
     acl_free(acl);
@@ -917,7 +918,9 @@ TEST_F(SettingsFiles, ASaveKilledAtAnyMomentLeavesOneWholeRecord)
     bravo.player_name = "Bravo of the second wing";
     const std::string records[] = {EncodeSettings(alpha), EncodeSettings(bravo)};
     const std::string path = MinigameFile();
-    std::mt19937 random(std::random_device{}());
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
     for (const bool unnamed : {true, false}) {
         SCOPED_TRACE(unnamed ? "unnamed new files" : "named new files");
         std::system(("rm -rf '" + dir_ + "'/*").c_str());
@@ -928,6 +931,9 @@ TEST_F(SettingsFiles, ASaveKilledAtAnyMomentLeavesOneWholeRecord)
             ASSERT_EQ(pipe(ready), 0);
             const pid_t saver = fork();
             if (saver == 0) {
+                // Ends with this test program, should that end first.
+                prctl(PR_SET_PDEATHSIG, SIGKILL);
+                alarm(100);
                 close(ready[0]);
                 if (!unnamed && !RefuseUnnamedFiles())
                     _exit(3);
@@ -964,17 +970,21 @@ TEST_F(SettingsFiles, ASaveKilledAtAnyMomentLeavesOneWholeRecord)
 
 // The new file is made only where no name is: links planted at the names
 // a save gives its new file are passed by, and what they lead to is left
-// as it was, with unnamed new files and without.
+// as it was, with unnamed new files and without, in place of a file and
+// where none was.
 TEST_F(SettingsFiles, ASaveMakesItsNewFileOnlyWhereNoNameIs)
 {
     const std::string elsewhere = dir_ + "/elsewhere", victim = elsewhere + "/victim", made = elsewhere + "/made";
     const std::string path = MinigameFile(), record = EncodeSettings(AceRecord());
-    for (const bool unnamed : {true, false}) {
-        SCOPED_TRACE(unnamed ? "unnamed new files" : "named new files");
+    for (const int kind : {0, 1, 2, 3}) {
+        const bool unnamed = kind < 2, old_file = kind % 2 == 0;
+        SCOPED_TRACE(std::string(unnamed ? "unnamed new files" : "named new files") +
+                     (old_file ? ", a file before" : ", no file before"));
         std::system(("rm -rf '" + dir_ + "'/*").c_str());
         ASSERT_EQ(mkdir(elsewhere.c_str(), 0700), 0);
         WriteAll(victim, "victim");
-        WriteAll(path, kAceBytes.substr(0, 20));
+        if (old_file)
+            WriteAll(path, kAceBytes.substr(0, 20));
         int go[2];
         ASSERT_EQ(pipe(go), 0);
         const pid_t saver = fork();
