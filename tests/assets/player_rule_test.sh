@@ -63,7 +63,7 @@ expect_played() {
 expect_refused() {
   local what=$1 refused=$2 cause=$3 speaker=$4 expected_status=$5
   [ "$status" = "$expected_status" ] || fail "$what: ended with status $status, not $expected_status"
-  grep -qx "$speaker: no Windows directory: $refused is not safe to use: $cause can be written by every user and is not sticky" \
+  grep -qx "$speaker: no Windows directory: $refused is not safe to use: $cause can be written by every user and is not sticky: chmod +t $cause, or set VEXMOOR_WINDIR to a directory of your own" \
     "$work/out" || fail "$what: did not say which directory fails and why: $(cat "$work/out")"
   [ ! -e "$refused" ] || fail "$what: $refused was made"
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "kernel/paths.h"
+#include "kernel/trusted_path.h"
 #include "platform/kernel.h"
 #include "support/as_nobody.h"
 #include "support/as_player.h"
@@ -147,7 +148,10 @@ TEST_F(WindowsDirectoryTest, NothingIsMadeWhereItWouldBeRefused)
     ASSERT_EQ(mkdir((open + "/x").c_str(), 0700), 0);
     std::string why;
     EXPECT_FALSE(vx::kernel::OnlyOursToChange(open + "/x", &why));
-    EXPECT_EQ(why, open + " can be written by every user and is not sticky");
+    EXPECT_EQ(why, open + " can be written by every user and is not sticky: chmod +t " + open);
+    EXPECT_FALSE(vx::kernel::OnlyOursToChange(open, &why, "set VEXMOOR_WINDIR to a directory of your own"));
+    EXPECT_EQ(why, open + " can be written by every user: chmod o-w " + open +
+                       ", or set VEXMOOR_WINDIR to a directory of your own");
 }
 
 // One that cannot be reached is refused with what stands in the way, in
@@ -376,9 +380,10 @@ TEST_F(WindowsDirectoryTest, APlayerOfHisOwnIsRefusedOnlyWhereOthersCouldChange)
 
 // Which groups may write: with user and group databases of the test's
 // own, the player "alice" (uid 4242, her group "alice" 4242) meets
-// directories of hers that a group can write. Only a group nobody but her
-// or root can be in is hers; a group the databases cannot vouch for is
-// not.
+// directories of hers that a group can write. Only a group that is hers,
+// her primary group or one that lists her alone (root may be listed too),
+// may; one that lists another user, or that the databases do not name as
+// hers, may not.
 TEST_F(WindowsDirectoryTest, OnlyAGroupNobodyElseCanBeInMayWrite)
 {
     if (!CanBecomePlayer())
@@ -396,20 +401,22 @@ TEST_F(WindowsDirectoryTest, OnlyAGroupNobodyElseCanBeInMayWrite)
                          << "lonely:x:4700:alice\n"
                          << "alice:x:4801:\n"
                          << "alice:x:4802:alice,bob\n"
-                         << "alice:x:4803:alice,root\n";
+                         << "alice:x:4803:alice,root\n"
+                         << "wheel:x:4900:root\n";
     const struct {
         const char *what;
         gid_t gid;
         const char *refused_as; // how the refusal names the group; null when hers
     } cases[] = {
         {"her user-private group", 4242, nullptr},
-        {"root's group", 0, nullptr},
+        {"a group that lists her alone", 4700, nullptr},
+        {"a group that lists only her and root", 4803, nullptr},
+        {"root's group, not hers", 0, "root (gid 0)"},
         {"a group another user is in", 4600, "team (gid 4600)"},
         {"another user's own group", 4444, "bobs (gid 4444)"},
-        {"a group of hers alone, named otherwise", 4700, "lonely (gid 4700)"},
-        {"a group named after her that is another's primary group", 4801, "alice (gid 4801)"},
+        {"a group named after her that lists nobody and is not her primary one", 4801, "alice (gid 4801)"},
         {"a group named after her that another user is in", 4802, "alice (gid 4802)"},
-        {"a group named after her that only root is in besides her", 4803, nullptr},
+        {"a group that lists only root", 4900, "wheel (gid 4900)"},
         {"a gid without entry, not hers", 4999, "gid 4999"},
     };
     for (const auto &c : cases) {
@@ -428,7 +435,8 @@ TEST_F(WindowsDirectoryTest, OnlyAGroupNobodyElseCanBeInMayWrite)
         if (SetUpRefusedHere(why))
             GTEST_SKIP() << "not possible here: " << why.substr(1);
         ASSERT_NE(why.substr(0, 1), "!") << why;
-        EXPECT_EQ(why, c.refused_as ? shared + " can be written by group " + c.refused_as + ", which other users can be in"
+        EXPECT_EQ(why, c.refused_as ? shared + " can be written by group " + c.refused_as +
+                                          ", which other users can be in: chmod g-w " + shared
                                     : "hers");
     }
 }
