@@ -189,7 +189,7 @@ std::string WindowsDirectory()
         const std::string home = HomeDirectory();
         if (home.empty()) {
             Refuse("this user has no home directory (HOME is unset and the user database names none that exists): "
-                   "set HOME to it, or " + own);
+                   "set HOME to your home directory, or " + own);
             return std::string();
         }
         dir = home + "/.local/share/vexmoor";

@@ -278,18 +278,19 @@ TEST_F(WindowsDirectoryTest, APlayerOfHisOwnIsRefusedOnlyWhereOthersCouldChange)
         gid_t gid;
         uint32_t group_perms;
         std::vector<ListEntry> named;
-        bool refused;
+        std::string mends; // the command the refusal names; empty when his
     } lists[] = {
-        {"an access list lets another user write", "listed", player, 5, {{2, 7, player + 101}}, true},
-        {"an access list lets only him write", "listed-mine", player, 5, {{2, 7, player}}, false},
+        {"an access list lets another user write", "listed", player, 5, {{2, 7, player + 101}},
+         "setfacl -x u:" + std::to_string(player + 101)},
+        {"an access list lets only him write", "listed-mine", player, 5, {{2, 7, player}}, ""},
         {"an access list lets another user only read", "listed-read", player, 5, {{2, 7, player}, {2, 5, player + 101}},
-         false},
-        {"an access list lets root write", "listed-root", player, 5, {{2, 7, 0}}, false},
+         ""},
+        {"an access list lets root write", "listed-root", player, 5, {{2, 7, 0}}, ""},
         {"an access list lets a group others are in write", "listed-group", player, 5,
-         {{8, 7, static_cast<uint32_t>(AnotherUsersGroup())}}, true},
-        {"an access list lets his own group write", "listed-own-group", player, 5, {{8, 7, player}}, false},
+         {{8, 7, static_cast<uint32_t>(AnotherUsersGroup())}}, "setfacl -x g:" + std::to_string(AnotherUsersGroup())},
+        {"an access list lets his own group write", "listed-own-group", player, 5, {{8, 7, player}}, ""},
         {"an access list over a directory whose group others are in", "listed-shared", AnotherUsersGroup(), 7,
-         {{2, 7, player}}, true},
+         {{2, 7, player}}, "chmod g-w"},
     };
     // Where the file system keeps access lists.
     bool keeps_lists = true;
@@ -303,25 +304,30 @@ TEST_F(WindowsDirectoryTest, APlayerOfHisOwnIsRefusedOnlyWhereOthersCouldChange)
         std::string used;    // the Windows directory, or empty when refused
         std::string fails;   // the directory the refusal names
         unsigned inside = kPlayerId; // his id in the sandbox
+        std::string mends = ""; // the command the refusal ends with, when one mends it
     };
     std::vector<Case> cases = {
         {"home and ~/.local/share at 0775, a private group", false, upg, "", upg + "/.local/share/vexmoor", ""},
         {"a 0700 home in a sandbox", true, sandboxed, "", sandboxed + "/.local/share/vexmoor", ""},
         {"a 0700 home in a sandbox that makes him the id below the overflow uid", true, sandboxed_below, "",
          sandboxed_below + "/.local/share/vexmoor", "", OverflowUid() - 1},
-        {"below the real nobody's directory", false, "", below_nobodys, "", nobodys},
+        {"below the real nobody's directory", false, "", below_nobodys, "", nobodys, kPlayerId},
         {"below an unmapped owner's, seen from a sandbox", true, "", below_nobodys, below_nobodys, ""},
-        {"below a 0777 directory that is not sticky", false, "", open + "/vexmoor", "", open},
-        {"below it in a sandbox", true, "", open + "/vexmoor", "", open},
+        {"below a 0777 directory that is not sticky", false, "", open + "/vexmoor", "", open, kPlayerId,
+         "chmod +t " + open},
+        {"below it in a sandbox", true, "", open + "/vexmoor", "", open, kPlayerId, "chmod +t " + open},
         {"below a sticky 1777 directory", false, "", sticky + "/vexmoor", sticky + "/vexmoor", ""},
-        {"group-writable by another user's group", false, "", shared_group + "/vexmoor", "", shared_group},
-        {"group-writable by a group without entry, not his", false, "", strange_group + "/vexmoor", "", strange_group},
+        {"group-writable by another user's group", false, "", shared_group + "/vexmoor", "", shared_group, kPlayerId,
+         "chmod g-w " + shared_group},
+        {"group-writable by a group without entry, not his", false, "", strange_group + "/vexmoor", "", strange_group,
+         kPlayerId, "chmod g-w " + strange_group},
     };
     if (keeps_lists)
         for (const auto &l : lists) {
             const std::string listed = dir_ + "/" + l.name;
-            cases.push_back({l.what, false, "", listed + "/vexmoor", l.refused ? "" : listed + "/vexmoor",
-                             l.refused ? listed : ""});
+            const bool refused = !l.mends.empty();
+            cases.push_back({l.what, false, "", listed + "/vexmoor", refused ? "" : listed + "/vexmoor",
+                             refused ? listed : "", kPlayerId, refused ? l.mends + " " + listed : ""});
         }
     std::string not_here; // the cases this system cannot set up
     for (const Case &c : cases) {
@@ -368,6 +374,10 @@ TEST_F(WindowsDirectoryTest, APlayerOfHisOwnIsRefusedOnlyWhereOthersCouldChange)
             EXPECT_NE(said.find(": no Windows directory: " + windir + " is not safe to use: " + c.fails + " "),
                       std::string::npos)
                 << said;
+            // It ends with what mends it, and what else he can do.
+            const std::string ends = (c.mends.empty() ? ": " : ": " + c.mends + ", or ") +
+                                     "set VEXMOOR_WINDIR to a directory of your own\n";
+            EXPECT_EQ(said.substr(said.size() - std::min(said.size(), ends.size())), ends) << said;
         }
         EXPECT_EQ(answer.substr(last + 1), "");
         if (c.used.empty() && !was_there) {
