@@ -167,8 +167,9 @@ bool OwnersGroup(gid_t gid, uid_t owner, const Namespace &ns)
     const GroupFacts group = TheDatabases().Group(gid);
     bool lists_him = false;
     for (const std::string &member : group.members) {
-        lists_him = lists_him || (user.found && member == user.name);
-        if (member != "root" && !(user.found && member == user.name))
+        if (user.found && member == user.name)
+            lists_him = true;
+        else if (member != "root")
             return false;
     }
     if (user.found)

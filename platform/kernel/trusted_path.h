@@ -36,9 +36,8 @@ namespace vx::kernel {
 // Whether `path` (a directory, or a program to start) may be used, as the
 // rule above says. Else false, and `why` (when given) names the file or
 // directory that fails, why, and what mends it, then `otherwise` (what else
-// the player can do), as "/tmp/x can be written by every user and is not
-// sticky: chmod o-w /tmp/x, or set VEXMOOR_WINDIR to a directory of your
-// own".
+// the player can do), as "/tmp/x can be written by every user: chmod o-w
+// /tmp/x, or set VEXMOOR_WINDIR to a directory of your own".
 bool OnlyOursToChange(const std::string &path, std::string *why = nullptr, const std::string &otherwise = "");
 
 // The same for a directory to make something in: it is gone through, so it
