@@ -16,6 +16,7 @@
 
 #include "kernel/clean_start.h"
 #include "kernel/paths.h"
+#include "kernel/trusted_path.h"
 
 extern char **environ;
 
@@ -34,7 +35,7 @@ std::string ProgramPath()
     const std::string path = vx::kernel::ProgramDirectory() + "/" + kProgram;
     if (!vx::kernel::IsRegularFile(path) || access(path.c_str(), X_OK) != 0)
         return "";
-    if (std::string why; !vx::kernel::OnlyOursToChange(path, &why)) {
+    if (std::string why; !vx::kernel::OnlyOursToChange(path, &why, "install the game where only you or root can change it")) {
         static bool said = false;
         if (!said)
             fprintf(stderr, "%s: not starting %s: %s\n", program_invocation_short_name, path.c_str(), why.c_str());

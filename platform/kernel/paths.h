@@ -12,30 +12,26 @@ namespace vx::kernel {
 std::string NativePath(const char *path);
 
 // The Windows directory (without a trailing separator), created for this
-// user alone when missing: $VEXMOOR_WINDIR, else $XDG_DATA_HOME/vexmoor
-// (a relative XDG_DATA_HOME counts as unset), else in the home directory.
-// Empty, said once on stderr, when there is none or another user could
-// change it (then nothing is made either).
+// user alone when missing: $VEXMOOR_WINDIR (a relative one from the
+// working directory), else $XDG_DATA_HOME/vexmoor (a relative XDG_DATA_HOME
+// counts as unset), else in the home directory; always absolute. Empty,
+// said once on stderr with what the player can do, when there is none,
+// its name holds a line break, or another user could change it (then
+// nothing is made either): the rule of trusted_path.h.
 std::string WindowsDirectory();
 
 // $HOME, else the home directory the user database gives when it exists;
 // empty when none.
 std::string HomeDirectory();
 
-// Whether `path` (a directory, or a program to start) may be trusted: true
-// when no other user can change it, a directory above it, or where its
-// links lead. Each of those belongs to this user, to root, or, inside a
-// user namespace, to an owner outside its map (what such a namespace shows
-// as the overflow uid). None is writable by others, but a directory above
-// it may be when it is sticky (as /tmp is). The group may write where
-// nobody but this user (or root) can be in the group, as the user and group
-// databases tell: a user-private group (named after this user, with no
-// other member, and no other user's primary group), or, without a database
-// entry, this process's own group that no user's entry has as primary
-// group. Else false, and `why` (when given) names the file or directory
-// that fails and why, as "/tmp/x can be written by every user and is not
-// sticky".
-bool OnlyOursToChange(const std::string &path, std::string *why = nullptr);
+// `path` from the working directory when relative; empty when that cannot
+// be found.
+std::string AbsolutePath(const std::string &path);
+
+// The directory `path` names its last part in ("/" for one at the root).
+std::string ParentDirectory(const std::string &path);
+
+std::string WithoutTrailingSlash(std::string path);
 
 // The directory of the running program (without a trailing separator).
 std::string ProgramDirectory();

@@ -5,6 +5,7 @@
 
 #include "kernel/clean_start.h"
 #include "kernel/paths.h"
+#include "kernel/trusted_path.h"
 #include "shell/command_line.h"
 
 #include <cerrno>
@@ -159,7 +160,7 @@ HINSTANCE ShellExecuteA(HWND, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCST
             continue;
         }
         // Another user could have put it there or changed it.
-        if (std::string why; !vx::kernel::OnlyOursToChange(candidate, &why)) {
+        if (std::string why; !vx::kernel::OnlyOursToChange(candidate, &why, "copy it into a directory of your own")) {
             fprintf(stderr, "%s: not starting %s: %s\n", program_invocation_short_name, candidate.c_str(),
                     why.c_str());
             return Result(SE_ERR_ACCESSDENIED);

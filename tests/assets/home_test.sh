@@ -53,7 +53,7 @@ if env -u XDG_DATA_HOME VEXMOOR_WINDIR="$shared" HOME="$work/home" TMPDIR="$work
   VX_TEST_DIALOG_CLICKS=1006,1007 timeout 120 "$launcher" >"$work/out" 2>&1; then
   fail "the launcher used a directory everyone can write"
 fi
-grep -qx "vexmoor: no Windows directory: $shared is not safe to use: $shared can be written by every user" "$work/out" ||
+grep -qx "vexmoor: no Windows directory: $shared is not safe to use: $shared can be written by every user: chmod o-w $shared, or set VEXMOOR_WINDIR to a directory of your own" "$work/out" ||
   fail "the launcher did not say why: $(cat "$work/out")"
 [ ! -e "$shared/kelvara.pak" ] && [ ! -e "$shared/vx_config" ] || fail "the launcher made links in the shared directory"
 (cd "$work" && env -u XDG_DATA_HOME VEXMOOR_WINDIR="$shared" HOME="$work/home" TMPDIR="$work/tmp" "${headless[@]}" \

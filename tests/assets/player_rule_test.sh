@@ -3,13 +3,22 @@
 # the build tree's launcher and an installed one, run headless.
 # - As this user: a Windows directory below a 0777 directory that is not
 #   sticky is refused (the launchers end with status 1, naming the
-#   directory that fails and why, and nothing is made there); below a
-#   sticky 1777 one it is used.
-# - As a player of his own (uid and gid 4242, umask 002; run as root): with
-#   a home and ~/.local/share at 0775 and a private group, and with a 0700
-#   home inside a user namespace that maps only him, the game plays 40
-#   frames with its pack; below a 0777 directory it is refused. "Configure
-#   minigame" starts a setup tool in a tree of his made under umask 002.
+#   directory that fails, why and what mends it, and nothing is made
+#   there); below a sticky 1777 one it is used. A relative VEXMOOR_WINDIR
+#   is the one below the working directory, for the launchers as for the
+#   game, and a name with a line break is refused.
+# - As a player of his own (uid and gid 4242, umask 002; run as root), in
+#   each sandbox shape players use: none, with a home and ~/.local/share at
+#   0775 and a private group; and with a 0700 home inside a user namespace
+#   that maps only him (bubblewrap, Flatpak, unshare --map-current-user),
+#   one that maps him to root (unshare --map-root-user), and one that maps
+#   him to root with a subordinate range of 65536 ids (rootless podman,
+#   toolbox, distrobox). In each the game plays 40 frames with its pack;
+#   below a 0777 directory it is refused. "Configure minigame" starts a
+#   setup tool in a tree of his made under umask 002. Below another user's
+#   directory he is refused where the system tells that owner apart:
+#   outside any namespace, and inside the subordinate range; where a
+#   namespace shows that owner as the overflow uid, he plays.
 #   player_rule_test.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -38,6 +47,8 @@ run() {
   case ${as:-} in
   player) who=(setpriv --reuid=4242 --regid=4242 --clear-groups) ;;
   sandboxed) who=(setpriv --reuid=4242 --regid=4242 --clear-groups unshare -U --map-current-user) ;;
+  root-mapped) who=(setpriv --reuid=4242 --regid=4242 --clear-groups unshare -U --map-root-user) ;;
+  subordinate) who=(python3 "$work/subordinate_range.py") ;;
   esac
   local place=(HOME="$home")
   [ -z "${windir:-}" ] || place+=(VEXMOOR_WINDIR="$windir")
@@ -58,14 +69,17 @@ expect_played() {
   ! grep -q "no Windows directory" "$work/out" || fail "$what: refused: $(cat "$work/out")"
 }
 
-# Refused with one line naming directory $3 below Windows directory $2 and
-# why; nothing made there; the launchers end with status 1.
+# Refused with one line naming directory $3 below Windows directory $2,
+# why and what mends it (or, with $6, that text after "is not safe to
+# use: "); nothing made there that was not; the launchers end with
+# status 1.
 expect_refused() {
   local what=$1 refused=$2 cause=$3 speaker=$4 expected_status=$5
+  local said=${6:-"$cause can be written by every user and is not sticky: chmod +t $cause, or"}
   [ "$status" = "$expected_status" ] || fail "$what: ended with status $status, not $expected_status"
-  grep -qx "$speaker: no Windows directory: $refused is not safe to use: $cause can be written by every user and is not sticky" \
-    "$work/out" || fail "$what: did not say which directory fails and why: $(cat "$work/out")"
-  [ ! -e "$refused" ] || fail "$what: $refused was made"
+  grep -qxF "$speaker: no Windows directory: $refused is not safe to use: $said set VEXMOOR_WINDIR to a directory of your own" \
+    "$work/out" || fail "$what: did not say which directory fails, why and what to do: $(cat "$work/out")"
+  [ -n "${6:-}" ] || [ ! -e "$refused" ] || fail "$what: $refused was made"
 }
 
 mkdir -m 700 "$work/home" "$work/tmp"
@@ -85,6 +99,27 @@ for launcher in "${launchers[@]}"; do
   [ "$status" = 0 ] || fail "$launcher below a sticky directory: ended with status $status: $(cat "$work/out")"
   [ "$(stat -c %a "$windir" 2>/dev/null)" = 700 ] && [ -L "$windir/kelvara.pak" ] ||
     fail "$launcher below a sticky directory: no Windows directory of the player's alone with the pack"
+done
+
+# A relative VEXMOOR_WINDIR is the one below the working directory, made
+# there with the pack's link, not resolved again below itself.
+for launcher in "${launchers[@]}"; do
+  mkdir -m 700 "$work/cwd"
+  windir=relative/vexmoor
+  report=$work/tmp/report-relative
+  run "$work/cwd" "$launcher" 1008 "report=$report;key@40=27"
+  expect_played "$launcher with a relative VEXMOOR_WINDIR" "$report"
+  [ -L "$work/cwd/relative/vexmoor/kelvara.pak" ] && [ ! -e "$work/cwd/relative/vexmoor/relative" ] ||
+    fail "$launcher with a relative VEXMOOR_WINDIR: not the one below the working directory: $(find "$work/cwd")"
+  rm -rf "$work/cwd" "$report"
+done
+# A name ending in a line break: refused in one line, the cut name unmade.
+windir=$work/broken$'\n'
+for program in "$game" "${launchers[@]}"; do
+  run "$work" "$program" 1008 "key@5=27"
+  grep -qx ".*: no Windows directory: the name of the directory holds a line break: set VEXMOOR_WINDIR to a directory of your own whose name has none" \
+    "$work/out" || fail "$program with a line break in VEXMOOR_WINDIR: not refused in a line: $(cat "$work/out")"
+  [ ! -e "$work/broken" ] && [ ! -e "$windir" ] || fail "$program with a line break in VEXMOOR_WINDIR: a directory was made"
 done
 windir=
 
@@ -114,12 +149,45 @@ printf '#!/bin/sh\ntouch "%s"\n' "$work/ptmp/configured" >"$work/tree/vx_mg_conf
 chown 4242:4242 "$work/tree/vx_mg_config"
 chmod 775 "$work/tree/vx_mg_config"
 
+# The shape rootless podman, toolbox and distrobox give (as newuidmap
+# does for them): the player is 0 inside, and 1-65536 are subordinate ids
+# 200000-265535 of his. A child in a user namespace of its own, whose maps
+# this process, root outside, writes.
+cat >"$work/subordinate_range.py" <<'EOF'
+import ctypes, os, sys
+os.setgroups([])
+go_read, go = os.pipe()
+made, made_write = os.pipe()
+child = os.fork()
+if child == 0:
+    made_ok = ctypes.CDLL(None, use_errno=True).unshare(0x10000000) == 0  # CLONE_NEWUSER
+    os.write(made_write, b"y" if made_ok else b"n")
+    if not made_ok or os.read(go_read, 1) != b"y":
+        os._exit(125)
+    os.setresgid(0, 0, 0)
+    os.setresuid(0, 0, 0)
+    os.execvp(sys.argv[1], sys.argv[1:])
+if os.read(made, 1) != b"y":
+    sys.exit("no user namespace")
+for name in ("uid_map", "gid_map"):
+    with open("/proc/%d/%s" % (child, name), "w") as f:
+        f.write("0 4242 1\n1 200000 65536\n")
+os.write(go, b"y")
+status = os.waitpid(child, 0)[1]
+sys.exit(os.WEXITSTATUS(status) if os.WIFEXITED(status) else 128 + os.WTERMSIG(status))
+EOF
+
 # A chroot, or a container that forbids them, makes no user namespace.
-ways=(player sandboxed)
-if ! refusal=$(setpriv --reuid=4242 --regid=4242 --clear-groups unshare -U --map-current-user true 2>&1); then
-  echo "player test: no user namespace here ($refusal): the sandboxed player is left out"
-  ways=(player)
-fi
+ways=(player)
+left_out=0
+for way in sandboxed root-mapped subordinate; do
+  if as=$way run "$work" true "" "" && [ "$status" = 0 ]; then
+    ways+=("$way")
+  else
+    echo "player test: no user namespace of the shape $way here ($(cat "$work/out")): it is left out"
+    left_out=1
+  fi
+done
 
 for as in "${ways[@]}"; do
   for program in "$game" "${launchers[@]}"; do
@@ -127,7 +195,7 @@ for as in "${ways[@]}"; do
     speaker=vexmoor expected_status=1
     [ "$program" != "$game" ] || speaker=vexmoor_mg expected_status=0
     home=$work/$as-$(basename "$(dirname "$program")")-$(basename "$program")
-    if [ $as = player ]; then
+    if [ "$as" = player ]; then
       # The home and ~/.local/share at 0775, of a private group.
       player_dir "$home" 775
       player_dir "$home/.local" 775
@@ -166,6 +234,38 @@ for as in "${ways[@]}"; do
   done
 done
 
+# Below another user's directory (uid 4301), and below one of a
+# subordinate id of the player's (201000 outside, 1001 inside the
+# subordinate range): refused where the owner is told apart, played where
+# the namespace shows him as the overflow uid.
+player_dir "$work/theirs" 755
+chown 4301:4301 "$work/theirs"
+player_dir "$work/subordinates" 755
+chown 201000:201000 "$work/subordinates"
+for as in "${ways[@]}"; do
+  for place in theirs subordinates; do
+    mine=$work/$place/$as
+    player_dir "$mine" 700
+    ln -sf "$pack" "$mine/kelvara.pak"
+    owner=4301
+    [ $place = theirs ] || owner=201000
+    refused=
+    case $as:$place in
+    player:*) refused=$owner ;;
+    subordinate:subordinates) refused=1001 ;;
+    esac
+    windir=$mine
+    what="the game as the player ($as) below the $place directory"
+    run "$mine" "$game" 1008 "report=$tmp/report-$as-$place;key@40=27"
+    if [ -n "$refused" ]; then
+      expect_refused "$what" "$mine" "" vexmoor_mg 0 "$work/$place belongs to another user (uid $refused):"
+    else
+      expect_played "$what" "$tmp/report-$as-$place"
+    fi
+  done
+done
+windir=
+
 [ $failed -eq 0 ] || exit 1
-[ ${#ways[@]} -eq 2 ] || exit 77
+[ $left_out -eq 0 ] || exit 77
 echo "player test: passed"

@@ -601,7 +601,8 @@ TEST_P(WayToTheScreen, FollowsTheJudgeAndSaysSoOnce)
     }
     if (c.others_may_change) {
         EXPECT_EQ(ErrorLinesWith("not starting " + beside + "/vx_present_probe: " + beside +
-                                 " can be written by every user and is not sticky"), 1)
+                                 " can be written by every user and is not sticky: chmod +t " + beside +
+                                 ", or install the game where only you or root can change it"), 1)
             << Errors();
     }
     // What the judge was started with: its three standard descriptors (the

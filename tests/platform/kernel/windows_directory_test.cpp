@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "kernel/paths.h"
+#include "kernel/trusted_path.h"
 #include "platform/kernel.h"
 #include "support/as_nobody.h"
 #include "support/as_player.h"
@@ -147,7 +148,10 @@ TEST_F(WindowsDirectoryTest, NothingIsMadeWhereItWouldBeRefused)
     ASSERT_EQ(mkdir((open + "/x").c_str(), 0700), 0);
     std::string why;
     EXPECT_FALSE(vx::kernel::OnlyOursToChange(open + "/x", &why));
-    EXPECT_EQ(why, open + " can be written by every user and is not sticky");
+    EXPECT_EQ(why, open + " can be written by every user and is not sticky: chmod +t " + open);
+    EXPECT_FALSE(vx::kernel::OnlyOursToChange(open, &why, "set VEXMOOR_WINDIR to a directory of your own"));
+    EXPECT_EQ(why, open + " can be written by every user: chmod o-w " + open +
+                       ", or set VEXMOOR_WINDIR to a directory of your own");
 }
 
 // One that cannot be reached is refused with what stands in the way, in
@@ -274,18 +278,19 @@ TEST_F(WindowsDirectoryTest, APlayerOfHisOwnIsRefusedOnlyWhereOthersCouldChange)
         gid_t gid;
         uint32_t group_perms;
         std::vector<ListEntry> named;
-        bool refused;
+        std::string mends; // the command the refusal names; empty when his
     } lists[] = {
-        {"an access list lets another user write", "listed", player, 5, {{2, 7, player + 101}}, true},
-        {"an access list lets only him write", "listed-mine", player, 5, {{2, 7, player}}, false},
+        {"an access list lets another user write", "listed", player, 5, {{2, 7, player + 101}},
+         "setfacl -x u:" + std::to_string(player + 101)},
+        {"an access list lets only him write", "listed-mine", player, 5, {{2, 7, player}}, ""},
         {"an access list lets another user only read", "listed-read", player, 5, {{2, 7, player}, {2, 5, player + 101}},
-         false},
-        {"an access list lets root write", "listed-root", player, 5, {{2, 7, 0}}, false},
+         ""},
+        {"an access list lets root write", "listed-root", player, 5, {{2, 7, 0}}, ""},
         {"an access list lets a group others are in write", "listed-group", player, 5,
-         {{8, 7, static_cast<uint32_t>(AnotherUsersGroup())}}, true},
-        {"an access list lets his own group write", "listed-own-group", player, 5, {{8, 7, player}}, false},
+         {{8, 7, static_cast<uint32_t>(AnotherUsersGroup())}}, "setfacl -x g:" + std::to_string(AnotherUsersGroup())},
+        {"an access list lets his own group write", "listed-own-group", player, 5, {{8, 7, player}}, ""},
         {"an access list over a directory whose group others are in", "listed-shared", AnotherUsersGroup(), 7,
-         {{2, 7, player}}, true},
+         {{2, 7, player}}, "chmod g-w"},
     };
     // Where the file system keeps access lists.
     bool keeps_lists = true;
@@ -299,25 +304,30 @@ TEST_F(WindowsDirectoryTest, APlayerOfHisOwnIsRefusedOnlyWhereOthersCouldChange)
         std::string used;    // the Windows directory, or empty when refused
         std::string fails;   // the directory the refusal names
         unsigned inside = kPlayerId; // his id in the sandbox
+        std::string mends = ""; // the command the refusal ends with, when one mends it
     };
     std::vector<Case> cases = {
         {"home and ~/.local/share at 0775, a private group", false, upg, "", upg + "/.local/share/vexmoor", ""},
         {"a 0700 home in a sandbox", true, sandboxed, "", sandboxed + "/.local/share/vexmoor", ""},
         {"a 0700 home in a sandbox that makes him the id below the overflow uid", true, sandboxed_below, "",
          sandboxed_below + "/.local/share/vexmoor", "", OverflowUid() - 1},
-        {"below the real nobody's directory", false, "", below_nobodys, "", nobodys},
+        {"below the real nobody's directory", false, "", below_nobodys, "", nobodys, kPlayerId},
         {"below an unmapped owner's, seen from a sandbox", true, "", below_nobodys, below_nobodys, ""},
-        {"below a 0777 directory that is not sticky", false, "", open + "/vexmoor", "", open},
-        {"below it in a sandbox", true, "", open + "/vexmoor", "", open},
+        {"below a 0777 directory that is not sticky", false, "", open + "/vexmoor", "", open, kPlayerId,
+         "chmod +t " + open},
+        {"below it in a sandbox", true, "", open + "/vexmoor", "", open, kPlayerId, "chmod +t " + open},
         {"below a sticky 1777 directory", false, "", sticky + "/vexmoor", sticky + "/vexmoor", ""},
-        {"group-writable by another user's group", false, "", shared_group + "/vexmoor", "", shared_group},
-        {"group-writable by a group without entry, not his", false, "", strange_group + "/vexmoor", "", strange_group},
+        {"group-writable by another user's group", false, "", shared_group + "/vexmoor", "", shared_group, kPlayerId,
+         "chmod g-w " + shared_group},
+        {"group-writable by a group without entry, not his", false, "", strange_group + "/vexmoor", "", strange_group,
+         kPlayerId, "chmod g-w " + strange_group},
     };
     if (keeps_lists)
         for (const auto &l : lists) {
             const std::string listed = dir_ + "/" + l.name;
-            cases.push_back({l.what, false, "", listed + "/vexmoor", l.refused ? "" : listed + "/vexmoor",
-                             l.refused ? listed : ""});
+            const bool refused = !l.mends.empty();
+            cases.push_back({l.what, false, "", listed + "/vexmoor", refused ? "" : listed + "/vexmoor",
+                             refused ? listed : "", kPlayerId, refused ? l.mends + " " + listed : ""});
         }
     std::string not_here; // the cases this system cannot set up
     for (const Case &c : cases) {
@@ -364,6 +374,10 @@ TEST_F(WindowsDirectoryTest, APlayerOfHisOwnIsRefusedOnlyWhereOthersCouldChange)
             EXPECT_NE(said.find(": no Windows directory: " + windir + " is not safe to use: " + c.fails + " "),
                       std::string::npos)
                 << said;
+            // It ends with what mends it, and what else he can do.
+            const std::string ends = (c.mends.empty() ? ": " : ": " + c.mends + ", or ") +
+                                     "set VEXMOOR_WINDIR to a directory of your own\n";
+            EXPECT_EQ(said.substr(said.size() - std::min(said.size(), ends.size())), ends) << said;
         }
         EXPECT_EQ(answer.substr(last + 1), "");
         if (c.used.empty() && !was_there) {
@@ -376,9 +390,10 @@ TEST_F(WindowsDirectoryTest, APlayerOfHisOwnIsRefusedOnlyWhereOthersCouldChange)
 
 // Which groups may write: with user and group databases of the test's
 // own, the player "alice" (uid 4242, her group "alice" 4242) meets
-// directories of hers that a group can write. Only a group nobody but her
-// or root can be in is hers; a group the databases cannot vouch for is
-// not.
+// directories of hers that a group can write. Only a group that is hers,
+// her primary group or one that lists her alone (root may be listed too),
+// may; one that lists another user, or that the databases do not name as
+// hers, may not.
 TEST_F(WindowsDirectoryTest, OnlyAGroupNobodyElseCanBeInMayWrite)
 {
     if (!CanBecomePlayer())
@@ -396,20 +411,22 @@ TEST_F(WindowsDirectoryTest, OnlyAGroupNobodyElseCanBeInMayWrite)
                          << "lonely:x:4700:alice\n"
                          << "alice:x:4801:\n"
                          << "alice:x:4802:alice,bob\n"
-                         << "alice:x:4803:alice,root\n";
+                         << "alice:x:4803:alice,root\n"
+                         << "wheel:x:4900:root\n";
     const struct {
         const char *what;
         gid_t gid;
         const char *refused_as; // how the refusal names the group; null when hers
     } cases[] = {
         {"her user-private group", 4242, nullptr},
-        {"root's group", 0, nullptr},
+        {"a group that lists her alone", 4700, nullptr},
+        {"a group that lists only her and root", 4803, nullptr},
+        {"root's group, not hers", 0, "root (gid 0)"},
         {"a group another user is in", 4600, "team (gid 4600)"},
         {"another user's own group", 4444, "bobs (gid 4444)"},
-        {"a group of hers alone, named otherwise", 4700, "lonely (gid 4700)"},
-        {"a group named after her that is another's primary group", 4801, "alice (gid 4801)"},
+        {"a group named after her that lists nobody and is not her primary one", 4801, "alice (gid 4801)"},
         {"a group named after her that another user is in", 4802, "alice (gid 4802)"},
-        {"a group named after her that only root is in besides her", 4803, nullptr},
+        {"a group that lists only root", 4900, "wheel (gid 4900)"},
         {"a gid without entry, not hers", 4999, "gid 4999"},
     };
     for (const auto &c : cases) {
@@ -428,7 +445,8 @@ TEST_F(WindowsDirectoryTest, OnlyAGroupNobodyElseCanBeInMayWrite)
         if (SetUpRefusedHere(why))
             GTEST_SKIP() << "not possible here: " << why.substr(1);
         ASSERT_NE(why.substr(0, 1), "!") << why;
-        EXPECT_EQ(why, c.refused_as ? shared + " can be written by group " + c.refused_as + ", which other users can be in"
+        EXPECT_EQ(why, c.refused_as ? shared + " can be written by group " + c.refused_as +
+                                          ", which other users can be in: chmod g-w " + shared
                                     : "hers");
     }
 }
