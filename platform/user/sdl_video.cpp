@@ -54,14 +54,18 @@ bool LeaveWaylandWithoutAGpu()
     return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
 }
 
-// Whether SDL_VIDEODRIVER, SDL's list of drivers to try, names `driver`.
+// Whether the drivers SDL was asked to try (its hint, or SDL 3's name for
+// the same variable) name `driver`.
 bool DriverAskedFor(const char *driver)
 {
     if (!driver)
         return false;
-    const char *hint = SDL_GetHint(SDL_HINT_VIDEODRIVER);
-    const std::string list = std::string(",") + (hint ? hint : "") + ",";
-    return list.find(std::string(",") + driver + ",") != std::string::npos;
+    for (const char *list : {SDL_GetHint(SDL_HINT_VIDEODRIVER), static_cast<const char *>(getenv("SDL_VIDEO_DRIVER"))}) {
+        const std::string choices = std::string(",") + (list ? list : "") + ",";
+        if (choices.find(std::string(",") + driver + ",") != std::string::npos)
+            return true;
+    }
+    return false;
 }
 
 } // namespace

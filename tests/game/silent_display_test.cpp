@@ -6,6 +6,8 @@
 // On an X server that resets when its last client leaves, each runs.
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "support/child_program.h"
+#include "support/resetting_x_server.h"
 #include "support/stand_in_server.h"
 #include "support/unix_listener.h"
 #include "support/xvfb_server.h"
@@ -218,20 +221,45 @@ TEST_F(SilentDisplay, IsGivenUpWithOneLine)
     }
 }
 
+// The stand-in for a server that resets hangs up on a connection made just
+// after another was closed, as a check of our own before the toolkit's
+// connection would meet it.
+TEST_F(SilentDisplay, TheResettingStandInHangsUpAfterTheLastClientLeft)
+{
+    XvfbServer server(320, 240);
+    ASSERT_FALSE(server.Display().empty()) << server.Why();
+    ResettingXServer resetting(server.Display());
+    ASSERT_FALSE(resetting.Display().empty());
+    Display *probe = XOpenDisplay(resetting.Display().c_str());
+    ASSERT_NE(probe, nullptr);
+    XCloseDisplay(probe);
+    Display *toolkit = XOpenDisplay(resetting.Display().c_str());
+    EXPECT_EQ(toolkit, nullptr);
+    if (toolkit)
+        XCloseDisplay(toolkit);
+    EXPECT_EQ(resetting.HungUp(), 1);
+    toolkit = XOpenDisplay(resetting.Display().c_str());
+    EXPECT_NE(toolkit, nullptr) << "served again once reset";
+    if (toolkit)
+        XCloseDisplay(toolkit);
+}
+
 // The other side: on an X server that resets when its last client leaves,
-// with no client of the test's own, the programs, started together, are
-// not turned away. The game plays its short session to its end; a setup
-// tool, which waits for the player, still runs after the deadline and is
-// ended.
+// each program, the only client, is not turned away. The game plays its
+// short session to its end; a setup tool, which waits for the player,
+// still runs after the deadline and is ended.
 TEST_F(SilentDisplay, AnXServerThatResetsIsReached)
 {
     XvfbServer server(640, 480);
     ASSERT_FALSE(server.Display().empty()) << server.Why();
+    std::vector<std::unique_ptr<ResettingXServer>> resetting;
     std::vector<std::pair<pid_t, std::string>> started;
     for (const Program &program : kPrograms) {
+        resetting.push_back(std::make_unique<ResettingXServer>(server.Display()));
+        ASSERT_FALSE(resetting.back()->Display().empty());
         const std::string dir = RunDir();
         const bool game = program.exit_code == 0;
-        started.emplace_back(Start(program, dir, {"DISPLAY=" + server.Display()}, "1008",
+        started.emplace_back(Start(program, dir, {"DISPLAY=" + resetting.back()->Display()}, "1008",
                                    game ? "clock=40;key@150=27" : ""),
                              dir);
         ASSERT_GT(started.back().first, 0);
@@ -251,6 +279,7 @@ TEST_F(SilentDisplay, AnXServerThatResetsIsReached)
             WaitForProgram(pid);
         }
         EXPECT_EQ(Said(dir).find("cannot reach"), std::string::npos) << Said(dir);
+        EXPECT_EQ(resetting[i]->HungUp(), 0);
     }
 }
 
