@@ -7,10 +7,10 @@
 #include <QGuiApplication>
 
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
-#include <cstdio>
 #include <string>
 #include <tuple>
 #include <vector>
