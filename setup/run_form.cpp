@@ -11,9 +11,13 @@
 
 // The platform's one application object, which its dialogs share.
 #include "user/dialog_qt.h"
+#include "user/display_server.h"
 
 int RunSetupTool(const char *title, const std::function<QWidget *()> &create_form)
 {
+    // The tools end with 1 where no display can be reached, also where the
+    // display's deadline ends them.
+    vx::user::SetNoDisplayStatus(1);
     if (!vx::user::EnsureDialogApplication())
         return 1;
     // The application's name stays the windows' class, shared with the game.

@@ -7,10 +7,13 @@
 #include <QGuiApplication>
 
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <string>
+#include <tuple>
+#include <vector>
 
 namespace vx::user {
 
@@ -47,14 +50,33 @@ std::deque<int> &Queue()
 // unset: the sound server's client and the programs the game starts see
 // the session as it is. Every other message goes on to the handler that
 // was there before, and Qt still reports a fault in the directory itself.
+//
+// Qt ends the process with a fatal message where it cannot start on any
+// display (none to connect to, no platform plugin that starts). While the
+// application starts, its messages are held: where it ends that way, the
+// program's one line says so instead, with its status for no display; once
+// it has started, what was held goes on.
 QtMessageHandler next_message_handler = nullptr;
+bool starting = false;
+std::vector<std::tuple<QtMsgType, QString, QString>> held; // type, category, message
 
-void QuietUnsetRuntimeDirectory(QtMsgType type, const QMessageLogContext &context, const QString &message)
+void PassOn(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     if (type == QtWarningMsg && message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")))
         return;
     if (next_message_handler)
         next_message_handler(type, context, message);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+}
+
+void HandleMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (!starting)
+        return PassOn(type, context, message);
+    if (type == QtFatalMsg)
+        EndForNoDisplay();
+    held.emplace_back(type, QString::fromUtf8(context.category), message);
 }
 
 } // namespace
@@ -67,12 +89,6 @@ bool EnsureDialogApplication()
 {
     if (QCoreApplication *existing = QCoreApplication::instance())
         return qobject_cast<QApplication *>(existing) != nullptr;
-    // Qt ends the process when it finds no display: refuse instead.
-    const int kinds = QtDisplayKinds();
-    if (!DisplayAnswers(kinds)) {
-        SayNoDisplay(kinds);
-        return false;
-    }
     static int argc = 1;
     // The program's name gives its windows their class on X (WM_CLASS):
     // the same for all the programs, the name of their desktop entry.
@@ -81,9 +97,19 @@ bool EnsureDialogApplication()
     // Qt takes the user's locale for the C library as it starts; the
     // program's own formatting and parsing ("%.2f", atof) keep theirs.
     const std::string locale = std::setlocale(LC_ALL, nullptr);
-    next_message_handler = qInstallMessageHandler(QuietUnsetRuntimeDirectory);
-    // Lives as long as the process: dialogs may come at any time.
-    new QApplication(argc, argv);
+    next_message_handler = qInstallMessageHandler(HandleMessage);
+    starting = true;
+    {
+        DisplayDeadline deadline;
+        // Lives as long as the process: dialogs may come at any time.
+        new QApplication(argc, argv);
+    }
+    starting = false;
+    for (const auto &[type, category, message] : held) {
+        const QByteArray name = category.toUtf8();
+        PassOn(type, QMessageLogContext(nullptr, 0, nullptr, name.constData()), message);
+    }
+    held.clear();
     QGuiApplication::setDesktopFileName(QStringLiteral(VX_WINDOW_CLASS));
     std::setlocale(LC_ALL, locale.c_str());
     return true;

@@ -5,9 +5,10 @@
 namespace vx::user {
 
 // The QApplication, created at the first need (the game has no command
-// line to give it). False when none can run: no display answers where
-// Qt's platform needs one (said once on stderr), or a Qt core application
-// without widgets exists.
+// line to give it), under the display's deadline. Where Qt reaches no
+// display, or none in time, the program ends with the one line and its
+// status for no display (display_server.h). False where a Qt core
+// application without widgets exists.
 bool EnsureDialogApplication();
 
 // True when Qt draws offscreen, where no one can press anything.

@@ -24,25 +24,27 @@ std::string video_chosen_because;
 // memory, shows frames at twice the rate for less memory. So where SDL
 // took Wayland, its renderer is judged there before any window is made (in
 // the judge's own process, so that no OpenGL driver stays in the game), and
-// where it draws on the CPU, or there is none, and an X display answers,
-// the video starts again on that display. A way asked for (VX_PRESENT)
-// stays where SDL put it. False when the video could not be started again.
+// where it draws on the CPU, or there is none, and DISPLAY names an X
+// display, the video starts again there, under the same deadline as its
+// first start; X is asked nothing before that. A way asked for
+// (VX_PRESENT) stays where SDL put it. False when the video could not be
+// started again.
 bool LeaveWaylandWithoutAGpu()
 {
     const char *driver = SDL_GetCurrentVideoDriver();
     const char *asked = getenv("VX_PRESENT");
-    if (!driver || strcmp(driver, "wayland") != 0 || (asked && *asked) || !DisplayAnswers(kXDisplay))
+    const char *display = getenv("DISPLAY");
+    if (!driver || strcmp(driver, "wayland") != 0 || (asked && *asked) || !display || !*display)
         return true;
     std::string what;
     const vx::ddraw::Verdict verdict = vx::ddraw::JudgeRendererNow(&what);
     if (verdict != vx::ddraw::Verdict::kCpu && verdict != vx::ddraw::Verdict::kNoRenderer)
         return true;
+    DisplayDeadline deadline;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
-        const char *display = getenv("DISPLAY");
-        video_chosen_because = std::string("on the X display ") + (display ? display : "") +
-                               " rather than Wayland, where " +
+        video_chosen_because = std::string("on the X display ") + display + " rather than Wayland, where " +
                                (verdict == vx::ddraw::Verdict::kCpu ? "the renderer draws on the CPU (" + what + ")"
                                                                     : "there is no renderer (" + what + ")");
         return true;
@@ -50,6 +52,20 @@ bool LeaveWaylandWithoutAGpu()
     // Back where SDL put it.
     SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "wayland", SDL_HINT_OVERRIDE);
     return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+}
+
+// Whether the drivers SDL was asked to try (its hint, or SDL 3's name for
+// the same variable) name `driver`.
+bool DriverAskedFor(const char *driver)
+{
+    if (!driver)
+        return false;
+    for (const char *list : {SDL_GetHint(SDL_HINT_VIDEODRIVER), static_cast<const char *>(getenv("SDL_VIDEO_DRIVER"))}) {
+        const std::string choices = std::string(",") + (list ? list : "") + ",";
+        if (choices.find(std::string(",") + driver + ",") != std::string::npos)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -64,17 +80,12 @@ bool EnsureVideo()
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     // Our message loop polls; SDL must not install its own signal handlers.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    // With no display to reach SDL ends on its offscreen driver anyway;
-    // asked for it at once, it does not first try X11 and Wayland, whose
-    // libraries have their own words for the failure.
-    const int kinds = SdlDisplayKinds();
-    const bool reachable = DisplayAnswers(kinds);
-    if (!reachable)
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        if (!reachable)
-            SayNoDisplay(kinds);
-        return false;
+    {
+        DisplayDeadline deadline;
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+            SayNoDisplay();
+            return false;
+        }
     }
     if (!LeaveWaylandWithoutAGpu())
         return false;
@@ -90,10 +101,10 @@ bool EnsureDisplayForWindows()
     if (!EnsureVideo())
         return false;
     // Where SDL reaches no display it falls back to its offscreen driver,
-    // whose windows no one sees: refused, unless that driver was chosen.
-    if (HasRealDisplay() || SdlDisplayKinds() == 0)
+    // whose windows no one sees: refused, unless that driver was asked for.
+    if (HasRealDisplay() || DriverAskedFor(SDL_GetCurrentVideoDriver()))
         return true;
-    SayNoDisplay(SdlDisplayKinds());
+    SayNoDisplay();
     return false;
 }
 

@@ -14,7 +14,8 @@ namespace vx::user {
 // Starts SDL's video (the real display or the dummy driver) once. Where
 // SDL takes Wayland and its renderer there draws on the CPU, the video
 // runs on the X display (Xwayland) instead, unless a way to the screen is
-// asked for (VX_PRESENT).
+// asked for (VX_PRESENT). Under the display's deadline (display_server.h):
+// a server that does not answer in time ends the program.
 bool EnsureVideo();
 
 // Why the video runs on the X display rather than on Wayland, where SDL

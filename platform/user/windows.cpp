@@ -2,9 +2,11 @@
 #include <SDL.h>
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <strings.h>
 #include <vector>
 
+#include "user/display_server.h"
 #include "user/window.h"
 #include "user/window_system.h"
 
@@ -240,7 +242,16 @@ HWND CreateWindowExA(DWORD, LPCSTR class_name, LPCSTR title, DWORD style, int x,
     Uint32 flags = SDL_WINDOW_HIDDEN;
     if (style & WS_POPUP)
         flags |= SDL_WINDOW_BORDERLESS;
-    w->sdl = SDL_CreateWindow(w->title.c_str(), x, y, width, height, flags);
+    {
+        // The first window is the toolkit's first round trip to the server
+        // beyond its start.
+        static bool first = true;
+        std::optional<DisplayDeadline> deadline;
+        if (first)
+            deadline.emplace();
+        first = false;
+        w->sdl = SDL_CreateWindow(w->title.c_str(), x, y, width, height, flags);
+    }
     if (!w->sdl) {
         delete w;
         return nullptr;

@@ -1082,16 +1082,20 @@ TEST_F(GameProgram, NoDisplayToReachIsSaidInOneLine)
 {
     MakePackWithLoadingPicture();
     const std::string nowhere = UnusedXDisplay();
+    // A session's runtime directory, where no compositor listens (without
+    // one, the Wayland library that SDL tries says so on a line of its own).
+    const std::string runtime = "XDG_RUNTIME_DIR=" + dir_ + "/runtime";
+    ASSERT_EQ(mkdir((dir_ + "/runtime").c_str(), 0700), 0);
     struct Case {
         const char *what;
         std::vector<std::string> env;
         std::string said;
     } cases[] = {
-        {"DISPLAY names no server", {"DISPLAY=" + nowhere, "SDL_VIDEODRIVER", "QT_QPA_PLATFORM"},
+        {"DISPLAY names no server", {"DISPLAY=" + nowhere, "SDL_VIDEODRIVER", "QT_QPA_PLATFORM", runtime},
          "vexmoor_mg: cannot reach the display " + nowhere + "; no window can be opened"},
-        {"DISPLAY unset", {"DISPLAY", "SDL_VIDEODRIVER", "QT_QPA_PLATFORM"},
+        {"DISPLAY unset", {"DISPLAY", "SDL_VIDEODRIVER", "QT_QPA_PLATFORM", runtime},
          "vexmoor_mg: cannot reach a display (DISPLAY is not set); no window can be opened"},
-        {"the About dialog's Qt told to use X", {"DISPLAY=" + nowhere, "QT_QPA_PLATFORM=xcb"},
+        {"the About dialog's Qt told to use X", {"DISPLAY=" + nowhere, "QT_QPA_PLATFORM=xcb", runtime},
          "vexmoor_mg: cannot reach the display " + nowhere + "; no window can be opened"},
     };
     for (const Case &c : cases) {

@@ -1,6 +1,8 @@
 // A private X server for the tests that need a real window system: Xvfb on
 // a display number it picks itself, without a window manager, stopped when
-// the object goes. Where Xvfb cannot start, Display() is empty and Why()
+// the object goes. It resets when its last client leaves, as Xvfb started
+// by hand or by xvfb-run does: a program that opens a connection and closes
+// it before its toolkit's own is hung up on here as a player's would be. Where Xvfb cannot start, Display() is empty and Why()
 // says why, so that the test can skip with that message.
 #pragma once
 
@@ -28,8 +30,8 @@ public:
         // Xvfb writes its display number to the descriptor once it accepts clients.
         std::string fd = std::to_string(ready[1]);
         std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth);
-        const char *argv[] = {"Xvfb",   "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
-                              "-nolisten", "tcp",     "-noreset", nullptr};
+        const char *argv[] = {"Xvfb",      "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
+                              "-nolisten", "tcp",        nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addclose(&actions, ready[0]);
