@@ -17,8 +17,8 @@ constexpr uint64_t kPictureBudget = 275ull << 20;
 
 // What the game may hold of all its pictures at once: the surfaces and
 // textures the caches keep, with their mip levels, and the picture being
-// loaded. The default pack holds about 20 MiB of them; a 24-megapixel
-// planet map and every ship texture at 4096 x 4096 with it about 400 MiB,
+// loaded. The default pack holds about 18 MiB of them; a 24-megapixel
+// planet map and every ship texture at 4096 x 4096 with it about 460 MiB,
 // and the largest picture takes up to the per-picture budget more while it
 // loads. 1 GiB leaves such a pack room to spare and bounds what a pack of a
 // few kilobytes can make the game hold.
