@@ -664,7 +664,9 @@ TEST_F(GameProgram, AReadOnlyPackStillGivesThePictures)
             presents.push_back(line);
     ASSERT_FALSE(presents.empty());
     EXPECT_TRUE(IsLoadingPicture(presents[0])) << presents[0];
-    EXPECT_EQ(Errors().find("resource pack"), std::string::npos) << Errors();
+    // Nothing is said of the pack but what it lacks of the game's.
+    EXPECT_EQ(ErrorLinesWith("resource pack"), 1) << Errors();
+    EXPECT_EQ(ErrorLinesWith("the resource pack " + pack + " lacks "), 1) << Errors();
 }
 
 // What stands in the pack's place is said as it is, once, and the game
@@ -1373,7 +1375,9 @@ TEST_F(GameProgram, APackThroughALinkAndALinkToNothing)
         ASSERT_NE(first, report.end());
         if (c.line.empty()) {
             EXPECT_TRUE(IsLoadingPicture(*first)) << *first;
-            EXPECT_EQ(ErrorLinesWith("resource pack"), 0) << Errors();
+            // Only what the pack holding the loading picture lacks is said.
+            EXPECT_EQ(ErrorLinesWith("resource pack"), 1) << Errors();
+            EXPECT_EQ(ErrorLinesWith("the resource pack " + pack + " lacks "), 1) << Errors();
         } else {
             EXPECT_EQ(ErrorLinesWith(c.line), 1) << Errors();
             EXPECT_EQ(ErrorLinesWith("resource pack"), 1) << Errors();
