@@ -3,6 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <string>
 
 #include "engine/app.h"
@@ -180,6 +183,38 @@ TEST_F(SurfaceLoader, EveryReaderTakesPicturesUpToTheBudget)
         texture->Release();
         EXPECT_TRUE(LostResources().empty());
     }
+}
+
+// The address space the process has mapped, in bytes.
+uint64_t MappedBytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    uint64_t pages = 0;
+    statm >> pages;
+    return pages * uint64_t(sysconf(_SC_PAGESIZE));
+}
+
+// A picture the memory runs out for is said so, not as a file the game
+// cannot read: a 24-megapixel photo under a limit that leaves it 32 MiB.
+TEST_F(SurfaceLoader, MemoryThatRunsOutIsSaidAsSuch)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's shadow memory takes any limit on the address space";
+#endif
+    const samples::Bytes photo = samples::JpegBands(6000, 4000, false);
+    MakePack({{"photo.jpg", std::vector<uint8_t>(photo.begin(), photo.end())}});
+    const auto load_under_a_limit = [] {
+        rlimit limit;
+        limit.rlim_cur = MappedBytes() + (32u << 20);
+        limit.rlim_max = RLIM_INFINITY;
+        if (setrlimit(RLIMIT_AS, &limit) != 0)
+            std::_Exit(2);
+        IDirectDrawSurface7 *texture = LoadTexture(direct_draw, "photo.jpg");
+        const bool said =
+            !texture && LostResources().size() == 1 && LostResources()[0].why == "the game ran out of memory for it";
+        std::_Exit(said ? 0 : 1);
+    };
+    EXPECT_EXIT(load_under_a_limit(), ::testing::ExitedWithCode(0), "");
 }
 
 // Surfaces of 32 bits in video memory that together hold `bytes` (a whole
