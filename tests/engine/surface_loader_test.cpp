@@ -199,7 +199,11 @@ uint64_t MappedBytes()
 TEST_F(SurfaceLoader, MemoryThatRunsOutIsSaidAsSuch)
 {
 #if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the sanitizer's shadow memory takes any limit on the address space";
+    GTEST_SKIP() << "the sanitizer's allocator ends the program where memory runs out";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "the sanitizer's allocator ends the program where memory runs out";
+#endif
 #endif
     const samples::Bytes photo = samples::JpegBands(6000, 4000, false);
     MakePack({{"photo.jpg", std::vector<uint8_t>(photo.begin(), photo.end())}});
