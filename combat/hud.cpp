@@ -77,23 +77,30 @@ HDC TextureDC(LPDIRECTDRAWSURFACE7 surface)
     return hr == DD_OK ? dc : nullptr;
 }
 
-void ClearRect(HDC dc, int left, int top, int right, int bottom)
+// The rectangles the painting clears; each text is drawn into one of them
+// and held to it, so a long name leaves nothing that the next painting
+// does not clear again.
+RECT Cell(int left, int top, int right, int bottom) { return RECT{left, top, right, bottom}; }
+RECT NameCell(int row) { return Cell(10, 21 * row + 26, 182, 21 * row + 39); }
+RECT ScoreCell(int row) { return Cell(190, 21 * row + 26, 244, 21 * row + 39); }
+
+void ClearRect(HDC dc, const RECT &cell)
 {
     SelectObject(dc, GetStockObject(BLACK_BRUSH));
     SelectObject(dc, GetStockObject(BLACK_PEN));
-    Rectangle(dc, left, top, right, bottom);
+    Rectangle(dc, cell.left, cell.top, cell.right, cell.bottom);
 }
 
-void DrawLine(LPDIRECTDRAWSURFACE7 surface, int x, int y, const char *text)
+void DrawLine(LPDIRECTDRAWSURFACE7 surface, int x, int y, const char *text, const RECT &cell)
 {
-    font_list.DrawText(0, 0, 1, FONT_ALIGN_LEFT, FONT_ALIGN_TOP, surface, x, y, text, text_color);
+    font_list.DrawText(0, 0, 1, FONT_ALIGN_LEFT, FONT_ALIGN_TOP, surface, x, y, text, text_color, &cell);
 }
 
-void DrawNumber(LPDIRECTDRAWSURFACE7 surface, int x, int y, int32_t value)
+void DrawNumber(LPDIRECTDRAWSURFACE7 surface, int x, int y, int32_t value, const RECT &cell)
 {
     char digits[16];
     std::snprintf(digits, sizeof digits, "%d", static_cast<int>(value));
-    DrawLine(surface, x, y, digits);
+    DrawLine(surface, x, y, digits, cell);
 }
 
 void DrawQuad(IDirect3DDevice7 *device, int32_t texture, D3DVERTEX *quad)
@@ -154,10 +161,10 @@ void World::PaintLastEvent()
     if (!surface)
         return;
     if (HDC dc = TextureDC(surface)) {
-        ClearRect(dc, 0, 0, 512, event_texture_height);
+        ClearRect(dc, Cell(0, 0, 512, event_texture_height));
         surface->ReleaseDC(dc);
     }
-    DrawLine(surface, 1, 1, event_text);
+    DrawLine(surface, 1, 1, event_text, Cell(0, 0, 512, event_texture_height));
 }
 
 void World::PaintPlayerStatus()
@@ -171,10 +178,11 @@ void World::PaintPlayerStatus()
     HDC dc = TextureDC(surface);
     if (!dc)
         return;
-    ClearRect(dc, 10, 26, 110, 39);
+    const RECT score_cell = Cell(10, 26, 110, 39);
+    ClearRect(dc, score_cell);
     const int32_t full = base_health + ship->bonus_health;
     const int32_t step = full / 50;
-    ClearRect(dc, 11, 83, 110, 106);
+    ClearRect(dc, Cell(11, 83, 110, 106));
     SelectObject(dc, GetStockObject(WHITE_BRUSH));
     SelectObject(dc, GetStockObject(WHITE_PEN));
     // One line per fiftieth of full health still held.
@@ -183,7 +191,7 @@ void World::PaintPlayerStatus()
         LineTo(dc, 11 + 2 * i, 106);
     }
     surface->ReleaseDC(dc);
-    DrawNumber(surface, 10, 25, ship->score);
+    DrawNumber(surface, 10, 25, ship->score, score_cell);
 }
 
 void World::PaintScoreBoard()
@@ -194,8 +202,8 @@ void World::PaintScoreBoard()
     if (board) {
         if (HDC dc = TextureDC(board)) {
             for (int r = 0; r < 5; ++r) {
-                ClearRect(dc, 10, 21 * r + 26, 182, 21 * r + 39);
-                ClearRect(dc, 190, 21 * r + 26, 244, 21 * r + 39);
+                ClearRect(dc, NameCell(r));
+                ClearRect(dc, ScoreCell(r));
             }
             board->ReleaseDC(dc);
         }
@@ -218,8 +226,8 @@ void World::PaintScoreBoard()
             std::string name = ship->pilot_name ? ship->pilot_name : "";
             if (game_type != 0)
                 name += ship->side == 0 ? " (Red)" : " (Blue)";
-            DrawLine(board, 10, 21 * r + 25, name.c_str());
-            DrawNumber(board, 190, 21 * r + 25, ship->score);
+            DrawLine(board, 10, 21 * r + 25, name.c_str(), NameCell(r));
+            DrawNumber(board, 190, 21 * r + 25, ship->score, ScoreCell(r));
         }
     }
     if (game_type == 0)
@@ -229,18 +237,18 @@ void World::PaintScoreBoard()
         return;
     if (HDC dc = TextureDC(teams)) {
         for (int r = 0; r < 2; ++r) {
-            ClearRect(dc, 10, 21 * r + 26, 182, 21 * r + 39);
-            ClearRect(dc, 190, 21 * r + 26, 244, 21 * r + 39);
+            ClearRect(dc, NameCell(r));
+            ClearRect(dc, ScoreCell(r));
         }
         teams->ReleaseDC(dc);
     }
     int32_t red = 0, blue = 0;
     for (const Ship *ship : score_order)
         (ship->side == 0 ? red : blue) += ship->score;
-    DrawLine(teams, 10, 25, "Red Team");
-    DrawNumber(teams, 190, 25, red);
-    DrawLine(teams, 10, 46, "Blue Team");
-    DrawNumber(teams, 190, 46, blue);
+    DrawLine(teams, 10, 25, "Red Team", NameCell(0));
+    DrawNumber(teams, 190, 25, red, ScoreCell(0));
+    DrawLine(teams, 10, 46, "Blue Team", NameCell(1));
+    DrawNumber(teams, 190, 46, blue, ScoreCell(1));
 }
 
 void World::DrawPlayerStatus(IDirect3DDevice7 *device)

@@ -4,11 +4,9 @@
 
 #include <cstdint>
 
-#include "engine/owned_name.h"
-
 struct AnimDesc {
-    // Its own copy of the prefix it was given.
-    OwnedName prefix;
+    // The caller's text, not copied: it must live as long as the record.
+    const char *prefix;
     int32_t first_frame;
     int32_t frame_count;
     // How many times an effect plays it (1 = once).

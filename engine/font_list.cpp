@@ -136,7 +136,8 @@ int32_t FontList::AddBitmapFont(LPDIRECTDRAW7 dd, const char *image)
 }
 
 void FontList::DrawText(int32_t font, int32_t pressed, int32_t enabled, int32_t horizontal, int32_t vertical,
-                        LPDIRECTDRAWSURFACE7 target, int32_t x, int32_t y, const char *text, COLORREF color)
+                        LPDIRECTDRAWSURFACE7 target, int32_t x, int32_t y, const char *text, COLORREF color,
+                        const RECT *clip)
 {
     FontEntry *entry = GetEntry(font);
     if (!entry || !target || !text)
@@ -152,7 +153,8 @@ void FontList::DrawText(int32_t font, int32_t pressed, int32_t enabled, int32_t 
         int32_t h = TextExtentHeight(dc, text);
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, ShadeColor(color, pressed, enabled));
-        TextOutA(dc, AnchorStart(x, w, horizontal), AnchorStart(y, h, vertical), text, length);
+        ExtTextOutA(dc, AnchorStart(x, w, horizontal), AnchorStart(y, h, vertical), clip ? ETO_CLIPPED : 0, clip,
+                    text, (UINT)length, nullptr);
         SelectObject(dc, old);
         target->ReleaseDC(dc);
         return;
@@ -175,7 +177,19 @@ void FontList::DrawText(int32_t font, int32_t pressed, int32_t enabled, int32_t 
         cell.top = ((code - 32) / 32) * ch + block;
         cell.right = cell.left + cw;
         cell.bottom = cell.top + ch;
-        target->BltFast((DWORD)x0, (DWORD)y0, sheet, &cell, DDBLTFAST_SRCCOLORKEY);
+        int32_t dx = x0, dy = y0;
+        if (clip) {
+            // Only the part of the cell inside the clip.
+            const int32_t cut_left = clip->left > dx ? clip->left - dx : 0;
+            const int32_t cut_top = clip->top > dy ? clip->top - dy : 0;
+            const int32_t cut_right = dx + cw > clip->right ? dx + cw - clip->right : 0;
+            const int32_t cut_bottom = dy + ch > clip->bottom ? dy + ch - clip->bottom : 0;
+            if (cut_left + cut_right >= cw || cut_top + cut_bottom >= ch)
+                continue;
+            cell.left += cut_left, cell.top += cut_top, cell.right -= cut_right, cell.bottom -= cut_bottom;
+            dx += cut_left, dy += cut_top;
+        }
+        target->BltFast((DWORD)dx, (DWORD)dy, sheet, &cell, DDBLTFAST_SRCCOLORKEY);
     }
 }
 

@@ -51,9 +51,11 @@ public:
     int32_t AddBitmapFont(LPDIRECTDRAW7 dd, const char *image);
 
     // Not enabled: halved colour or the disabled glyphs; pressed: brighter
-    // colour or the pressed glyphs. Bitmap fonts ignore the colour.
+    // colour or the pressed glyphs. Bitmap fonts ignore the colour. With a
+    // clip, no pixel is drawn outside it (the text itself is not cut short).
     void DrawText(int32_t font, int32_t pressed, int32_t enabled, int32_t horizontal, int32_t vertical,
-                  LPDIRECTDRAWSURFACE7 target, int32_t x, int32_t y, const char *text, COLORREF color);
+                  LPDIRECTDRAWSURFACE7 target, int32_t x, int32_t y, const char *text, COLORREF color,
+                  const RECT *clip = nullptr);
     // Width in pixels; bitmap fonts count one cell more than they draw.
     // 0 for a bad index, a null surface or an empty text.
     int32_t GetTextWidth(int32_t font, const char *text, LPDIRECTDRAWSURFACE7 surface);

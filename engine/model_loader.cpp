@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,16 @@ namespace {
 std::string NameText(const std::vector<char> &bytes)
 {
     return std::string(bytes.data(), bytes.empty() ? 0 : strnlen(bytes.data(), bytes.size()));
+}
+
+// A mesh node points at its name without owning it: the names of loaded
+// mesh objects are kept here, and stay put, until the program ends, so they
+// outlive every node made from them. Models are loaded once, at start.
+const char *KeepName(std::string name)
+{
+    static std::deque<std::string> &names = *new std::deque<std::string>;
+    names.push_back(std::move(name));
+    return names.back().c_str();
 }
 
 // Upper case, and the first ".BMP" becomes ".JPG": the textures of the pack
@@ -353,12 +364,12 @@ void LoadInto(SceneNode *node, const char *model_name, ModelLayout layout, bool 
     for (const ModelObjectRecord &obj : data.objects) {
         if (obj.kind != 0)
             continue;
-        const std::string name = NameText(obj.name);
-        SceneNode *mesh_node = model_node_factory ? model_node_factory(name.c_str()) : nullptr;
+        const char *name = KeepName(NameText(obj.name));
+        SceneNode *mesh_node = model_node_factory ? model_node_factory(name) : nullptr;
         if (!mesh_node)
             mesh_node = new SceneNode;
-        mesh_node->name = name.c_str();
-        const bool named_smooth = name.find("[S]") != std::string::npos;
+        mesh_node->name = name;
+        const bool named_smooth = std::strstr(name, "[S]") != nullptr;
         Mesh *mesh = MakeMesh(obj, layout, base, count, node, named_smooth);
         const float *m = obj.matrix;
         D3DMATRIX &local = mesh_node->local;

@@ -21,7 +21,7 @@ SceneNode::SceneNode()
     : dead(0), flame_size{}, main_engine_pos{}, main_engine_fwd{}, six_engines(0), side_engine_pos{},
       side_engine_fwd{}, launcher_pos{}, gun_pos{}, box_max_x(0), box_min_x(0), box_max_y(0), box_min_y(0),
       box_max_z(0), box_min_z(0), last_time(0), radius(0), world(IdentityMatrix()), local(IdentityMatrix()),
-      parent_matrix{}, id(node_counter++), mesh(nullptr), parent(nullptr), smoothing_allowed(0),
+      parent_matrix{}, id(node_counter++), mesh(nullptr), parent(nullptr), name(nullptr), smoothing_allowed(0),
       prelit(0)
 {
     children.Clear();

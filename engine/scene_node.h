@@ -6,7 +6,6 @@
 
 #include <cstdint>
 
-#include "engine/owned_name.h"
 #include "engine/tlistmy.h"
 #include "platform/d3dtypes.h"
 
@@ -93,9 +92,10 @@ public:
     Mesh *mesh;
     SceneNode *parent;
     TListMy children;
-    // The node's own copy of the name it was given (model loading gives the
-    // model name or the mesh object's name); null until one is given.
-    OwnedName name;
+    // Points at text the node neither copies nor frees (model loading gives
+    // the model name or the mesh object's name): whoever gives the name
+    // keeps it for as long as the node lives. Null until one is given.
+    const char *name;
     int32_t smoothing_allowed;
     int32_t prelit;
 

@@ -1,6 +1,7 @@
 #include "engine/surface_loader.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -113,8 +114,18 @@ size_t PixelBytes(DWORD bits)
     return bits == 0 || bits >= 32 ? 4 : (bits + 7) / 8;
 }
 
+// A picture's bitmap read, but no room for its surface.
+void NoteNoSurface(const char *name)
+{
+    if (name && resource_pack) {
+        const int32_t index = resource_pack->Find(name);
+        NoteLostResource(index >= 0 ? resource_pack->GetEntry(index)->name : name,
+                         "the game ran out of memory for it");
+    }
+}
+
 // A surface of the bitmap's size filled with it; the bitmap is deleted.
-LPDIRECTDRAWSURFACE7 SurfaceFromBitmap(LPDIRECTDRAW7 dd, HBITMAP bitmap, DWORD caps)
+LPDIRECTDRAWSURFACE7 SurfaceFromBitmap(LPDIRECTDRAW7 dd, HBITMAP bitmap, DWORD caps, const char *name)
 {
     int32_t width = 0, height = 0;
     if (!BitmapSize(bitmap, &width, &height)) {
@@ -125,9 +136,28 @@ LPDIRECTDRAWSURFACE7 SurfaceFromBitmap(LPDIRECTDRAW7 dd, HBITMAP bitmap, DWORD c
     LPDIRECTDRAWSURFACE7 surface = NewSurface(dd, width, height, caps, nullptr);
     if (surface)
         CopyBitmapToSurface(surface, bitmap, 0, 0, 0, 0);
+    else
+        NoteNoSurface(name);
     DeleteObject(bitmap);
     return surface;
 }
+
+// What the game's surfaces hold now: the video memory DirectDraw reports
+// in use. Zero before there is a DirectDraw object.
+uint64_t HeldSurfaceBytes()
+{
+    if (!direct_draw)
+        return 0;
+    DDSCAPS2 caps;
+    std::memset(&caps, 0, sizeof caps);
+    caps.dwCaps = DDSCAPS_TEXTURE;
+    DWORD total = 0, free = 0;
+    if (FAILED(direct_draw->GetAvailableVidMem(&caps, &total, &free)) || free > total)
+        return 0;
+    return total - free;
+}
+
+std::string MiB(uint64_t bytes) { return std::to_string((bytes + (1u << 19)) >> 20) + " MiB"; }
 
 } // namespace
 
@@ -163,7 +193,14 @@ HBITMAP LoadBitmapFile(char *name)
     const std::string entry = index >= 0 ? resource_pack->GetEntry(index)->name : name;
     for (char *c = name; *c; ++c)
         *c = (char)std::toupper((unsigned char)*c);
+    // The whole-game budget: what the surfaces hold counts against it, so
+    // a picture that would take the game past it is refused by its size
+    // before anything is decoded. A failed allocation is told by the C
+    // library's own ENOMEM, so memory that ran out is not blamed on the file.
+    const uint64_t held = HeldSurfaceBytes();
+    SetPictureRoom(held < kGamePictureBudget ? kGamePictureBudget - held : 0);
     ForgetRefusedPicture();
+    errno = 0;
     HBITMAP bitmap;
     if (std::strstr(name, ".JPG") || std::strstr(name, ".JPEG"))
         bitmap = LoadImageBitmap(path, FORMAT_JPEG);
@@ -177,13 +214,22 @@ HBITMAP LoadBitmapFile(char *name)
         bitmap = LoadImageBitmap(path, FORMAT_PCX);
     else
         bitmap = LoadSystemBitmap(path);
+    const bool out_of_memory = !bitmap && errno == ENOMEM;
+    ForgetPictureRoom();
     resource_pack->DeleteAllExtracted();
     int64_t width, height;
-    if (!bitmap && LastRefusedPicture(&width, &height))
-        NoteLostResource(entry.c_str(), "it is " + std::to_string(width) + " x " + std::to_string(height) +
-                                            " pixels, more than the game can hold");
-    else if (!bitmap)
+    bool for_room = false;
+    if (!bitmap && LastRefusedPicture(&width, &height, &for_room)) {
+        const std::string size = "it is " + std::to_string(width) + " x " + std::to_string(height) + " pixels";
+        NoteLostResource(entry.c_str(), for_room ? size + ", more than the room left of the " +
+                                                       MiB(kGamePictureBudget) + " the game keeps for its pictures (" +
+                                                       MiB(held) + " of them are held)"
+                                                 : size + ", more than the game can hold");
+    } else if (out_of_memory) {
+        NoteLostResource(entry.c_str(), "the game ran out of memory for it");
+    } else if (!bitmap) {
         NoteLostResource(entry.c_str(), "not a picture it can read");
+    }
     return bitmap;
 }
 
@@ -191,14 +237,14 @@ LPDIRECTDRAWSURFACE7 LoadSurface(LPDIRECTDRAW7 dd, const char *name)
 {
     if (!dd)
         return nullptr;
-    return SurfaceFromBitmap(dd, LoadBitmapCopy(name), DDSCAPS_OFFSCREENPLAIN);
+    return SurfaceFromBitmap(dd, LoadBitmapCopy(name), DDSCAPS_OFFSCREENPLAIN, name);
 }
 
 LPDIRECTDRAWSURFACE7 LoadTexture(LPDIRECTDRAW7 dd, const char *name)
 {
     if (!dd)
         return nullptr;
-    return SurfaceFromBitmap(dd, LoadBitmapCopy(name), DDSCAPS_TEXTURE);
+    return SurfaceFromBitmap(dd, LoadBitmapCopy(name), DDSCAPS_TEXTURE, name);
 }
 
 LPDIRECTDRAWSURFACE7 LoadAlphaTexture(LPDIRECTDRAW7 dd, const char *name)
@@ -216,6 +262,7 @@ LPDIRECTDRAWSURFACE7 LoadAlphaTexture(LPDIRECTDRAW7 dd, const char *name)
     if (!texture)
         texture = NewSurface(dd, width, height, DDSCAPS_TEXTURE, nullptr);
     if (!texture) {
+        NoteNoSurface(name);
         DeleteObject(bitmap);
         return nullptr;
     }

@@ -63,9 +63,9 @@ std::string DirectoryDamage(const ResourcePack &pack)
 }
 
 // The first few names of a list and how many more there are.
-std::string FirstNames(const std::vector<std::string> &names)
+std::string FirstNames(const std::vector<std::string> &names, size_t most = 5)
 {
-    const size_t shown = names.size() < 5 ? names.size() : 5;
+    const size_t shown = names.size() < most ? names.size() : most;
     std::string text;
     for (size_t i = 0; i < shown; ++i)
         text += (i ? ", " : "") + names[i];
@@ -74,16 +74,33 @@ std::string FirstNames(const std::vector<std::string> &names)
     return text;
 }
 
-// The lost entries, each with why; the first few and how many more.
-std::string LossList(const std::vector<LostResource> &losses)
+const char *const kNoMemory = "the game ran out of memory for it";
+
+std::string Entries(size_t n) { return std::to_string(n) + (n == 1 ? " entry" : " entries"); }
+
+// The lost entries, each with why; the first few and how many more. Those
+// the memory ran out for are no fault of the pack and are said apart.
+std::string LossList(const std::vector<LostResource> &all)
 {
-    const size_t shown = losses.size() < 3 ? losses.size() : 3;
-    std::string text = std::to_string(losses.size()) + (losses.size() == 1 ? " entry" : " entries") +
-                       " the game asked for cannot be read: ";
-    for (size_t i = 0; i < shown; ++i)
-        text += (i ? ", " : "") + losses[i].name + " (" + losses[i].why + ")";
-    if (losses.size() > shown)
-        text += " and " + std::to_string(losses.size() - shown) + " more";
+    std::vector<LostResource> losses;
+    std::vector<std::string> no_memory;
+    for (const LostResource &loss : all)
+        if (loss.why == kNoMemory)
+            no_memory.push_back(loss.name);
+        else
+            losses.push_back(loss);
+    std::string text;
+    if (!losses.empty()) {
+        const size_t shown = losses.size() < 3 ? losses.size() : 3;
+        text = Entries(losses.size()) + " the game asked for cannot be read: ";
+        for (size_t i = 0; i < shown; ++i)
+            text += (i ? ", " : "") + losses[i].name + " (" + losses[i].why + ")";
+        if (losses.size() > shown)
+            text += " and " + std::to_string(losses.size() - shown) + " more";
+    }
+    if (!no_memory.empty())
+        text += (text.empty() ? "" : "; ") + std::string("the game ran out of memory for ") +
+                Entries(no_memory.size()) + " it asked for: " + FirstNames(no_memory, 3);
     return text;
 }
 
@@ -95,6 +112,35 @@ std::vector<std::string> NotInPack(const ResourcePack &pack, const std::vector<s
         if (pack.Find(n.c_str()) < 0)
             missing.push_back(n);
     return missing;
+}
+
+// What the player can do about a pack that is not the one the game came
+// with: the launcher links the default pack where there is none.
+std::string WhatToDo(const std::string &name)
+{
+    return "; removing " + name + " (the file, or the link) brings the default pack back at the next start "
+           "through the game's launcher";
+}
+
+// What the pack lacks of what the game asks for, by kind; empty when it
+// lacks nothing.
+std::string Lacking(const ResourcePack &pack, const AskedAssets &asked)
+{
+    std::vector<std::string> pictures = NotInPack(pack, asked.pictures_at_start);
+    const std::vector<std::string> later = NotInPack(pack, asked.pictures_later);
+    pictures.insert(pictures.end(), later.begin(), later.end());
+    const struct {
+        std::vector<std::string> names;
+        const char *what;
+    } kinds[] = {{pictures, "the pictures the game shows"},
+                 {NotInPack(pack, asked.models), "the models it draws"},
+                 {NotInPack(pack, asked.samples), "the sounds it plays"}};
+    std::string text;
+    for (const auto &kind : kinds)
+        if (!kind.names.empty())
+            text += (text.empty() ? "" : "; and ") + std::to_string(kind.names.size()) + " of " + kind.what + ": " +
+                    FirstNames(kind.names, 3);
+    return text;
 }
 
 // A loss's why without its figures: losses of one cause then read the same.
@@ -119,8 +165,13 @@ void SayLaterLoss(const LostResource &loss)
         if (said == cause)
             return;
     said_causes.push_back(cause);
-    Complain("the resource pack " + PackName(*reported_pack) + ": " + loss.name + " cannot be read (" + loss.why +
-             "); the game runs without it");
+    const std::string name = PackName(*reported_pack);
+    if (loss.why == kNoMemory)
+        Complain("the game ran out of memory for " + loss.name + " of the resource pack " + name +
+                 "; the game runs without it");
+    else
+        Complain("the resource pack " + name + ": " + loss.name + " cannot be read (" + loss.why +
+                 "); the game runs without it");
 }
 
 } // namespace
@@ -149,7 +200,7 @@ bool ReportUnusablePack(const ResourcePack &pack)
         else if (damage.empty())
             Complain("the resource pack " + name + " is empty: it lists no entry" + kRunsBare);
         else
-            Complain("the resource pack " + name + " is damaged: " + damage + kRunsBare);
+            Complain("the resource pack " + name + " is damaged: " + damage + kRunsBare + WhatToDo(name));
         return true;
     }
     if (!pack.CanExtract()) {
@@ -195,11 +246,15 @@ void ReportPackLosses(const ResourcePack &pack)
                 why += " (the " + std::to_string(later) + " pictures it holds that are drawn later load then)";
         }
         Complain("the resource pack " + name + " gave the game no picture and no model at start: " + why +
-                 "; the game runs without them");
+                 "; the game runs without them" + WhatToDo(name));
         return;
     }
     if (!damage.empty())
-        Complain("the resource pack " + name + " is damaged: " + damage + "; the game runs without them");
+        Complain("the resource pack " + name + " is damaged: " + damage + "; the game runs without them" +
+                 WhatToDo(name));
+    else if (const std::string lacking = Lacking(pack, asked); !lacking.empty())
+        Complain("the resource pack " + name + " lacks " + lacking + "; the game runs without them" +
+                 WhatToDo(name));
     if (!losses.empty())
         Complain("the resource pack " + name + ": " + LossList(losses) + "; the game runs without them");
 }

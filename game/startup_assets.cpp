@@ -87,7 +87,7 @@ void RegisterAnimFrames()
             continue;
         for (int32_t n = anim->first_frame; n < anim->first_frame + anim->frame_count; ++n) {
             char name[64];
-            std::snprintf(name, sizeof name, "%s%02d.jpg", anim->prefix.c_str(), n);
+            std::snprintf(name, sizeof name, "%s%02d.jpg", anim->prefix, n);
             const int32_t index =
                 anim->kind == 1 ? texture_cache.AddDeferredAlpha(name, 1) : texture_cache.AddDeferred(name, 1);
             if (n == anim->first_frame)
@@ -143,21 +143,24 @@ void RegisterStartupAssets()
     RegisterAnimFrames();
 
     // 5. The planet's layers and its atmosphere.
-    const std::string planet_model = "earth" + std::to_string(detail_level) + ".3d1";
+    // The nodes point at their model names, so the names live as long as the
+    // scene does.
+    static char planet_model[32], atmosphere_model[32];
+    std::snprintf(planet_model, sizeof planet_model, "earth%d.3d1", (int)detail_level);
+    std::snprintf(atmosphere_model, sizeof atmosphere_model, "athmo2%d.3d1", (int)detail_level);
     backdrop_layer = new SpinningNode(0.0f);
     backdrop_layer->smoothing_allowed = 1;
     backdrop_layer->prelit = 1;
-    backdrop_layer->LoadModel(planet_model.c_str());
+    backdrop_layer->LoadModel(planet_model);
     planet_surface = new SpinningNode(-0.1f * pi / 180.0f);
     planet_surface->smoothing_allowed = 1;
-    planet_surface->LoadModel(planet_model.c_str());
+    planet_surface->LoadModel(planet_model);
     planet_clouds = new SpinningNode(-0.09f * pi / 180.0f);
     planet_clouds->smoothing_allowed = 1;
-    planet_clouds->LoadModel(planet_model.c_str());
-    const std::string atmosphere_model = "athmo2" + std::to_string(detail_level) + ".3d1";
+    planet_clouds->LoadModel(planet_model);
     planet_atmosphere = new AtmosphereNode();
     planet_atmosphere->smoothing_allowed = 1;
-    planet_atmosphere->LoadModel(atmosphere_model.c_str());
+    planet_atmosphere->LoadModel(atmosphere_model);
 
     // 6. The sun.
     sun_sprite = new SunSprite(900.0f, D3DVECTOR(4000.0f, 2000.0f, -4000.0f));

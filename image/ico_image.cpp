@@ -1,6 +1,14 @@
 // ICO codec: one icon of an icon file, its AND mask turned into an alpha
 // plane; writes one-icon files of at most 8 bits and 255 x 255 pixels.
+//
+// An entry may hold a whole PNG stream in place of the info header, palette
+// and rows (icon files have allowed it since 2006); its header fields still
+// look like those of a bitmap. Such an entry is recognised by libpng's own
+// signature test and refused like any entry this reader cannot read, so that
+// its compressed bytes are never taken for a palette and pixels.
 #include "image/ico_image.h"
+
+#include <png.h>
 
 #include <cstring>
 #include <vector>
@@ -44,6 +52,11 @@ bool IcoImage::Decode(ImageStream &stream)
     const IconEntry &e = entries[(size_t)info.frame_to_read];
     // Deeper icons are not colour-indexed and not read here.
     if (e.bit_count > 8)
+        return false;
+    png_byte signature[8];
+    stream.Seek((long)e.image_offset, SEEK_SET);
+    if (stream.Read(signature, 1, sizeof signature) == sizeof signature &&
+        png_sig_cmp(signature, 0, sizeof signature) == 0)
         return false;
     int bits = e.color_count == 0 ? 8 : e.color_count <= 2 ? 1 : e.color_count <= 16 ? 4 : 8;
     // A size byte of 0 stands for 256 pixels.

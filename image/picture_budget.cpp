@@ -2,8 +2,9 @@
 
 namespace {
 
-thread_local bool refused = false;
+thread_local bool refused = false, refused_for_room = false;
 thread_local int64_t refused_width = 0, refused_height = 0;
+thread_local uint64_t room = UINT64_MAX;
 
 } // namespace
 
@@ -27,23 +28,31 @@ uint64_t PictureBytes(int64_t width, int64_t height, int bits, uint64_t work)
     return 40 + palette + rows + alpha + (work > shown ? work : shown);
 }
 
+void SetPictureRoom(uint64_t bytes) { room = bytes; }
+
+void ForgetPictureRoom() { room = UINT64_MAX; }
+
 bool PictureFits(int64_t width, int64_t height, int bits, uint64_t work)
 {
-    if (PictureBytes(width, height, bits, work) <= kPictureBudget)
+    const uint64_t bytes = PictureBytes(width, height, bits, work);
+    if (bytes <= kPictureBudget && bytes <= room)
         return true;
     if (width <= 0 || height <= 0)
         return false;
     refused = true;
+    refused_for_room = bytes <= kPictureBudget;
     refused_width = width;
     refused_height = height;
     return false;
 }
 
-bool LastRefusedPicture(int64_t *width, int64_t *height)
+bool LastRefusedPicture(int64_t *width, int64_t *height, bool *for_room)
 {
     if (refused) {
         *width = refused_width;
         *height = refused_height;
+        if (for_room)
+            *for_room = refused_for_room;
     }
     return refused;
 }

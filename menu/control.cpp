@@ -23,7 +23,7 @@ const COLORREF kDefaultTextColor = 0x969696;
 
 T3dControl::T3dControl()
     : or_blend(0), font(0), state(0), text_color(kDefaultTextColor), caption(nullptr), enabled(1), visible(1),
-      focused(0), id(next_control_id++), bitmap_index(-1), y(0), x(0), width(0), height(0), tag(0),
+      focused(0), name(nullptr), id(next_control_id++), bitmap_index(-1), y(0), x(0), width(0), height(0), tag(0),
       color_key{0, 0}, surface(nullptr), captured(0), hover_cursor(0), parent(nullptr)
 {
     or_blend = 0;

@@ -18,7 +18,6 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "engine/owned_name.h"
 #include "menu/control_list.h"
 #include "platform/ddraw.h"
 #include "platform/win32.h"
@@ -148,7 +147,7 @@ protected:
     int32_t enabled;
     int32_t visible;
     int32_t focused;
-    OwnedName name; // the control's own copy
+    const char *name; // stored as passed, not copied
     int32_t id;
     int32_t bitmap_index; // in gui_bitmaps, -1 none
 

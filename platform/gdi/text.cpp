@@ -311,7 +311,10 @@ BOOL GetTextExtentPoint32A(HDC handle, LPCSTR text, int length, LPSIZE size)
     return TRUE;
 }
 
-BOOL TextOutA(HDC handle, int x, int y, LPCSTR text, int length)
+namespace {
+
+// Text as TextOutA draws it, within `clip` as well as the DC's own bounds.
+BOOL DrawTextRun(HDC handle, int x, int y, LPCSTR text, int length, const RECT *within)
 {
     DcObject *dc = LookupDc(handle);
     if (!dc || length < 0 || (!text && length > 0))
@@ -323,6 +326,8 @@ BOOL TextOutA(HDC handle, int x, int y, LPCSTR text, int length)
     if (!f)
         return FALSE;
     RECT clip = ClipRect(dc);
+    if (within && !IntersectRects(&clip, clip, *within))
+        return TRUE;
     int width = TextWidth(f, text, length);
     int height = f->ascent + f->descent;
     if (dc->bk_mode == OPAQUE) {
@@ -358,4 +363,28 @@ BOOL TextOutA(HDC handle, int x, int y, LPCSTR text, int length)
             line(baseline - f->ascent / 3);
     }
     return TRUE;
+}
+
+} // namespace
+
+BOOL TextOutA(HDC handle, int x, int y, LPCSTR text, int length)
+{
+    return DrawTextRun(handle, x, y, text, length, nullptr);
+}
+
+BOOL ExtTextOutA(HDC handle, int x, int y, UINT options, const RECT *rect, LPCSTR text, UINT length, const INT *dx)
+{
+    DcObject *dc = LookupDc(handle);
+    if (!dc || dx || ((options & (ETO_OPAQUE | ETO_CLIPPED)) && !rect) || length > INT32_MAX)
+        return FALSE;
+    if ((options & ETO_OPAQUE) && dc->canvas.valid()) {
+        RECT visible;
+        if (IntersectRects(&visible, *rect, ClipRect(dc))) {
+            uint32_t bk = ColorToRaw(dc->canvas, dc->bk_color);
+            for (int py = visible.top; py < visible.bottom; ++py)
+                for (int px = visible.left; px < visible.right; ++px)
+                    WriteRaw(dc->canvas, px, py, bk);
+        }
+    }
+    return DrawTextRun(handle, x, y, text, int(length), (options & ETO_CLIPPED) ? rect : nullptr);
 }

@@ -1,8 +1,10 @@
 // Lens flare and status-display drawing, checked through the recorded device calls.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "combat/asteroid.h"
 #include "combat/hud.h"
@@ -284,6 +286,112 @@ TEST_F(HudTest, ScoreOrderIsDescendingAndStable)
     EXPECT_EQ(world->score_order[0], b);
     EXPECT_EQ(world->score_order[1], ship);
     EXPECT_EQ(world->score_order[2], c);
+}
+
+// The top-scorers board as a real surface with font 0, as start-up makes it.
+class ScoreBoardTest : public HudTest {
+protected:
+    void SetUp() override
+    {
+        HudTest::SetUp();
+        ASSERT_TRUE(SUCCEEDED(DirectDrawCreateEx(nullptr, reinterpret_cast<LPVOID *>(&dd), IID_IDirectDraw7, nullptr)));
+        ASSERT_TRUE(SUCCEEDED(dd->SetCooperativeLevel(nullptr, DDSCL_NORMAL)));
+        DDSURFACEDESC2 desc = {};
+        desc.dwSize = sizeof desc;
+        desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
+        desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN;
+        desc.dwWidth = 256;
+        desc.dwHeight = 128;
+        desc.ddpfPixelFormat.dwSize = sizeof desc.ddpfPixelFormat;
+        desc.ddpfPixelFormat.dwFlags = DDPF_RGB;
+        desc.ddpfPixelFormat.dwRGBBitCount = 32;
+        desc.ddpfPixelFormat.dwRBitMask = 0xFF0000;
+        desc.ddpfPixelFormat.dwGBitMask = 0x00FF00;
+        desc.ddpfPixelFormat.dwBBitMask = 0x0000FF;
+        ASSERT_TRUE(SUCCEEDED(dd->CreateSurface(&desc, &status_surface, nullptr)));
+        ASSERT_EQ(font_list.AddGdiFont(status_surface, "Arial", 9, FONT_BOLD), 0);
+        texture_surface_hook = StatusSurface;
+        saved_board_ = top_scorers_texture;
+        top_scorers_texture = 60;
+        game_type = 0;
+    }
+    void TearDown() override
+    {
+        top_scorers_texture = saved_board_;
+        texture_surface_hook = FakeTextureSurface;
+        font_list.Clear();
+        if (status_surface)
+            status_surface->Release();
+        status_surface = nullptr;
+        if (dd)
+            dd->Release();
+        HudTest::TearDown();
+    }
+    // The board's pixels, row by row.
+    std::vector<DWORD> Board() const
+    {
+        std::vector<DWORD> pixels;
+        for (int y = 0; y < 128; ++y)
+            for (int x = 0; x < 256; ++x)
+                pixels.push_back(Pixel(status_surface, x, y));
+        return pixels;
+    }
+    static void Clear()
+    {
+        DDBLTFX fx = {};
+        fx.dwSize = sizeof fx;
+        status_surface->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx);
+    }
+    IDirectDraw7 *dd = nullptr;
+
+private:
+    int32_t saved_board_ = 0;
+};
+
+// The longest name the settings file holds in practice, 94 bytes: it runs
+// past its cell, which holds it, and what the rows painted before leave
+// is cleared by the next painting.
+TEST_F(ScoreBoardTest, EachNameIsHeldToItsCell)
+{
+    const std::string long_name =
+        "Captain Longname-of-the-Outer-Rim-Fleet-and-Protector-of-the-Seven-Moons-of-the-Kelvara-Belt-I";
+    ASSERT_EQ(long_name.size(), 94u);
+    std::snprintf(ship->pilot_name, pilot_name_size, "%s", long_name.c_str());
+    Ship *b = new Ship(1, "Wasp");
+    b->list_index = world->ships.Add(b);
+    ship->score = 12345;
+    b->score = 3;
+    const auto in_a_cell = [](int x, int y) {
+        for (int r = 0; r < 5; ++r)
+            if (y >= 21 * r + 26 && y < 21 * r + 39 && ((x >= 10 && x < 182) || (x >= 190 && x < 244)))
+                return true;
+        return false;
+    };
+    Clear();
+    world->PaintScoreBoard();
+    std::vector<DWORD> painted = Board();
+    int name_ink = 0, at_the_edge = 0;
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 256; ++x) {
+            const DWORD p = painted[size_t(y) * 256 + size_t(x)];
+            EXPECT_TRUE(!p || in_a_cell(x, y)) << x << "," << y;
+            name_ink += p && x < 182 && y < 39;
+            at_the_edge += p && x >= 170 && x < 182 && y < 39;
+        }
+    EXPECT_GT(name_ink, 200);
+    EXPECT_GT(at_the_edge, 0) << "the name is drawn up to its cell's edge";
+
+    // The rows change places: what is left equals a fresh painting.
+    b->score = 99999;
+    world->PaintScoreBoard();
+    ASSERT_EQ(world->score_order[0], b);
+    const std::vector<DWORD> repainted = Board();
+    Clear();
+    world->PaintScoreBoard();
+    const std::vector<DWORD> fresh = Board();
+    for (size_t i = 0; i < fresh.size(); ++i)
+        ASSERT_EQ(repainted[i], fresh[i]) << "left behind at " << i % 256 << "," << i / 256;
+    EXPECT_NE(repainted, painted);
 }
 
 TEST(HudQuadTest, TextureStandsUpright)

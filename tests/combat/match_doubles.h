@@ -48,7 +48,7 @@ public:
     }
     void CollideAsteroid(Asteroid *asteroid) override
     {
-        Log("collide " + tag_ + " " + (asteroid->name ? asteroid->name.c_str() : "?"));
+        Log("collide " + tag_ + " " + (asteroid->name ? asteroid->name : "?"));
         if (crash_on_asteroid)
             dead = 1;
     }
@@ -67,9 +67,9 @@ public:
     ~FakeAsteroid() override { ++destroyed_objects; }
     void Update(int32_t time, IDirect3DDevice7 *) override
     {
-        Log(std::string("update ") + name.c_str() + " t=" + std::to_string(time));
+        Log(std::string("update ") + name + " t=" + std::to_string(time));
     }
-    void Draw(IDirect3DDevice7 *) override { Log(std::string("draw ") + name.c_str()); }
+    void Draw(IDirect3DDevice7 *) override { Log(std::string("draw ") + name); }
 };
 
 class FakeShot : public Projectile {
@@ -93,7 +93,7 @@ public:
     void DrawTransparent(IDirect3DDevice7 *) override { Log("transparent " + tag_); }
     void HitAsteroid(Asteroid *asteroid) override
     {
-        Log("hit " + tag_ + " " + asteroid->name.c_str());
+        Log("hit " + tag_ + " " + asteroid->name);
         if (die_on_asteroid)
             dead = 1;
     }
@@ -119,18 +119,18 @@ public:
     ~FakeNode() override
     {
         ++destroyed_objects;
-        Log(std::string("delete ") + name.c_str());
+        Log(std::string("delete ") + name);
     }
     void Update(int32_t time, IDirect3DDevice7 *) override
     {
-        Log(std::string("update ") + name.c_str() + " t=" + std::to_string(time));
+        Log(std::string("update ") + name + " t=" + std::to_string(time));
         if (--lifetime_ <= 0)
             dead = 1;
     }
-    void Draw(IDirect3DDevice7 *) override { Log(std::string("draw ") + name.c_str()); }
+    void Draw(IDirect3DDevice7 *) override { Log(std::string("draw ") + name); }
     void DrawWithTexture(IDirect3DDevice7 *, int32_t texture) override
     {
-        Log(std::string("draw ") + name.c_str() + " tex=" + std::to_string(texture));
+        Log(std::string("draw ") + name + " tex=" + std::to_string(texture));
     }
 
 private:
@@ -151,12 +151,12 @@ public:
     {
         this->last_time = time;
         this->parent_matrix = parent;
-        Log(std::string("draw ") + this->name.c_str());
+        Log(std::string("draw ") + this->name);
     }
     void RenderTreeWithTexture(int32_t time, D3DMATRIX parent, IDirect3DDevice7 *, int32_t texture) override
     {
         this->last_time = time;
         this->parent_matrix = parent;
-        Log(std::string("draw ") + this->name.c_str() + " tex=" + std::to_string(texture));
+        Log(std::string("draw ") + this->name + " tex=" + std::to_string(texture));
     }
 };

@@ -136,6 +136,30 @@ TEST_F(Fonts, TextIsDrawnWhereAndInTheColourAsked)
     EXPECT_EQ(ink.brightest, 0xFFFFFFu);
 }
 
+// A clip holds every pixel of the text within it, the text drawn as it
+// stands: what lies inside is as without the clip.
+TEST_F(Fonts, AClipHoldsTheTextWithinIt)
+{
+    const char *text = "Captain Longname-of-the-Outer-Rim";
+    font_list.DrawText(0, 0, 1, FONT_ALIGN_LEFT, FONT_ALIGN_TOP, surface, 10, 10, text, 0xFFFFFF);
+    const std::vector<DWORD> whole = Pixels(surface);
+    Ink all = Scan(surface);
+    ASSERT_GT(all.right, 80);
+    FillBlack(surface);
+    const RECT clip{30, 14, 80, 20};
+    font_list.DrawText(0, 0, 1, FONT_ALIGN_LEFT, FONT_ALIGN_TOP, surface, 10, 10, text, 0xFFFFFF, &clip);
+    const std::vector<DWORD> clipped = Pixels(surface);
+    int inside = 0;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 256; ++x) {
+            const bool in = x >= clip.left && x < clip.right && y >= clip.top && y < clip.bottom;
+            const DWORD want = in ? whole[size_t(y) * 256 + size_t(x)] : 0;
+            ASSERT_EQ(clipped[size_t(y) * 256 + size_t(x)], want) << x << "," << y;
+            inside += want != 0;
+        }
+    EXPECT_GT(inside, 20);
+}
+
 TEST_F(Fonts, PressedAndDisabledColours)
 {
     struct {
@@ -257,6 +281,21 @@ TEST_F(BitmapFonts, SheetCellsByCodeAndState)
     FillBlack(target);
     font_list.DrawText(f, 0, 1, FONT_ALIGN_LEFT, FONT_ALIGN_TOP, target, 0, 0, "~", 0);
     EXPECT_EQ(Rgb(target, 1, 1), Cell(30, 2));
+}
+
+TEST_F(BitmapFonts, AClipCutsTheCellsAtItsEdges)
+{
+    int f = font_list.AddBitmapFont(direct_draw, "font.bmp");
+    ASSERT_EQ(f, 0);
+    // "ABC" from x 10: cells 10-13, 14-17, 18-21; rows 20-23.
+    const RECT clip{12, 21, 19, 23};
+    font_list.DrawText(f, 0, 1, FONT_ALIGN_LEFT, FONT_ALIGN_TOP, target, 10, 20, "ABC", 0, &clip);
+    for (int y = 18; y < 26; ++y)
+        for (int x = 8; x < 24; ++x) {
+            const bool in = x >= 12 && x < 19 && y >= 21 && y < 23;
+            const DWORD want = in ? Cell(1 + (x - 10) / 4, 1) : 0;
+            EXPECT_EQ(Rgb(target, x, y), want) << x << "," << y;
+        }
 }
 
 TEST_F(BitmapFonts, AlignmentAndWidth)

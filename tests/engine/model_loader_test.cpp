@@ -294,21 +294,32 @@ TEST_F(ModelLoaderTest, AnUntexturedMaterialConvertsToAnEmptyName)
     EXPECT_EQ(static_cast<Material *>(material_list.GetItem(material_base + 1))->texture, -1);
 }
 
-// The node keeps its own copy of the name it was loaded under: the caller's
-// text may change and go (start-up builds the planet's name in a local
-// string), found in the pack or not.
-TEST_F(ModelLoaderTest, TheNodeKeepsItsNameAfterTheCallersTextIsGone)
+// The loading node points at the caller's text, found in the pack or not;
+// its mesh nodes point at names the loader keeps, which stay readable after
+// the load has dropped the file's bytes and while the nodes live.
+TEST_F(ModelLoaderTest, TheNodePointsAtTheCallersTextAndItsMeshesAtKeptNames)
 {
-    AddEntry("tri.3d1", OneMaterialModel({MeshSpec()}, true).b);
+    MeshSpec body;
+    body.name = "Body[S]";
+    AddEntry("tri.3d1", OneMaterialModel({body}, true).b);
     for (const std::string model : {"tri.3d1", "absent.3d1"}) {
         SCOPED_TRACE(model);
+        std::vector<char> text(model.c_str(), model.c_str() + model.size() + 1);
         SceneNode root;
-        {
-            std::vector<char> text(model.c_str(), model.c_str() + model.size() + 1);
-            root.LoadModel(text.data());
-            std::fill(text.begin(), text.end() - 1, '?');
+        root.LoadModel(text.data());
+        EXPECT_EQ(root.name, text.data());
+        if (model == "absent.3d1") {
+            EXPECT_EQ(root.children.GetCount(), 0);
+            continue;
         }
-        EXPECT_STREQ(root.name, model.c_str());
+        ASSERT_EQ(root.children.GetCount(), 1);
+        const char *kept = Child(root, 0)->name;
+        // Another load reuses the memory the first one freed.
+        SceneNode again;
+        again.LoadModel(text.data());
+        ASSERT_EQ(again.children.GetCount(), 1);
+        EXPECT_STREQ(kept, "Body[S]");
+        EXPECT_EQ(root.FindChild("Body[S]"), Child(root, 0));
     }
 }
 

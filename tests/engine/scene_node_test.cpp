@@ -296,49 +296,27 @@ TEST(SceneNodeTest, FindChildIsDepthFirstAndSkipsTheNodeItself)
     EXPECT_EQ(a->FindChild("x"), a1);
 }
 
-// A node's name is its own copy: the text it was given from may change or
-// go, and every search by name still sees the name as given.
-TEST(SceneNodeTest, ANodeKeepsItsOwnCopyOfItsName)
+// A node points at the caller's text: it makes no copy, so what it shows
+// is the caller's text as it stands, and every search by name reads it.
+TEST(SceneNodeTest, ANodePointsAtTheCallersText)
 {
     SceneNode root;
     SceneNode *engine = new SceneNode;
     root.AddChild(engine);
-    {
-        std::string given = "Engine[S]01";
-        engine->name = given.c_str();
-        given.assign(given.size(), '?');
-    }
-    EXPECT_STREQ(engine->name, "Engine[S]01");
+    char given[] = "Engine[S]01";
+    engine->name = given;
+    EXPECT_EQ(engine->name, given);
     EXPECT_EQ(root.FindChild("Engine[S]01"), engine);
     EXPECT_EQ(root.FindChildContaining("[S]"), engine);
     D3DVECTOR pos(0, 0, 0), fwd(0, 0, 0);
     EXPECT_EQ(root.FindSocketAxis("Engine[S]01", &pos, &fwd), 1);
-    // A name taken from within itself; then none, which matches nothing.
-    engine->name = engine->name.c_str() + 6;
-    EXPECT_STREQ(engine->name, "[S]01");
+    given[7] = 'X';
+    EXPECT_EQ(root.FindChild("Engine[S]01"), nullptr);
+    EXPECT_EQ(root.FindChild("Engine[X]01"), engine);
+    // No name matches nothing.
     engine->name = nullptr;
     EXPECT_EQ(root.FindChildContaining(""), nullptr);
     EXPECT_EQ(root.FindSocketAxis("", &pos, &fwd), 0);
-}
-
-// A copied name, made or assigned, is a copy of its own: it outlives the
-// name it was copied from, and a later change of either leaves the other.
-TEST(OwnedNameTest, ACopyHoldsItsOwnText)
-{
-    auto *first = new OwnedName("Engine[S]01");
-    const OwnedName made(*first);
-    OwnedName assigned("Body");
-    assigned = *first;
-    *first = "Body";
-    EXPECT_STREQ(*first, "Body");
-    delete first;
-    EXPECT_STREQ(made, "Engine[S]01");
-    EXPECT_STREQ(assigned, "Engine[S]01");
-    const OwnedName none;
-    const OwnedName copied_none(none);
-    assigned = none;
-    EXPECT_EQ(copied_none.c_str(), nullptr);
-    EXPECT_EQ(assigned.c_str(), nullptr);
 }
 
 TEST(SceneNodeTest, ComputeBoundsTakesTheFarthestPointOfTheTree)

@@ -3,6 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <string>
 
 #include "engine/app.h"
@@ -13,6 +16,7 @@
 #include "engine/resource_pack.h"
 #include "engine/surface_loader.h"
 #include "image/dib_image.h"
+#include "image/picture_budget.h"
 #include "image/sample_files.h"
 #include "support/open_descriptors.h"
 
@@ -178,6 +182,120 @@ TEST_F(SurfaceLoader, EveryReaderTakesPicturesUpToTheBudget)
             }
         texture->Release();
         EXPECT_TRUE(LostResources().empty());
+    }
+}
+
+// The address space the process has mapped, in bytes.
+uint64_t MappedBytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    uint64_t pages = 0;
+    statm >> pages;
+    return pages * uint64_t(sysconf(_SC_PAGESIZE));
+}
+
+// A picture the memory runs out for is said so, not as a file the game
+// cannot read: a 24-megapixel photo under a limit that leaves it 32 MiB.
+TEST_F(SurfaceLoader, MemoryThatRunsOutIsSaidAsSuch)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator ends the program where memory runs out";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "the sanitizer's allocator ends the program where memory runs out";
+#endif
+#endif
+    const samples::Bytes photo = samples::JpegBands(6000, 4000, false);
+    MakePack({{"photo.jpg", std::vector<uint8_t>(photo.begin(), photo.end())}});
+    const auto load_under_a_limit = [] {
+        rlimit limit;
+        limit.rlim_cur = MappedBytes() + (32u << 20);
+        limit.rlim_max = RLIM_INFINITY;
+        if (setrlimit(RLIMIT_AS, &limit) != 0)
+            std::_Exit(2);
+        IDirectDrawSurface7 *texture = LoadTexture(direct_draw, "photo.jpg");
+        const bool said =
+            !texture && LostResources().size() == 1 && LostResources()[0].why == "the game ran out of memory for it";
+        std::_Exit(said ? 0 : 1);
+    };
+    EXPECT_EXIT(load_under_a_limit(), ::testing::ExitedWithCode(0), "");
+}
+
+// Surfaces of 32 bits in video memory that together hold `bytes` (a whole
+// number of 8-byte words); none touches its pages, so they cost no memory.
+std::vector<IDirectDrawSurface7 *> Holding(uint64_t bytes)
+{
+    std::vector<IDirectDrawSurface7 *> surfaces;
+    const auto add = [&](DWORD width, DWORD height) {
+        DDSURFACEDESC2 desc{};
+        desc.dwSize = sizeof desc;
+        desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+        desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN;
+        desc.dwWidth = width;
+        desc.dwHeight = height;
+        IDirectDrawSurface7 *s = nullptr;
+        EXPECT_EQ(direct_draw->CreateSurface(&desc, &s, nullptr), DD_OK);
+        surfaces.push_back(s);
+    };
+    const uint64_t row = 4096 * 4;
+    for (; bytes >= row * 4096; bytes -= row * 4096)
+        add(4096, 4096);
+    if (bytes >= row)
+        add(4096, DWORD(bytes / row));
+    if (bytes % row)
+        add(DWORD(bytes % row / 4), 1); // rows of 8-byte words: width even
+    return surfaces;
+}
+
+uint64_t VideoMemoryUsed()
+{
+    DDSCAPS2 caps{};
+    caps.dwCaps = DDSCAPS_TEXTURE;
+    DWORD total = 0, free = 0;
+    EXPECT_EQ(direct_draw->GetAvailableVidMem(&caps, &total, &free), DD_OK);
+    return total - free;
+}
+
+// What the game holds of its pictures counts against one budget: a picture
+// that fits the room left loads, one that needs a word more is refused by
+// its size and said with the room, and the room comes back as surfaces go.
+TEST_F(SurfaceLoader, AllPicturesHeldShareOneBudget)
+{
+    MakePack({{"edge.bmp", BmpBytes(64, 64, [](int, int) { return RGB(255, 0, 0); })}});
+    const uint64_t need = PictureBytes(64, 64, 24);
+    ASSERT_EQ(need % 8, 0u);
+    struct Case {
+        uint64_t room;
+        bool loads;
+    } cases[] = {{need, true}, {need - 8, false}, {0, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.room);
+        ForgetLostResources();
+        const uint64_t used = VideoMemoryUsed();
+        ASSERT_LT(used + c.room, kGamePictureBudget);
+        std::vector<IDirectDrawSurface7 *> held = Holding(kGamePictureBudget - c.room - used);
+        ASSERT_EQ(VideoMemoryUsed(), kGamePictureBudget - c.room);
+        IDirectDrawSurface7 *texture = LoadTexture(direct_draw, "edge.bmp");
+        EXPECT_EQ(texture != nullptr, c.loads);
+        if (texture) {
+            EXPECT_EQ(Rgb(texture, 5, 5), 0xFF0000u);
+            texture->Release();
+            EXPECT_TRUE(LostResources().empty());
+        } else {
+            ASSERT_EQ(LostResources().size(), 1u);
+            EXPECT_EQ(LostResources()[0].why, "it is 64 x 64 pixels, more than the room left of the " +
+                                                  std::to_string(kGamePictureBudget >> 20) +
+                                                  " MiB the game keeps for its pictures (" +
+                                                  std::to_string((kGamePictureBudget - c.room + (1 << 19)) >> 20) +
+                                                  " MiB of them are held)");
+        }
+        for (IDirectDrawSurface7 *s : held)
+            s->Release();
+        // Released, the room is there again.
+        ForgetLostResources();
+        texture = LoadTexture(direct_draw, "edge.bmp");
+        ASSERT_NE(texture, nullptr);
+        texture->Release();
     }
 }
 

@@ -198,6 +198,13 @@ std::string U32(uint32_t v)
     return s;
 }
 
+// What a line about a pack that is not the game's own tells the player.
+std::string WhatToDo(const std::string &pack)
+{
+    return "; removing " + pack + " (the file, or the link) brings the default pack back at the next start through "
+           "the game's launcher";
+}
+
 using Files = std::vector<std::pair<std::string, std::string>>;
 
 // A pack laid out by hand: count, data size, data, then the directory;
@@ -658,7 +665,9 @@ TEST_F(GameProgram, AReadOnlyPackStillGivesThePictures)
             presents.push_back(line);
     ASSERT_FALSE(presents.empty());
     EXPECT_TRUE(IsLoadingPicture(presents[0])) << presents[0];
-    EXPECT_EQ(Errors().find("resource pack"), std::string::npos) << Errors();
+    // Nothing is said of the pack but what it lacks of the game's.
+    EXPECT_EQ(ErrorLinesWith("resource pack"), 1) << Errors();
+    EXPECT_EQ(ErrorLinesWith("the resource pack " + pack + " lacks "), 1) << Errors();
 }
 
 // What stands in the pack's place is said as it is, once, and the game
@@ -881,6 +890,69 @@ TEST_F(GameProgram, ADamagedPackSaysOnceWhatWasLost)
         EXPECT_EQ(ErrorLinesWith("resource pack"), 1) << "said once: " << Errors();
         EXPECT_GE(Presents(), 40);
     }
+}
+
+// A whole pack that lacks pictures the game shows says so once, naming the
+// first few, with what the player can do; it plays on with what it has.
+TEST_F(GameProgram, APackThatLacksPicturesSaysSoOnce)
+{
+    const Files files = DefaultEntries();
+    const auto is_picture = [](const std::string &name) {
+        return name.size() > 4 && name.compare(name.size() - 4, 4, ".jpg") == 0;
+    };
+    Files two_fewer, no_pictures;
+    size_t pictures = 0;
+    for (const auto &file : files) {
+        if (file.first != "earthmap.jpg" && file.first != "sun03.jpg")
+            two_fewer.push_back(file);
+        if (is_picture(file.first))
+            ++pictures;
+        else
+            no_pictures.push_back(file);
+    }
+    ASSERT_EQ(two_fewer.size(), files.size() - 2);
+    ASSERT_GT(pictures, 100u);
+    const std::string pack = dir_ + "/kelvara.pak";
+    const std::string head = "vexmoor_mg: the resource pack " + pack + " lacks ";
+    const std::string tail = "; the game runs without them" + WhatToDo(pack);
+
+    std::ofstream(pack, std::ios::binary | std::ios::trunc) << PackOf(two_fewer);
+    ASSERT_EQ(Run("1008", "clock=40;key@40=27"), 0) << Errors();
+    EXPECT_EQ(ErrorLinesWith(head + "2 of the pictures the game shows: earthmap.jpg, sun03.jpg" + tail), 1) << Errors();
+    EXPECT_EQ(ErrorLinesWith("resource pack"), 1) << "said once: " << Errors();
+    EXPECT_GE(Presents(), 40);
+
+    std::ofstream(pack, std::ios::binary | std::ios::trunc) << PackOf(no_pictures);
+    ASSERT_EQ(Run("1008", "clock=40;key@40=27"), 0) << Errors();
+    std::string said;
+    std::istringstream in(Errors());
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(head, 0) == 0)
+            said = line;
+    ASSERT_FALSE(said.empty()) << Errors();
+    EXPECT_EQ(said.substr(said.size() - tail.size()), tail);
+    // "N of the pictures the game shows: a, b, c and N-3 more"
+    const size_t n = std::stoul(said.substr(head.size()));
+    EXPECT_GT(n, 3u);
+    EXPECT_LE(n, pictures);
+    const std::string list = said.substr(head.size(), said.size() - head.size() - tail.size());
+    const std::string intro = std::to_string(n) + " of the pictures the game shows: ";
+    ASSERT_EQ(list.compare(0, intro.size(), intro), 0) << list;
+    const std::string more = " and " + std::to_string(n - 3) + " more";
+    ASSERT_GT(list.size(), intro.size() + more.size());
+    EXPECT_EQ(list.substr(list.size() - more.size()), more) << list;
+    std::istringstream names(list.substr(intro.size(), list.size() - intro.size() - more.size()));
+    int named = 0;
+    for (std::string name; std::getline(names, name, ',');) {
+        if (name[0] == ' ')
+            name.erase(0, 1);
+        EXPECT_TRUE(is_picture(name)) << name;
+        EXPECT_TRUE(std::any_of(files.begin(), files.end(), [&](const auto &f) { return f.first == name; })) << name;
+        ++named;
+    }
+    EXPECT_EQ(named, 3);
+    EXPECT_EQ(ErrorLinesWith("resource pack"), 1) << "said once: " << Errors();
+    EXPECT_GE(Presents(), 40);
 }
 
 // The list keeps 9628 entries: a pack of more says so, and not that none
@@ -1239,7 +1311,7 @@ TEST_F(GameProgram, ADamagedPackNamesAFewLostResourcesAll)
                              std::to_string(bad + 1) + " of " + std::to_string(files.size()) +
                              " (a name of length 0), so 3 entries are lost; the game misses 3 of the resources it "
                              "asks for: ";
-    const std::string tail = "; the game runs without them";
+    const std::string tail = "; the game runs without them" + WhatToDo(pack);
     ASSERT_EQ(said.compare(0, head.size(), head), 0) << Errors();
     ASSERT_GT(said.size(), head.size() + tail.size());
     const std::string names = said.substr(head.size(), said.size() - head.size() - tail.size());
@@ -1308,7 +1380,9 @@ TEST_F(GameProgram, APackThroughALinkAndALinkToNothing)
         ASSERT_NE(first, report.end());
         if (c.line.empty()) {
             EXPECT_TRUE(IsLoadingPicture(*first)) << *first;
-            EXPECT_EQ(ErrorLinesWith("resource pack"), 0) << Errors();
+            // Only what the pack holding the loading picture lacks is said.
+            EXPECT_EQ(ErrorLinesWith("resource pack"), 1) << Errors();
+            EXPECT_EQ(ErrorLinesWith("the resource pack " + pack + " lacks "), 1) << Errors();
         } else {
             EXPECT_EQ(ErrorLinesWith(c.line), 1) << Errors();
             EXPECT_EQ(ErrorLinesWith("resource pack"), 1) << Errors();

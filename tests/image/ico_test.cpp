@@ -124,3 +124,31 @@ TEST(Ico, RoundTripsAndRefusals)
     EXPECT_TRUE(samples::Encode(big, FORMAT_ICO).empty());
     EXPECT_STREQ(big.GetLastError(), "Can't save this image as icon");
 }
+
+// Icon files may store an entry as a PNG stream; its directory entry looks
+// like a bitmap's (here 32 x 32, bit count 8, colour count 0).
+TEST(Ico, EntryHoldingAPngIsRefused)
+{
+    DibImage picture = samples::Pattern(32, 32, 24);
+    Bytes png = samples::Encode(picture, FORMAT_PNG);
+    ASSERT_GT(png.size(), 8u);
+    Writer f;
+    f.u16(0).u16(1).u16(1);
+    f.u8(32).u8(32).u8(0).u8(0).u16(1).u16(8).u32((uint32_t)png.size()).u32(6 + 16);
+    f.bytes(png);
+
+    DibImage image = samples::Pattern(5, 3, 8);
+    image.SetError("old");
+    EXPECT_FALSE(samples::Decode(image, f.data, FORMAT_ICO));
+    EXPECT_STREQ(image.GetLastError(), "");
+    // A failed load leaves the previous picture.
+    EXPECT_EQ(image.GetWidth(), 5);
+    EXPECT_EQ(image.GetHeight(), 3);
+    EXPECT_EQ(image.GetBpp(), 8);
+
+    // The same entry with a bitmap in it reads.
+    Bytes bitmap = Icon(32, 32, 0, 8, Bytes(32 * 32, 7), Bytes(4 * 32, 0));
+    ASSERT_TRUE(samples::Decode(image, bitmap, FORMAT_ICO));
+    EXPECT_EQ(image.GetWidth(), 32);
+    EXPECT_EQ(image.GetPixelIndex(3, 3), 7);
+}

@@ -154,3 +154,17 @@ TEST_F(LabelTest, UnknownFontGivesAnEmptyLabel)
     EXPECT_EQ(label->height, 0);
     EXPECT_EQ(DrawnText(label, 10, 10, 3), "...");
 }
+
+// A control's name is stored as passed: it points at the caller's text, and
+// the root finds the control by that text as it stands.
+TEST_F(LabelTest, ItsNamePointsAtTheCallersText)
+{
+    static char name[] = "LoadProgressLabel";
+    T3dLabel *label = new T3dLabel(direct_draw, 10, 10, 4, name, "abc", font);
+    gui_root.Add(label);
+    EXPECT_EQ(label->GetName(), name);
+    EXPECT_EQ(gui_root.FindByName("LoadProgressLabel"), label);
+    name[0] = 'R';
+    EXPECT_EQ(gui_root.FindByName("LoadProgressLabel"), nullptr);
+    EXPECT_EQ(gui_root.FindByName("RoadProgressLabel"), label);
+}

@@ -298,5 +298,10 @@ HFONT CreateFontIndirectA(const LOGFONTA *font);
 #define CreateFontIndirect CreateFontIndirectA
 BOOL TextOutA(HDC dc, int x, int y, LPCSTR text, int length);
 #define TextOut TextOutA
+#define ETO_OPAQUE 0x0002
+#define ETO_CLIPPED 0x0004
+// Character spacing (`dx`) is not offered: only null is taken.
+BOOL ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT *rect, LPCSTR text, UINT length, const INT *dx);
+#define ExtTextOut ExtTextOutA
 BOOL GetTextExtentPoint32A(HDC dc, LPCSTR text, int length, LPSIZE size);
 #define GetTextExtentPoint32 GetTextExtentPoint32A
