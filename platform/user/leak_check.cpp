@@ -19,14 +19,20 @@
 #include <vector>
 
 // System libraries keep caches until the process ends and never free them:
-// fontconfig (started by Qt and by our text) and D-Bus (started by SDL's X11
-// video). In a sanitizer build they are not our leaks. Defined here because
-// every program with a window, a dialog or a renderer to judge links this
-// file.
+// fontconfig its configuration, read once by its start-up (by Qt, by our
+// text and by SDL alike), and D-Bus the buffers of the connection SDL's
+// video and Qt keep. Qt keeps the patterns of its fallback fonts, too.
+// Each is named by the library's own function that makes the cache, so
+// that whatever else goes through those libraries is still checked: a
+// pattern of ours never destroyed is a leak. Their frames are named only
+// where the stack is unwound whole (cmake/sanitizer_defaults.c). Defined
+// here because every program with a window, a dialog or a renderer to
+// judge links this file.
 extern "C" const char *__lsan_default_suppressions()
 {
-    return "leak:libfontconfig.so\n"
-           "leak:libdbus-1.so\n";
+    return "leak:FcInitLoadConfigAndFonts\n"
+           "leak:_dbus_read\n"
+           "leak:QFontEngineMultiFontConfig::getMatchPatternForFallback\n";
 }
 
 // Known and suppressed, those leaks are not counted out on every program's
