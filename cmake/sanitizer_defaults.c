@@ -4,15 +4,12 @@
  * Every report, a leak's too, ends the program with status 23, which no
  * program of the project uses, so a test that expects some other failure
  * cannot pass over one. The leaks that system libraries keep are left out
- * in platform/user/leak_check.cpp, by the functions that make them: an
- * allocation's stack is unwound whole (not by frame pointers, which the
- * system libraries lack: the stack would end at their first frame), so
- * that their functions are in it. */
+ * in platform/user/leak_check.cpp. */
 #define VX_SANITIZER_DEFAULT __attribute__((used, visibility("default")))
 
 VX_SANITIZER_DEFAULT const char *__asan_default_options(void)
 {
-    return "exitcode=23:detect_leaks=1:halt_on_error=1:allow_addr2line=1:fast_unwind_on_malloc=0";
+    return "exitcode=23:detect_leaks=1:halt_on_error=1:allow_addr2line=1";
 }
 
 VX_SANITIZER_DEFAULT const char *__ubsan_default_options(void)

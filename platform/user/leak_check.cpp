@@ -11,6 +11,7 @@
 
 #if defined(VX_ADDRESS_SANITIZER)
 #include <dlfcn.h>
+#include <fontconfig/fontconfig.h>
 #include <link.h>
 #include <sanitizer/lsan_interface.h>
 
@@ -18,22 +19,19 @@
 #include <string>
 #include <vector>
 
-// System libraries keep caches until the process ends and never free them:
-// fontconfig its configuration, read once by its start-up (by Qt, by our
-// text and by SDL alike), and D-Bus the buffers of the connection SDL's
-// video and Qt keep. Qt keeps the patterns of its fallback fonts, too.
-// Each is named by the library's own function that makes the cache, so
-// that whatever else goes through those libraries is still checked: a
-// pattern of ours never destroyed is a leak. Their frames are named only
-// where the stack is unwound whole (cmake/sanitizer_defaults.c). Defined
-// here because every program with a window, a dialog or a renderer to
-// judge links this file.
-extern "C" const char *__lsan_default_suppressions()
-{
-    return "leak:FcInitLoadConfigAndFonts\n"
-           "leak:_dbus_read\n"
-           "leak:QFontEngineMultiFontConfig::getMatchPatternForFallback\n";
-}
+// System libraries keep caches until the process ends and never free
+// them. D-Bus keeps the buffers of the connections SDL's video and Qt
+// open: we make no D-Bus call of our own, so the whole library is left
+// out. fontconfig reads its configuration once and frees what the reading
+// leaves only in FcFini, which nothing of ours calls (gdi/text.cpp); the
+// blocks come from its internal functions, which have no name that a
+// suppression could match (these libraries keep no frame pointers, so a
+// stack ends at their first frame), and a suppression of the whole
+// library would hide a pattern of ours never destroyed. So fontconfig's
+// reading is left out by LSan's own switch instead (below); whatever else
+// goes through fontconfig is checked. Defined here because every program
+// with a window, a dialog or a renderer to judge links this file.
+extern "C" const char *__lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
 
 // Known and suppressed, those leaks are not counted out on every program's
 // error output at its end either (the renderer's judge writes into the
@@ -67,9 +65,24 @@ void KeepGlDriverLoaded()
 // What the program holds is still reachable here; the check at the exit
 // then runs no more.
 void CheckLeaksBeforeExit() { __lsan_do_leak_check(); }
+
+UncheckedLibraryCaches::UncheckedLibraryCaches() { __lsan_disable(); }
+UncheckedLibraryCaches::~UncheckedLibraryCaches() { __lsan_enable(); }
+
+namespace {
+// fontconfig's current configuration, which Qt and fontconfig's calls
+// without a configuration use, read before anything else reads it.
+__attribute__((constructor)) void ReadFontconfigUnchecked()
+{
+    UncheckedLibraryCaches reading;
+    FcInit();
+}
+} // namespace
 #else
 void KeepGlDriverLoaded() {}
 void CheckLeaksBeforeExit() {}
+UncheckedLibraryCaches::UncheckedLibraryCaches() {}
+UncheckedLibraryCaches::~UncheckedLibraryCaches() {}
 #endif
 
 } // namespace vx::user

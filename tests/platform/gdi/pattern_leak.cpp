@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+#include "user/leak_check.h"
+
 namespace {
 
 FcConfig *config = nullptr; // kept, as our text keeps its own
@@ -39,7 +41,10 @@ int main(int argc, char **argv)
 {
     if (argc != 2 || (std::strcmp(argv[1], "leak") != 0 && std::strcmp(argv[1], "destroy") != 0))
         return 2;
-    config = FcInitLoadConfigAndFonts();
+    {
+        vx::user::UncheckedLibraryCaches reading;
+        config = FcInitLoadConfigAndFonts();
+    }
     if (!config)
         return 3;
     Match(std::strcmp(argv[1], "destroy") == 0);
