@@ -26,7 +26,9 @@
 // leaves only in FcFini, which nothing of ours calls (gdi/text.cpp); the
 // blocks come from its internal functions, which have no name that a
 // suppression could match (these libraries keep no frame pointers, so a
-// stack ends at their first frame), and a suppression of the whole
+// stack ends at their first frame; unwinding every allocation's stack
+// whole instead deadlocks in libgcc's unwinder under llvmpipe's compiled
+// code, which registers frames of its own), and a suppression of the whole
 // library would hide a pattern of ours never destroyed. So fontconfig's
 // reading is left out by LSan's own switch instead (below); whatever else
 // goes through fontconfig is checked. Defined here because every program
