@@ -74,13 +74,15 @@ long long NowMicros()
     return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+// Where the p-th of n sorted values is (the nearest rank; of two, the upper).
+size_t PercentileIndex(size_t n, double p) { return std::min(size_t(p * double(n - 1) + 0.5), n - 1); }
+
 double Percentile(std::vector<double> v, double p)
 {
     if (v.empty())
         return 0;
     std::sort(v.begin(), v.end());
-    size_t i = size_t(p * double(v.size() - 1) + 0.5);
-    return v[std::min(i, v.size() - 1)];
+    return v[PercentileIndex(v.size(), p)];
 }
 
 // Frames over three times the median of their 20 neighbours (the nearest
@@ -318,21 +320,14 @@ int main(int argc, char **argv)
             printf("        %s\n", r.said.c_str());
             results[w].push_back(r);
         }
+    // The median row is one run's whole row, the run of the median frame
+    // rate (of two, the faster, as Percentile takes it): its columns are
+    // figures of one run, never of several.
     for (size_t w = 0; w < wheres.size(); ++w) {
-        auto median = [&](double Result::*field) {
-            std::vector<double> v;
-            for (const Result &r : results[w])
-                v.push_back(r.*field);
-            return Percentile(v, 0.5);
-        };
-        Result m;
-        for (double Result::*field : {&Result::fps_median, &Result::fps_p10, &Result::p99_ms, &Result::slowest_ms,
-                                      &Result::slowest_per_median, &Result::stalls, &Result::frame_ms,
-                                      &Result::draw_ms, &Result::present_ms, &Result::other_ms,
-                                      &Result::to_dialog_end, &Result::play_to_loading, &Result::to_first_frame,
-                                      &Result::peak_mb})
-            m.*field = median(field);
-        Print(o.weston ? (w == 0 ? "med wl" : "med x") : "median", m);
+        std::vector<Result> by_fps = results[w];
+        std::stable_sort(by_fps.begin(), by_fps.end(),
+                         [](const Result &a, const Result &b) { return a.fps_median < b.fps_median; });
+        Print(o.weston ? (w == 0 ? "med wl" : "med x") : "median", by_fps[PercentileIndex(by_fps.size(), 0.5)]);
     }
     return 0;
 }

@@ -16,6 +16,7 @@
 #include <strings.h>
 
 #include "gdi/objects.h"
+#include "user/leak_check.h"
 
 namespace vx::gdi {
 
@@ -85,9 +86,13 @@ std::string FamilyFor(const LOGFONTA &lf)
 // Our own fontconfig configuration, kept until the process ends: taking
 // fontconfig down at exit (FcFini) asserts in its cache code when a font it
 // scanned was damaged, and gives nothing back that the system would not.
+// What its reading leaves is fontconfig's, not a leak of ours.
 FcConfig *Config()
 {
-    static FcConfig *const config = FcInitLoadConfigAndFonts();
+    static FcConfig *const config = [] {
+        vx::user::UncheckedLibraryCaches reading;
+        return FcInitLoadConfigAndFonts();
+    }();
     return config;
 }
 

@@ -5,6 +5,7 @@
 #include "platform/user.h"
 #include "user/dialog_bitmap.h"
 #include "user/dialog_qt.h"
+#include "user/leak_check.h"
 #include "testing/session_script.h"
 #include "user/window.h"
 
@@ -115,7 +116,14 @@ struct DialogUnits {
     explicit DialogUnits(const QFont &font)
     {
         QFontMetrics metrics(font);
-        const int width = metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+        int width;
+        {
+            // The first measure makes Qt's font engines, Qt's to keep;
+            // where a font is damaged Qt drops the fontconfig patterns of
+            // its fallback fonts without freeing them. Neither is ours.
+            vx::user::UncheckedLibraryCaches fonts;
+            width = metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+        }
         base_x = std::max(1, (width / 26 + 1) / 2);
         base_y = std::max(1, metrics.height());
     }

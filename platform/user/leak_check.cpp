@@ -11,6 +11,7 @@
 
 #if defined(VX_ADDRESS_SANITIZER)
 #include <dlfcn.h>
+#include <fontconfig/fontconfig.h>
 #include <link.h>
 #include <sanitizer/lsan_interface.h>
 
@@ -18,16 +19,21 @@
 #include <string>
 #include <vector>
 
-// System libraries keep caches until the process ends and never free them:
-// fontconfig (started by Qt and by our text) and D-Bus (started by SDL's X11
-// video). In a sanitizer build they are not our leaks. Defined here because
-// every program with a window, a dialog or a renderer to judge links this
-// file.
-extern "C" const char *__lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\n"
-           "leak:libdbus-1.so\n";
-}
+// System libraries keep caches until the process ends and never free
+// them. D-Bus keeps the buffers of the connections SDL's video and Qt
+// open: we make no D-Bus call of our own, so the whole library is left
+// out. fontconfig reads its configuration once and frees what the reading
+// leaves only in FcFini, which nothing of ours calls (gdi/text.cpp); the
+// blocks come from its internal functions, which have no name that a
+// suppression could match (these libraries keep no frame pointers, so a
+// stack ends at their first frame; unwinding every allocation's stack
+// whole instead deadlocks in libgcc's unwinder under llvmpipe's compiled
+// code, which registers frames of its own), and a suppression of the whole
+// library would hide a pattern of ours never destroyed. So fontconfig's
+// reading is left out by LSan's own switch instead (below); whatever else
+// goes through fontconfig is checked. Defined here because every program
+// with a window, a dialog or a renderer to judge links this file.
+extern "C" const char *__lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
 
 // Known and suppressed, those leaks are not counted out on every program's
 // error output at its end either (the renderer's judge writes into the
@@ -61,9 +67,24 @@ void KeepGlDriverLoaded()
 // What the program holds is still reachable here; the check at the exit
 // then runs no more.
 void CheckLeaksBeforeExit() { __lsan_do_leak_check(); }
+
+UncheckedLibraryCaches::UncheckedLibraryCaches() { __lsan_disable(); }
+UncheckedLibraryCaches::~UncheckedLibraryCaches() { __lsan_enable(); }
+
+namespace {
+// fontconfig's current configuration, which Qt and fontconfig's calls
+// without a configuration use, read before anything else reads it.
+__attribute__((constructor)) void ReadFontconfigUnchecked()
+{
+    UncheckedLibraryCaches reading;
+    FcInit();
+}
+} // namespace
 #else
 void KeepGlDriverLoaded() {}
 void CheckLeaksBeforeExit() {}
+UncheckedLibraryCaches::UncheckedLibraryCaches() {}
+UncheckedLibraryCaches::~UncheckedLibraryCaches() {}
 #endif
 
 } // namespace vx::user

@@ -14,4 +14,15 @@ void KeepGlDriverLoaded();
 // destructors would first drop what it still holds; elsewhere nothing.
 void CheckLeaksBeforeExit();
 
+// In a sanitizer build, what a library allocates while one lives is left
+// out of the leak check: for a library's start-up whose caches last until
+// the process ends (fontconfig's configuration); elsewhere nothing.
+class UncheckedLibraryCaches {
+public:
+    UncheckedLibraryCaches();
+    ~UncheckedLibraryCaches();
+    UncheckedLibraryCaches(const UncheckedLibraryCaches &) = delete;
+    UncheckedLibraryCaches &operator=(const UncheckedLibraryCaches &) = delete;
+};
+
 } // namespace vx::user

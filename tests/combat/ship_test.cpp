@@ -101,8 +101,9 @@ TEST_F(ShipTest, WithoutTemplatesAShipHasNoSizeAndDrawsNothing)
 TEST_F(ShipTest, GeneratedNamesNeverRepeatOneInTheList)
 {
     Add(new Ship(0, "Mad Wolf"));
-    if (game_world.IsNameUnused("Mad Wolf"))
-        GTEST_SKIP() << "the match's name query is not in yet";
+    // The generator draws again only while the match says a name is taken.
+    ASSERT_FALSE(game_world.IsNameUnused("Mad Wolf"));
+    ASSERT_TRUE(game_world.IsNameUnused("Nobody Flies This"));
     for (int i = 0; i < 150; ++i)
         Add(new Ship(1));
     std::set<std::string> names;
@@ -114,8 +115,7 @@ TEST_F(ShipTest, GeneratedNamesNeverRepeatOneInTheList)
 TEST_F(ShipTest, MoreShipsThanNamesStillConstruct)
 {
     Add(new Ship(0, "x"));
-    if (game_world.IsNameUnused("x"))
-        GTEST_SKIP() << "the match's name query is not in yet";
+    ASSERT_FALSE(game_world.IsNameUnused("x"));
     // 195 names exist; the ship after them must not draw for ever.
     for (int i = 0; i < 197; ++i)
         Add(new Ship(1));

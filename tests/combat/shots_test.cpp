@@ -494,8 +494,8 @@ TEST_F(MissileTest, TakesTheNearestLivingEnemyWhenTheTargetDies)
 {
     TestShip *first = AddShip(1, D3DVECTOR(0, 0, 3000));
     TestShip *second = AddShip(1, D3DVECTOR(0, 0, 5000));
-    if (game_world.FindNearestEnemy(0, D3DVECTOR(0, 0, 0)) != first)
-        GTEST_SKIP() << "the match's enemy search is not in place yet";
+    // The missile's choice is the match's: the nearest living enemy.
+    ASSERT_EQ(game_world.FindNearestEnemy(0, D3DVECTOR(0, 0, 0)), first);
     Missile missile(0, 0, 0, ahead, upward, nullptr, nullptr, 0);
     EXPECT_EQ(missile.target, first);
     missile.Update(1000, nullptr);

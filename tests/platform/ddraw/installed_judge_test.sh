@@ -3,7 +3,8 @@
 # installs them (DESTDIR, prefix /usr, stripped): no installed file names
 # the build or source tree, and with the judge removed the installed game
 # still shows its frames on an X server, judging the renderer itself and
-# starting no program (watched with strace where it is installed).
+# starting no program (watched with strace, which scripts/install-deps
+# installs: without it the test fails rather than pass unwatched).
 #   installed_judge_test.sh BUILD_DIR SOURCE_DIR [sanitized]
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -43,13 +44,11 @@ display=:$(tr -d '\n' <"$work/display")
 windir=$work/windir
 mkdir -p "$windir"
 cp "$build/assets/kelvara.pak" "$windir/"
-watch=()
-asan_options=${ASAN_OPTIONS:-}
-if command -v strace >/dev/null; then
-  watch=(strace -f -qq -e trace=execve -o "$work/started")
-  # A sanitizer build's leak check cannot run under strace.
-  asan_options=${asan_options:+$asan_options:}detect_leaks=0
-fi
+command -v strace >/dev/null ||
+  fail "strace is not installed (scripts/install-deps installs it): the programs the game starts cannot be watched"
+watch=(strace -f -qq -e trace=execve -o "$work/started")
+# A sanitizer build's leak check cannot run under strace.
+asan_options=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
 # A session bus that is not there, as a desktop has one: D-Bus would start
 # one of its own otherwise.
 env -i PATH="$PATH" HOME="$windir" TMPDIR="$windir" VEXMOOR_WINDIR="$windir" DISPLAY="$display" \
@@ -65,10 +64,6 @@ case $said in
 "present: through the window's framebuffer: the renderer draws on the CPU ("*) ;;
 *) fail "the installed game said: ${said:-nothing}" ;;
 esac
-if [ ${#watch[@]} -gt 0 ]; then
-  others=$(grep 'execve(' "$work/started" | grep -vF "execve(\"$game\"" || true)
-  [ -z "$others" ] || fail "the installed game started another program: $others"
-else
-  echo "installed judge test: strace is not installed: the programs started were not watched"
-fi
+others=$(grep 'execve(' "$work/started" | grep -vF "execve(\"$game\"" || true)
+[ -z "$others" ] || fail "the installed game started another program: $others"
 echo "installed judge test: passed"

@@ -2,10 +2,12 @@
 # scripts/test-newer-sdl judges its runs test by test, since CTest counts a
 # skipped test as passed: a test that ran under the system SDL and was
 # skipped, not started or left out under a newer one fails the step, as
-# does a failed test, any skip in the Wayland run, and an Xvfb that is
-# missing or does not start; skips that every SDL makes alike pass. Each
-# case runs the script on a stand-in build, cache, CTest and Xvfb, whose
-# results per SDL the case gives.
+# does a failed test, any skip in the Wayland run, a newer SDL asked for
+# where the game would load the system's, and an Xvfb that is missing or
+# does not start; skips that every SDL makes alike pass. Each case runs the
+# script on a stand-in build, cache, CTest and Xvfb, whose results per SDL
+# the case gives, in a TMPDIR of its own that must be left empty, also
+# where the script is ended by a signal.
 #   newer_sdl_runs_test.sh SOURCE_DIR
 set -euo pipefail
 source=$(cd "$1" && pwd)
@@ -21,7 +23,10 @@ for lib in sdl2-2.32/lib/libSDL2-2.0.so.0 sdl3/lib/libSDL3.so.0 sdl2-compat/lib/
   mkdir -p "$(dirname "$cache/$lib")"
   : >"$cache/$lib"
 done
-printf 'recipe %s\nlibsdl2 2.32.4\nlibsdl3 3.2.10\nsdl2-compat 2.32.54\n' "$recipe" >"$cache/stamp"
+{
+  echo "recipe $recipe"
+  "$source/scripts/newer-sdl" --versions
+} >"$cache/stamp"
 build=$work/build
 mkdir -p "$build"
 : >"$build/CTestTestfile.cmake"
@@ -29,7 +34,7 @@ printf '#!/bin/sh\n' >"$build/vexmoor_mg"
 chmod +x "$build/vexmoor_mg"
 
 # Stand-ins on PATH. ldd: the game loads the SDL of the first directory of
-# LD_LIBRARY_PATH. ctest: writes the JUnit file of the run the SDL names,
+# LD_LIBRARY_PATH, or $VX_FAKE_LOADS where a case sets it. ctest: writes the JUnit file of the run the SDL names,
 # from $VX_FAKE_RESULTS/RUN, lines "NAME STATUS" (run, fail, skipped by the
 # test, notrun).
 bin=$work/bin
@@ -37,7 +42,7 @@ mkdir -p "$bin"
 cat >"$bin/ldd" <<'EOF'
 #!/bin/sh
 dir=${LD_LIBRARY_PATH%%:*}
-echo "	libSDL2-2.0.so.0 => ${dir:-/usr/lib}/libSDL2-2.0.so.0 (0x0)"
+echo "	libSDL2-2.0.so.0 => ${VX_FAKE_LOADS:-${dir:-/usr/lib}/libSDL2-2.0.so.0} (0x0)"
 EOF
 cat >"$bin/ctest" <<'EOF'
 #!/bin/bash
@@ -77,10 +82,12 @@ esac
 EOF
 printf '#!/bin/sh\necho 2.26.5\n' >"$bin/pkg-config"
 chmod +x "$bin"/*
-# Xvfb that serves (writes its display), and one that dies at once.
-mkdir -p "$work/xvfb-ok" "$work/xvfb-dies"
+# Xvfb that serves (writes its display), one that dies at once, and one
+# that never comes to serve.
+mkdir -p "$work/xvfb-ok" "$work/xvfb-dies" "$work/xvfb-hangs"
 printf '#!/bin/sh\necho 99 >&3\nexec sleep 30\n' >"$work/xvfb-ok/Xvfb"
 printf '#!/bin/sh\necho "Fatal server error: no screens" >&2\nexit 1\n' >"$work/xvfb-dies/Xvfb"
+printf '#!/bin/sh\nexec sleep 60\n' >"$work/xvfb-hangs/Xvfb"
 chmod +x "$work"/xvfb-*/Xvfb
 # The system's commands, less Xvfb.
 sys=$work/sys
@@ -92,10 +99,20 @@ for dir in "${dirs[@]}"; do
 done
 rm -f "$sys/Xvfb"
 
+# Whatever the script leaves in the TMPDIR it was given, said and counted.
+left_nothing() { # NAME TMPDIR
+  local left
+  left=$(ls -A "$2")
+  [ -n "$left" ] || return 0
+  echo "FAILED: $1: left in TMPDIR: $left" >&2
+  failures=$((failures + 1))
+  return 1
+}
+
 # case NAME XVFB(ok, dies, none) EXPECTED_STATUS EXPECTED_WORDS|"" SYSTEM SDL2 COMPAT WAYLAND:
 # each run's results, tests separated by commas ("A run,B skipped").
 check() {
-  local name=$1 xvfb=$2 want=$3 words=$4 out status=0 r
+  local name=$1 xvfb=$2 want=$3 words=$4 out status=0 r tmp=$work/tmp
   shift 4
   rm -rf "$work/results"
   mkdir -p "$work/results"
@@ -105,8 +122,11 @@ check() {
   done
   local path=$bin:$sys
   [ "$xvfb" = none ] || path=$work/xvfb-$xvfb:$path
-  out=$(PATH=$path VX_BUILD_DIR=$build VX_SDL_CACHE=$cache VX_JOBS=1 VX_FAKE_RESULTS=$work/results \
+  rm -rf "$tmp"
+  mkdir -p "$tmp"
+  out=$(PATH=$path TMPDIR=$tmp VX_BUILD_DIR=$build VX_SDL_CACHE=$cache VX_JOBS=1 VX_FAKE_RESULTS=$work/results \
     bash "$script" 2>&1) || status=$?
+  left_nothing "$name" "$tmp" || return 0
   if [ "$status" -ne "$want" ]; then
     echo "FAILED: $name: exit $status, not $want:" >&2
     echo "$out" >&2
@@ -135,5 +155,36 @@ check "skipped on Wayland" ok 1 "GameProgram.PlaysOnAWaylandCompositor did not r
 check "no test at all under a newer SDL" ok 1 "no test ran" "$all" "$all" "" "$wl"
 check "no Xvfb on PATH" none 1 "Xvfb is not on PATH" "$all" "$all" "$all" "$wl"
 check "an Xvfb that does not start" dies 1 "Xvfb does not start" "$all" "$all" "$all" "$wl"
+VX_FAKE_LOADS=/usr/lib/x86_64-linux-gnu/libSDL2-2.0.so.0 check "the system SDL loaded where a newer one is asked" ok 1 \
+  "the game loads /usr/lib/x86_64-linux-gnu/libSDL2-2.0.so.0 instead of the one in $cache/sdl2-2.32/lib" \
+  "$all" "$all" "$all" "$wl"
+
+# killed SIGNAL: the script ended by the signal while it waits for an Xvfb
+# that never serves ends with the signal's status and leaves nothing.
+killed() {
+  local signal=$1 name="killed by SIG$1 while Xvfb starts" tmp=$work/tmp pid status=0 want
+  want=$((128 + $(kill -l "$signal")))
+  rm -rf "$tmp"
+  mkdir -p "$tmp"
+  PATH=$work/xvfb-hangs:$bin:$sys TMPDIR=$tmp VX_BUILD_DIR=$build VX_SDL_CACHE=$cache VX_JOBS=1 \
+    bash "$script" >"$work/killed.out" 2>&1 &
+  pid=$!
+  # Until the script has made its folder (a generous limit ends a hung wait).
+  for _ in $(seq 600); do
+    compgen -G "$tmp/test-newer-sdl.*" >/dev/null && break
+    sleep 0.05
+  done
+  kill "-$signal" "$pid"
+  wait "$pid" || status=$?
+  if [ "$status" -ne "$want" ]; then
+    echo "FAILED: $name: exit $status, not $want:" >&2
+    cat "$work/killed.out" >&2
+    failures=$((failures + 1))
+  elif left_nothing "$name" "$tmp"; then
+    echo "ok: $name"
+  fi
+}
+killed TERM
+killed HUP
 
 [ "$failures" -eq 0 ] || { echo "$failures case(s) failed" >&2; exit 1; }

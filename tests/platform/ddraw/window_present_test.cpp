@@ -11,6 +11,7 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <dlfcn.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -28,6 +29,21 @@
 #ifndef VX_TEST_X_DEPTH
 #define VX_TEST_X_DEPTH 24
 #endif
+
+// Set by a test: SDL_RenderCopy fails as SDL's own does, drawing nothing,
+// while every other call of the renderer still works.
+bool copy_fails = false;
+
+// Defined in the program, so the presenter's calls come here before SDL;
+// SDL's calls of its own stay inside SDL.
+extern "C" int SDL_RenderCopy(SDL_Renderer *renderer, SDL_Texture *texture, const SDL_Rect *src, const SDL_Rect *dst)
+{
+    using Copy = int (*)(SDL_Renderer *, SDL_Texture *, const SDL_Rect *, const SDL_Rect *);
+    static const auto real = reinterpret_cast<Copy>(dlsym(RTLD_NEXT, "SDL_RenderCopy"));
+    if (copy_fails)
+        return SDL_SetError("the copy is refused by a test");
+    return real(renderer, texture, src, dst);
+}
 
 namespace {
 
@@ -409,6 +425,27 @@ TEST_P(WindowPresent, ARendererWhoseContextGoesFallsBackToTheFramebufferOnce)
         EXPECT_EQ(said[0].rfind("present: through the window's framebuffer: SDL's renderer failed (", 0), 0u) << said[0];
     }
     SDL_ResetHint(SDL_HINT_RENDER_BATCHING);
+}
+
+// Only the copy of the frame fails, while the renderer still clears and
+// flushes: the frames would be black for good. The frame goes through the
+// framebuffer from then on, said once, and the renderer is not tried again.
+TEST_P(WindowPresent, ARendererCopyFailingAloneFallsBackToTheFramebufferOnce)
+{
+    if (kNoSurface)
+        GTEST_SKIP() << "no framebuffer to fall back to";
+    if (!StartsOn("renderer"))
+        GTEST_SKIP() << "this way starts on " << vx::testing::PresentPath();
+    copy_fails = true;
+    ::testing::internal::CaptureStderr();
+    ExpectShownAfterTheFailure();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(Flip());
+    const std::vector<std::string> said = PresentLines(::testing::internal::GetCapturedStderr());
+    copy_fails = false;
+    EXPECT_STREQ(vx::testing::PresentPath(), "surface");
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0], "present: through the window's framebuffer: SDL's renderer failed (the copy is refused by a test)");
 }
 
 // SDL's word that the renderer's device was reset, which takes its
