@@ -32,7 +32,7 @@ named=$(grep -rlF -e "$build" -e "$source" "$dest" || true)
 [ -z "$named" ] || fail "installed files name the build or source tree: $named"
 
 rm "$dest/usr/libexec/vexmoor/vx_present_probe"
-command -v Xvfb >/dev/null || { echo "installed judge test: skipped the run: Xvfb is not installed"; exit 0; }
+command -v Xvfb >/dev/null || fail "Xvfb is not installed (scripts/install-deps installs it): the game cannot be run"
 exec 3>"$work/display"
 Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 2>/dev/null &
 xvfb=$!
