@@ -223,6 +223,27 @@ LPDIRECTDRAWSURFACE7 StatusSurface(int32_t index)
     return index == 60 ? status_surface : FakeTextureSurface(index);
 }
 
+// A DirectDraw object and, as `status_surface`, a 32-bit off-screen
+// surface of the size that the texture hook hands out.
+void MakeStatusSurface(IDirectDraw7 **dd, DWORD width, DWORD height)
+{
+    ASSERT_TRUE(SUCCEEDED(DirectDrawCreateEx(nullptr, reinterpret_cast<LPVOID *>(dd), IID_IDirectDraw7, nullptr)));
+    ASSERT_TRUE(SUCCEEDED((*dd)->SetCooperativeLevel(nullptr, DDSCL_NORMAL)));
+    DDSURFACEDESC2 desc = {};
+    desc.dwSize = sizeof desc;
+    desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
+    desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN;
+    desc.dwWidth = width;
+    desc.dwHeight = height;
+    desc.ddpfPixelFormat.dwSize = sizeof desc.ddpfPixelFormat;
+    desc.ddpfPixelFormat.dwFlags = DDPF_RGB;
+    desc.ddpfPixelFormat.dwRGBBitCount = 32;
+    desc.ddpfPixelFormat.dwRBitMask = 0xFF0000;
+    desc.ddpfPixelFormat.dwGBitMask = 0x00FF00;
+    desc.ddpfPixelFormat.dwBBitMask = 0x0000FF;
+    ASSERT_TRUE(SUCCEEDED((*dd)->CreateSurface(&desc, &status_surface, nullptr)));
+}
+
 DWORD Pixel(IDirectDrawSurface7 *surface, int x, int y)
 {
     DDSURFACEDESC2 desc = {};
@@ -238,21 +259,8 @@ DWORD Pixel(IDirectDrawSurface7 *surface, int x, int y)
 TEST_F(HudTest, LifeBarShowsOneLinePerFiftiethOfFullHealth)
 {
     IDirectDraw7 *dd = nullptr;
-    ASSERT_TRUE(SUCCEEDED(DirectDrawCreateEx(nullptr, reinterpret_cast<LPVOID *>(&dd), IID_IDirectDraw7, nullptr)));
-    ASSERT_TRUE(SUCCEEDED(dd->SetCooperativeLevel(nullptr, DDSCL_NORMAL)));
-    DDSURFACEDESC2 desc = {};
-    desc.dwSize = sizeof desc;
-    desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
-    desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN;
-    desc.dwWidth = 128;
-    desc.dwHeight = 128;
-    desc.ddpfPixelFormat.dwSize = sizeof desc.ddpfPixelFormat;
-    desc.ddpfPixelFormat.dwFlags = DDPF_RGB;
-    desc.ddpfPixelFormat.dwRGBBitCount = 32;
-    desc.ddpfPixelFormat.dwRBitMask = 0xFF0000;
-    desc.ddpfPixelFormat.dwGBitMask = 0x00FF00;
-    desc.ddpfPixelFormat.dwBBitMask = 0x0000FF;
-    ASSERT_TRUE(SUCCEEDED(dd->CreateSurface(&desc, &status_surface, nullptr)));
+    MakeStatusSurface(&dd, 128, 128);
+    ASSERT_NE(status_surface, nullptr);
     texture_surface_hook = StatusSurface;
     life_texture = 60;
     ship->bonus_health = 100;
@@ -294,21 +302,8 @@ protected:
     void SetUp() override
     {
         HudTest::SetUp();
-        ASSERT_TRUE(SUCCEEDED(DirectDrawCreateEx(nullptr, reinterpret_cast<LPVOID *>(&dd), IID_IDirectDraw7, nullptr)));
-        ASSERT_TRUE(SUCCEEDED(dd->SetCooperativeLevel(nullptr, DDSCL_NORMAL)));
-        DDSURFACEDESC2 desc = {};
-        desc.dwSize = sizeof desc;
-        desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
-        desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN;
-        desc.dwWidth = 256;
-        desc.dwHeight = 128;
-        desc.ddpfPixelFormat.dwSize = sizeof desc.ddpfPixelFormat;
-        desc.ddpfPixelFormat.dwFlags = DDPF_RGB;
-        desc.ddpfPixelFormat.dwRGBBitCount = 32;
-        desc.ddpfPixelFormat.dwRBitMask = 0xFF0000;
-        desc.ddpfPixelFormat.dwGBitMask = 0x00FF00;
-        desc.ddpfPixelFormat.dwBBitMask = 0x0000FF;
-        ASSERT_TRUE(SUCCEEDED(dd->CreateSurface(&desc, &status_surface, nullptr)));
+        MakeStatusSurface(&dd, 256, 128);
+        ASSERT_NE(status_surface, nullptr);
         ASSERT_EQ(font_list.AddGdiFont(status_surface, "Arial", 9, FONT_BOLD), 0);
         texture_surface_hook = StatusSurface;
         saved_board_ = top_scorers_texture;
