@@ -10,7 +10,7 @@ set -euo pipefail
 source=$(cd "$1" && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/vx_test_sanitized_XXXXXX")
 trap 'rm -rf "$work"' EXIT
-failures=0
+source "$(dirname "$0")/../support/judge_output.sh"
 
 top=$work/top
 mkdir -p "$top/scripts" "$work/bin"
@@ -40,21 +40,7 @@ check() {
   echo "CMAKE_CXX_COMPILER:FILEPATH=$compiler" >"$build/CMakeCache.txt"
   out=$(env PATH="$work/bin:$PATH" VX_BUILD_DIR="$build" VX_JOBS=1 "$@" bash "$top/scripts/test-sanitized" 2>&1) ||
     status=$?
-  if [ "$status" -ne "$want" ]; then
-    echo "FAILED: $name: exit $status, not $want:" >&2
-    echo "$out" >&2
-    failures=$((failures + 1))
-  elif [ -n "$words" ] && ! grep -qF -- "$words" <<<"$out"; then
-    echo "FAILED: $name: nothing says \"$words\":" >&2
-    echo "$out" >&2
-    failures=$((failures + 1))
-  elif [ -n "$not_words" ] && grep -qF -- "$not_words" <<<"$out"; then
-    echo "FAILED: $name: \"$not_words\" is said:" >&2
-    echo "$out" >&2
-    failures=$((failures + 1))
-  else
-    echo "ok: $name"
-  fi
+  judge_output "$name" "$status" "$want" "$out" "$words" "$not_words"
 }
 
 report='==42==ERROR: AddressSanitizer: heap-buffer-overflow on address 0x602000000011'

@@ -14,7 +14,7 @@ source=$(cd "$1" && pwd)
 script=$source/scripts/test-newer-sdl
 work=$(mktemp -d "${TMPDIR:-/tmp}/vx_newer_sdl_runs_XXXXXX")
 trap 'rm -rf "$work"' EXIT
-failures=0
+source "$(dirname "$0")/../../support/judge_output.sh"
 
 # A cache that scripts/newer-sdl takes as built: its recipe, and the libraries.
 cache=$work/cache
@@ -127,17 +127,7 @@ check() {
   out=$(PATH=$path TMPDIR=$tmp VX_BUILD_DIR=$build VX_SDL_CACHE=$cache VX_JOBS=1 VX_FAKE_RESULTS=$work/results \
     bash "$script" 2>&1) || status=$?
   left_nothing "$name" "$tmp" || return 0
-  if [ "$status" -ne "$want" ]; then
-    echo "FAILED: $name: exit $status, not $want:" >&2
-    echo "$out" >&2
-    failures=$((failures + 1))
-  elif [ -n "$words" ] && ! grep -qF -- "$words" <<<"$out"; then
-    echo "FAILED: $name: nothing says \"$words\":" >&2
-    echo "$out" >&2
-    failures=$((failures + 1))
-  else
-    echo "ok: $name"
-  fi
+  judge_output "$name" "$status" "$want" "$out" "$words"
 }
 
 all='A run,B run'

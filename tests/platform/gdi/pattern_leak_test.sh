@@ -7,22 +7,12 @@
 #   pattern_leak_test.sh PROGRAM
 set -uo pipefail
 program=$1
-failures=0
+source "$(dirname "$0")/../../support/judge_output.sh"
 run() { # MODE WANT_STATUS WORDS|""
   local out status
   out=$(env -u ASAN_OPTIONS -u LSAN_OPTIONS "$program" "$1" 2>&1)
   status=$?
-  if [ "$status" -ne "$2" ]; then
-    echo "FAILED: $1: exit $status, not $2:" >&2
-    echo "$out" >&2
-    failures=$((failures + 1))
-  elif [ -n "$3" ] && ! grep -qF -- "$3" <<<"$out"; then
-    echo "FAILED: $1: the report does not name $3:" >&2
-    echo "$out" >&2
-    failures=$((failures + 1))
-  else
-    echo "ok: $1 ends with $status"
-  fi
+  judge_output "$1" "$status" "$2" "$out" "$3"
 }
 run destroy 0 ""
 run leak 23 "in FcPatternCreate"

@@ -86,6 +86,16 @@ std::string NoDisplayLine(const std::string &what)
     return "^[^\n]*: cannot reach " + what + "; no window can be opened\n$";
 }
 
+// In a death test's child: starts SDL's video or Qt's application, which
+// must end the program itself; coming back is status 2.
+[[noreturn]] void StartExpectingTheEnd(bool (*start)())
+{
+    Watchdog limit(60);
+    SetNoDisplayStatus(kNoDisplay);
+    start();
+    std::_Exit(2);
+}
+
 // SDL's video start and Qt's application start, each on a server that
 // takes the connection and keeps silent, end by the deadline with the line
 // and the status for no display, whatever SDL_VIDEODRIVER says.
@@ -96,23 +106,13 @@ TEST_F(DisplayServer, ADeadlineEndsAToolkitThatWaitsOnASilentServer)
         SCOPED_TRACE(std::string("SDL_VIDEODRIVER=") + driver);
         setenv("SDL_VIDEODRIVER", driver, 1);
         EXPECT_EXIT(
-            {
-                Watchdog limit(60);
-                SetNoDisplayStatus(kNoDisplay);
-                EnsureVideo();
-                std::_Exit(2);
-            },
+            StartExpectingTheEnd(EnsureVideo),
             ::testing::ExitedWithCode(kNoDisplay), NoDisplayLine("the display " + name));
     }
     unsetenv("SDL_VIDEODRIVER");
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     EXPECT_EXIT(
-        {
-            Watchdog limit(60);
-            SetNoDisplayStatus(kNoDisplay);
-            EnsureDialogApplication();
-            std::_Exit(2);
-        },
+        StartExpectingTheEnd(EnsureDialogApplication),
         ::testing::ExitedWithCode(kNoDisplay), NoDisplayLine("the display " + name));
 }
 
@@ -156,21 +156,11 @@ TEST_F(DisplayServer, QtFindingNoDisplayEndsWithTheLine)
 {
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     EXPECT_EXIT(
-        {
-            Watchdog limit(60);
-            SetNoDisplayStatus(kNoDisplay);
-            EnsureDialogApplication();
-            std::_Exit(2);
-        },
+        StartExpectingTheEnd(EnsureDialogApplication),
         ::testing::ExitedWithCode(kNoDisplay), NoDisplayLine("a display \\(DISPLAY is not set\\)"));
     setenv("DISPLAY", UnusedXDisplay().c_str(), 1);
     EXPECT_EXIT(
-        {
-            Watchdog limit(60);
-            SetNoDisplayStatus(kNoDisplay);
-            EnsureDialogApplication();
-            std::_Exit(2);
-        },
+        StartExpectingTheEnd(EnsureDialogApplication),
         ::testing::ExitedWithCode(kNoDisplay), NoDisplayLine("the display :[0-9]+"));
 }
 
