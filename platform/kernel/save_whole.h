@@ -28,6 +28,6 @@ namespace vx::kernel {
 // writes, by the rule above. True when that file holds them; false, with
 // errno, when "wb" could not open it (it is left as it is) or the bytes
 // could not be written (a file replaced whole is then as it was).
-bool ReplaceFile(const std::string &native_path, const std::string &bytes);
+bool SaveWhole(const std::string &native_path, const std::string &bytes);
 
 } // namespace vx::kernel

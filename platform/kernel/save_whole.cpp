@@ -4,7 +4,7 @@
 // it, tried on a real file and looked at after. Here the file tried is
 // the new file itself, the owner must already be the saver, and an access
 // list or attribute that does not copy counts as well.
-#include "kernel/replace_file.h"
+#include "kernel/save_whole.h"
 
 #include <acl/libacl.h>
 #include <attr/libattr.h>
@@ -231,7 +231,7 @@ Outcome ReplaceWhole(const std::string &target, int old, const struct stat &old_
 
 } // namespace
 
-bool ReplaceFile(const std::string &native_path, const std::string &bytes)
+bool SaveWhole(const std::string &native_path, const std::string &bytes)
 {
     const std::string target = WriteTarget(native_path);
     if (target.empty()) {
