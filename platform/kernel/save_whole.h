@@ -1,23 +1,21 @@
 // A file written whole, as fopen(path, "wb") writes it, that a save cut
-// short never leaves half written.
+// short never leaves half written. The rule, each clause with the step
+// that keeps it:
+// 1. The bytes go to the file "wb" opens, the last links followed; one "wb" cannot open stays (WriteTarget, SaveWhole).
+// 2. A new file has a name only its save made (O_EXCL, never through a link) and is locked (MakeNewFile).
+// 3. It takes the name once whole and on disk (Replace, SaveWhole); where no file was, only while none is (GiveName).
+// 4. It replaces only a file of one name, the saver's own, once it shows all the old one shows (SaveWhole, Replace).
+// 5. A file shows its owner, group, mode, inode flags, and each extended attribute with its value (Shown).
+// 6. Anywhere else, a refused rename too (a file mounted there), the bytes go into the file as "wb" writes (SaveWhole).
+// 7. A save removes only its own files and what the saver's killed saves left, of any mode (RemoveLeftovers).
 //
-// The rule: the bytes go where "wb" writes, through the links of the
-// path's last name to the file they lead to, and only into a file "wb"
-// could open for writing; anything else is left as it is. They go into a
-// new file that takes the old one's name only once it is whole, and only
-// where that new file can be the same file the old one was: a file of one
-// name, the saver's own, whose group, mode, access list and extended
-// attributes the system's own copy carries over to the new file (libacl's
-// perm_copy_fd, libattr's attr_copy_fd, which skips what /etc/xattr.conf
-// says is not to be copied). Everywhere else (a second name, another
-// user's file, a group the saver is not in, a directory he may not write,
-// anything that does not carry over) they are written into the file
-// itself, as "wb" writes them. The new file has no name until it is whole
-// (O_TMPFILE); where the file system has no unnamed files, and for the
-// moment between its first name and the rename, it has a name only its
-// save made (O_EXCL, never through a link) and is locked. A save removes
-// no file but its own and those of the saver's own killed saves: names of
-// that form, of the saver's files with one name, that no live save holds.
+// Clause 4 counts what the new file shows after the system's own copies
+// (libacl's perm_copy_fd, libattr's attr_copy_fd, which skips what
+// /etc/xattr.conf says is not to be copied), not what they promise: an
+// attribute they leave out, a flag they do not carry, a group the saver is
+// not in keep the file where it is. Clause 7's files are those of a save's
+// name, the saver's, of one name, that no live save holds locked, looked
+// at again once this save holds their lock.
 #pragma once
 
 #include <string>
