@@ -28,6 +28,7 @@
 #include <sys/acl.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -1027,6 +1028,83 @@ TEST_F(SettingsFiles, TheNextSaveRemovesAKilledSavesFileOfAnyMode)
         EXPECT_EQ(st.st_mode & 07777, mode);
         ASSERT_EQ(chmod(file.c_str(), 0600), 0);
         EXPECT_EQ(ReadAll(file), EncodeSettings(AceRecord()));
+    }
+}
+
+// Has a link made from a file's descriptor (linkat with AT_EMPTY_PATH)
+// fail in this process, as kernels before 6.10 answer a user.
+bool RefuseLinksFromDescriptors()
+{
+    return FilterCalls({
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(SYS_linkat), 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[4])),
+        BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, AT_EMPTY_PATH, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOENT),
+    });
+}
+
+// A player in a sandbox of his own (user and mount namespaces), as
+// bubblewrap makes one: his settings file mounted there from elsewhere,
+// which no rename may replace, is written in place; and where no /proc is
+// mounted, on a kernel that lets a user link no file from its descriptor,
+// the first save makes the file all the same.
+TEST_F(SettingsFiles, ASaveInASandboxWritesWhereWbWould)
+{
+    if (!CanBecomePlayer())
+        GTEST_SKIP() << "the player takes root";
+    const std::string own = dir_ + "/own", file = own + "/vx_mg_settings.dat", synced = own + "/synced.dat";
+    const std::string old = kAceBytes.substr(0, 20), record = EncodeSettings(AceRecord());
+    ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
+    struct Case {
+        const char *what;
+        std::vector<std::string> files;     // the player's, before the save
+        std::function<std::string()> enter; // in the sandbox; "" or why not
+        std::string lands;                  // the file that holds the record
+        std::vector<std::string> names;     // in `own` after
+    };
+    const std::vector<Case> cases = {
+        {"the file mounted from elsewhere", {file, synced},
+         [&] {
+             return mount(synced.c_str(), file.c_str(), nullptr, MS_BIND, nullptr) == 0 ? ""
+                                                                                        : "!no bind mount";
+         },
+         synced, {"synced.dat", "vx_mg_settings.dat"}},
+        {"no /proc, no file yet", {},
+         [&] {
+             if (mount("none", "/proc", "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0)
+                 return "!no file system over /proc";
+             struct stat st;
+             if (stat("/proc/self/fd", &st) == 0)
+                 return "!/proc is still there";
+             return RefuseLinksFromDescriptors() ? "" : "!no filter here";
+         },
+         file, {"vx_mg_settings.dat"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::system(("rm -rf '" + own + "'").c_str());
+        ASSERT_EQ(mkdir(own.c_str(), 0755), 0);
+        ASSERT_EQ(chown(own.c_str(), kPlayerId, kPlayerId), 0);
+        for (const std::string &path : c.files) {
+            WriteAll(path, old);
+            ASSERT_EQ(chown(path.c_str(), kPlayerId, kPlayerId), 0);
+        }
+        const std::string saved = AsPlayer(true, [&] {
+            if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+                return std::string("!no mount namespace");
+            const std::string entered = c.enter();
+            if (!entered.empty())
+                return entered;
+            return std::string(WriteSettingsFile(file.c_str(), AceRecord()) ? "saved" : "not saved");
+        });
+        if (saved == "!no user namespace" || saved == "!no mount namespace")
+            GTEST_SKIP() << "this system makes no sandbox: " << saved;
+        EXPECT_EQ(saved, "saved");
+        EXPECT_EQ(ReadAll(c.lands), record);
+        if (c.lands != file) {
+            EXPECT_EQ(ReadAll(file), old) << "the file under the mount was written";
+        }
+        EXPECT_EQ(Names(own), c.names);
     }
 }
 
