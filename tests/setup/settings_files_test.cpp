@@ -701,8 +701,8 @@ ino_t InodeOf(const std::string &path)
 // The new record where a save may replace the file, and the file as it
 // was: its names, owner, group, mode, access list, attributes and inode
 // flags, and beside it every file that is not the save's own; what a new
-// file cannot carry keeps the file itself (its inode), and a file whose
-// all carries over is replaced by a new one. The player saves, in a
+// file cannot carry keeps the file itself (its inode), and a file a new
+// one carries whole is replaced by it. The player saves, in a
 // directory of his own and in one that everyone may write.
 TEST_F(SettingsFiles, ASaveKeepsWhatTheFileIs)
 {
