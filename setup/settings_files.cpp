@@ -4,7 +4,7 @@
 
 #include "engine/windows_path.h"
 #include "kernel/paths.h"
-#include "kernel/replace_file.h"
+#include "kernel/save_whole.h"
 #include "platform/kernel.h"
 
 const char kMinigameSettingsFile[] = "\\vx_mg_settings.dat";
@@ -34,7 +34,7 @@ bool Write(const char *path, const std::string &bytes)
     // No Windows directory: no path, and nothing beside it.
     if (!path || !*path)
         return false;
-    return vx::kernel::ReplaceFile(vx::kernel::NativePath(path), bytes);
+    return vx::kernel::SaveWhole(vx::kernel::NativePath(path), bytes);
 }
 
 bool ReadName(FILE *file, std::string &name)

@@ -22,10 +22,13 @@
 #include <dirent.h>
 #include <linux/audit.h>
 #include <linux/filter.h>
+#include <linux/fs.h>
 #include <linux/seccomp.h>
 #include <sys/prctl.h>
 #include <sys/acl.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -454,9 +457,10 @@ TEST_F(SettingsFiles, ASaveWritesWhereWbWouldAndLeavesWhatItCannotOpen)
         {"after killed saves",
          [&] {
              old_file(file, 0600);
+             // Each removes the one before's new file and leaves its own.
              for (int kill = 0; kill < 3; ++kill)
                  ASSERT_TRUE(WIFSIGNALED(SaveUnderLimit(file, AceRecord(), 20, true)));
-             ASSERT_EQ(Names(dir_), std::vector<std::string>{"vx_mg_settings.dat"}) << "a killed save left a file";
+             ASSERT_EQ(Names(dir_).size(), 2u) << "not one killed save's file beside the file";
          },
          true, file, 0600, ""},
     };
@@ -624,18 +628,6 @@ bool RefuseModeChanges()
     return FilterCalls(checks);
 }
 
-// Has every open of an unnamed file fail in this process as on a file
-// system that has none (the C library opens through openat).
-bool RefuseUnnamedFiles()
-{
-    return FilterCalls({
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(SYS_openat), 0, 3),
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[2])),
-        BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, O_TMPFILE & ~O_DIRECTORY, 0, 1),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP),
-    });
-}
-
 // Where the new file's mode cannot be set, a private settings file stays
 // private all the same: the file that replaces it is made for the player
 // alone, whatever his umask lets new files be.
@@ -676,15 +668,48 @@ std::string AccessList(const std::string &path)
     return list;
 }
 
+// The inode flags of a file (FS_IOC_GETFLAGS), or -1 where it shows none.
+int FlagsOf(const std::string &path)
+{
+    int flags = -1;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0)
+        flags = -1;
+    if (fd >= 0)
+        close(fd);
+    return flags;
+}
+
+// Gives a file these inode flags too; false where its file system keeps
+// none of them.
+bool AddFlags(const std::string &path, int flags)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC), had = FlagsOf(path);
+    flags |= had;
+    const bool added = fd >= 0 && had >= 0 && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    if (fd >= 0)
+        close(fd);
+    return added && FlagsOf(path) == flags;
+}
+
+ino_t InodeOf(const std::string &path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
 // The new record where a save may replace the file, and the file as it
-// was: its names, owner, group, mode, access list and attributes, and
-// beside it every file that is not the save's own. The player saves, in a
+// was: its names, owner, group, mode, access list, attributes and inode
+// flags, and beside it every file that is not the save's own; what a new
+// file cannot carry keeps the file itself (its inode), and a file a new
+// one carries whole is replaced by it. The player saves, in a
 // directory of his own and in one that everyone may write.
 TEST_F(SettingsFiles, ASaveKeepsWhatTheFileIs)
 {
     if (!CanBecomePlayer())
         GTEST_SKIP() << "other owners take root";
     const uid_t other = kPlayerId + 59;
+    const gid_t team = kPlayerId + 101;
     const std::string own = dir_ + "/own", shared = dir_ + "/shared", second = dir_ + "/second";
     const std::string file = own + "/vx_mg_settings.dat", theirs = shared + "/vx_mg_settings.dat";
     const std::string old = kAceBytes.substr(0, 20), record = EncodeSettings(AceRecord());
@@ -722,6 +747,7 @@ TEST_F(SettingsFiles, ASaveKeepsWhatTheFileIs)
                  return std::string("the test directory's file system keeps no access lists");
              EXPECT_TRUE(given) << strerror(error);
              before = AccessList(file);
+             found.st_ino = InodeOf(file);
              return std::string();
          },
          true,
@@ -732,6 +758,7 @@ TEST_F(SettingsFiles, ASaveKeepsWhatTheFileIs)
              struct stat st;
              ASSERT_EQ(stat(file.c_str(), &st), 0);
              EXPECT_EQ(st.st_mode & 07777, 0660u);
+             EXPECT_NE(st.st_ino, found.st_ino) << "written in place, although all carries over";
          },
          {}},
         {"two names", file,
@@ -773,6 +800,7 @@ TEST_F(SettingsFiles, ASaveKeepsWhatTheFileIs)
         {"a user attribute", file,
          [&] {
              make_file(file, kPlayerId, 0644);
+             found.st_ino = InodeOf(file);
              if (setxattr(file.c_str(), "user.origin", "sync", 4, 0) != 0 && (errno == ENOTSUP || errno == EOPNOTSUPP))
                  return std::string("the test directory's file system keeps no user attributes");
              return std::string();
@@ -782,6 +810,91 @@ TEST_F(SettingsFiles, ASaveKeepsWhatTheFileIs)
              char value[16] = {};
              EXPECT_EQ(getxattr(file.c_str(), "user.origin", value, sizeof value), 4);
              EXPECT_STREQ(value, "sync");
+             EXPECT_NE(InodeOf(file), found.st_ino) << "written in place, although all carries over";
+         },
+         {}},
+        // Set in another order than the copies set them.
+        {"an attribute and an access list", file,
+         [&] {
+             make_file(file, kPlayerId, 0640);
+             found.st_ino = InodeOf(file);
+             if (setxattr(file.c_str(), "user.origin", "sync", 4, 0) != 0 && (errno == ENOTSUP || errno == EOPNOTSUPP))
+                 return std::string("the test directory's file system keeps no user attributes");
+             acl_t acl = acl_from_text("u::rw-,u:4301:r--,g::r--,m::r--,o::---");
+             EXPECT_TRUE(acl && acl_set_file(file.c_str(), ACL_TYPE_ACCESS, acl) == 0) << strerror(errno);
+             acl_free(acl);
+             before = AccessList(file);
+             return std::string();
+         },
+         true,
+         [&] {
+             EXPECT_EQ(AccessList(file), before);
+             EXPECT_EQ(getxattr(file.c_str(), "user.origin", nullptr, 0), 4);
+             EXPECT_NE(InodeOf(file), found.st_ino) << "written in place, although all carries over";
+         },
+         {}},
+        // /etc/xattr.conf has the system's copy skip "user.Beagle.*".
+        {"an attribute the system's copy skips", file,
+         [&] {
+             make_file(file, kPlayerId, 0644);
+             found.st_ino = InodeOf(file);
+             if (setxattr(file.c_str(), "user.Beagle.idx", "42", 2, 0) != 0 && (errno == ENOTSUP || errno == EOPNOTSUPP))
+                 return std::string("the test directory's file system keeps no user attributes");
+             return std::string();
+         },
+         true,
+         [&] {
+             char value[16] = {};
+             EXPECT_EQ(getxattr(file.c_str(), "user.Beagle.idx", value, sizeof value), 2);
+             EXPECT_STREQ(value, "42");
+             EXPECT_EQ(InodeOf(file), found.st_ino) << "replaced by a file without it";
+         },
+         {}},
+        // chattr +d +A, which a file's owner may set.
+        {"inode flags", file,
+         [&] {
+             make_file(file, kPlayerId, 0644);
+             found.st_ino = InodeOf(file);
+             if (!AddFlags(file, FS_NODUMP_FL | FS_NOATIME_FL))
+                 return std::string("the test directory's file system keeps no such inode flags");
+             return std::string();
+         },
+         true,
+         [&] {
+             EXPECT_EQ(FlagsOf(file) & (FS_NODUMP_FL | FS_NOATIME_FL), FS_NODUMP_FL | FS_NOATIME_FL);
+             EXPECT_EQ(InodeOf(file), found.st_ino) << "replaced by a file without them";
+         },
+         {}},
+        // One the extended flags (FS_IOC_FSGETXATTR) do not show: chattr +u.
+        {"an inode flag of the file system's own", file,
+         [&] {
+             make_file(file, kPlayerId, 0644);
+             found.st_ino = InodeOf(file);
+             if (!AddFlags(file, FS_UNRM_FL))
+                 return std::string("the test directory's file system keeps no flag +u");
+             return std::string();
+         },
+         true,
+         [&] {
+             EXPECT_EQ(FlagsOf(file) & FS_UNRM_FL, FS_UNRM_FL);
+             EXPECT_EQ(InodeOf(file), found.st_ino) << "replaced by a file without it";
+         },
+         {}},
+        // A group he may not give a file of his own (root gave it).
+        {"his file of a group he is not in", file,
+         [&] {
+             make_file(file, kPlayerId, 0664);
+             EXPECT_EQ(chown(file.c_str(), kPlayerId, team), 0);
+             found.st_ino = InodeOf(file);
+             return std::string();
+         },
+         true,
+         [&] {
+             struct stat st;
+             ASSERT_EQ(stat(file.c_str(), &st), 0);
+             EXPECT_EQ(st.st_gid, team);
+             EXPECT_EQ(st.st_mode & 07777, 0664u);
+             EXPECT_EQ(st.st_ino, found.st_ino) << "replaced by a file of his own group";
          },
          {}},
         {"temporary files beside it", file,
@@ -862,6 +975,139 @@ TEST_F(SettingsFiles, ASaveKeepsWhatTheFileIs)
     }
 }
 
+// A save killed just before its rename, in a child: the child's wait status.
+int SaveKilledAtItsRename(const std::string &path)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        prctl(PR_SET_DUMPABLE, 0);
+        std::vector<sock_filter> checks;
+        const long calls[] = {
+#ifdef SYS_rename
+            SYS_rename,
+#endif
+            SYS_renameat, SYS_renameat2};
+        for (const long call : calls) {
+            checks.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(call), 0, 1));
+            checks.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS));
+        }
+        if (!FilterCalls(checks))
+            _exit(3);
+        _exit(WriteSettingsFile(path.c_str(), AceRecord()) ? 1 : 2);
+    }
+    int status = -1;
+    waitpid(pid, &status, 0);
+    return status;
+}
+
+// A save killed before its rename leaves its new file, which by then has
+// the settings file's mode; the next save removes it whatever that mode
+// lets its owner do. Run as an ordinary user, whom a mode binds.
+TEST_F(SettingsFiles, TheNextSaveRemovesAKilledSavesFileOfAnyMode)
+{
+    VX_RUN_AS_NOBODY_WHEN_ROOT();
+    const std::string file = MinigameFile();
+    for (const mode_t mode : {0200, 0220, 0222, 0600, 0644}) {
+        char octal[8];
+        std::snprintf(octal, sizeof octal, "%04o", static_cast<unsigned>(mode));
+        SCOPED_TRACE(std::string("a file of mode ") + octal);
+        std::system(("rm -rf '" + dir_ + "'/*").c_str());
+        WriteAll(file, kAceBytes.substr(0, 20));
+        ASSERT_EQ(chmod(file.c_str(), mode), 0);
+        const int status = SaveKilledAtItsRename(file);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSYS) << "not killed at its rename: " << status;
+        const std::vector<std::string> left = Names(dir_);
+        ASSERT_EQ(left.size(), 2u) << "no new file left";
+        struct stat st;
+        ASSERT_EQ(stat((dir_ + "/" + left[1]).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode) << "the new file had not the file's mode yet";
+
+        EXPECT_TRUE(WriteSettingsFile(file.c_str(), AceRecord()));
+        EXPECT_EQ(Names(dir_), std::vector<std::string>{"vx_mg_settings.dat"});
+        ASSERT_EQ(stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode);
+        ASSERT_EQ(chmod(file.c_str(), 0600), 0);
+        EXPECT_EQ(ReadAll(file), EncodeSettings(AceRecord()));
+    }
+}
+
+// Has a link made from a file's descriptor (linkat with AT_EMPTY_PATH)
+// fail in this process, as kernels before 6.10 answer a user.
+bool RefuseLinksFromDescriptors()
+{
+    return FilterCalls({
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(SYS_linkat), 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[4])),
+        BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, AT_EMPTY_PATH, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOENT),
+    });
+}
+
+// A player in a sandbox of his own (user and mount namespaces), as
+// bubblewrap makes one: his settings file mounted there from elsewhere,
+// which no rename may replace, is written in place; and where no /proc is
+// mounted, on a kernel that lets a user link no file from its descriptor,
+// the first save makes the file all the same.
+TEST_F(SettingsFiles, ASaveInASandboxWritesWhereWbWould)
+{
+    if (!CanBecomePlayer())
+        GTEST_SKIP() << "the player takes root";
+    const std::string own = dir_ + "/own", file = own + "/vx_mg_settings.dat", synced = own + "/synced.dat";
+    const std::string old = kAceBytes.substr(0, 20), record = EncodeSettings(AceRecord());
+    ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
+    struct Case {
+        const char *what;
+        std::vector<std::string> files;     // the player's, before the save
+        std::function<std::string()> enter; // in the sandbox; "" or why not
+        std::string lands;                  // the file that holds the record
+        std::vector<std::string> names;     // in `own` after
+    };
+    const std::vector<Case> cases = {
+        {"the file mounted from elsewhere", {file, synced},
+         [&] {
+             return mount(synced.c_str(), file.c_str(), nullptr, MS_BIND, nullptr) == 0 ? ""
+                                                                                        : "!no bind mount";
+         },
+         synced, {"synced.dat", "vx_mg_settings.dat"}},
+        {"no /proc, no file yet", {},
+         [&] {
+             if (mount("none", "/proc", "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0)
+                 return "!no file system over /proc";
+             struct stat st;
+             if (stat("/proc/self/fd", &st) == 0)
+                 return "!/proc is still there";
+             return RefuseLinksFromDescriptors() ? "" : "!no filter here";
+         },
+         file, {"vx_mg_settings.dat"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::system(("rm -rf '" + own + "'").c_str());
+        ASSERT_EQ(mkdir(own.c_str(), 0755), 0);
+        ASSERT_EQ(chown(own.c_str(), kPlayerId, kPlayerId), 0);
+        for (const std::string &path : c.files) {
+            WriteAll(path, old);
+            ASSERT_EQ(chown(path.c_str(), kPlayerId, kPlayerId), 0);
+        }
+        const std::string saved = AsPlayer(true, [&] {
+            if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+                return std::string("!no mount namespace");
+            const std::string entered = c.enter();
+            if (!entered.empty())
+                return entered;
+            return std::string(WriteSettingsFile(file.c_str(), AceRecord()) ? "saved" : "not saved");
+        });
+        if (saved == "!no user namespace" || saved == "!no mount namespace")
+            GTEST_SKIP() << "this system makes no sandbox: " << saved;
+        EXPECT_EQ(saved, "saved");
+        EXPECT_EQ(ReadAll(c.lands), record);
+        if (c.lands != file) {
+            EXPECT_EQ(ReadAll(file), old) << "the file under the mount was written";
+        }
+        EXPECT_EQ(Names(own), c.names);
+    }
+}
+
 // Two savers at once, again and again: neither fails, and the file is
 // always one whole record of the two.
 TEST_F(SettingsFiles, TwoSaversAtOnceBothEndWhole)
@@ -906,10 +1152,10 @@ TEST_F(SettingsFiles, TwoSaversAtOnceBothEndWhole)
     EXPECT_EQ(Names(dir_), std::vector<std::string>{"vx_mg_settings.dat"});
 }
 
-// Saves killed at random moments, with unnamed new files and without: the
-// file always holds one whole record, the old or the new; a killed save
-// leaves nothing but, where it was killed between naming its new file and
-// the rename, that file, which the next save removes.
+// Saves killed at random moments: the file always holds one whole record,
+// the old or the new; a killed save leaves nothing but, where it was
+// killed between making its new file and the rename, that file, which the
+// next save removes.
 TEST_F(SettingsFiles, ASaveKilledAtAnyMomentLeavesOneWholeRecord)
 {
     Watchdog watchdog(100);
@@ -921,65 +1167,55 @@ TEST_F(SettingsFiles, ASaveKilledAtAnyMomentLeavesOneWholeRecord)
     const unsigned seed = std::random_device{}();
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
-    for (const bool unnamed : {true, false}) {
-        SCOPED_TRACE(unnamed ? "unnamed new files" : "named new files");
-        std::system(("rm -rf '" + dir_ + "'/*").c_str());
-        WriteAll(path, records[0]);
-        int named_left = 0;
-        for (int kill_number = 0; kill_number < 50; ++kill_number) {
-            int ready[2];
-            ASSERT_EQ(pipe(ready), 0);
-            const pid_t saver = fork();
-            if (saver == 0) {
-                // Ends with this test program, should that end first.
-                prctl(PR_SET_PDEATHSIG, SIGKILL);
-                alarm(100);
-                close(ready[0]);
-                if (!unnamed && !RefuseUnnamedFiles())
-                    _exit(3);
-                for (unsigned n = 0;; ++n) {
-                    WriteSettingsFile(path.c_str(), n % 2 ? bravo : alpha);
-                    if (n == 0 && write(ready[1], "r", 1) != 1)
-                        _exit(4);
-                }
-            }
-            close(ready[1]);
-            char byte;
-            ASSERT_EQ(read(ready[0], &byte, 1), 1) << "the saver did not start";
+    WriteAll(path, records[0]);
+    int named_left = 0;
+    for (int kill_number = 0; kill_number < 100; ++kill_number) {
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        const pid_t saver = fork();
+        if (saver == 0) {
+            // Ends with this test program, should that end first.
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            alarm(100);
             close(ready[0]);
-            usleep(std::uniform_int_distribution<useconds_t>(0, 3000)(random));
-            kill(saver, SIGKILL);
-            int status = 0;
-            waitpid(saver, &status, 0);
-            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
-            const std::string seen = ReadAll(path);
-            ASSERT_TRUE(seen == records[0] || seen == records[1]) << "kill " << kill_number << ": " << seen.size()
-                                                                  << " bytes of no record";
-            const std::vector<std::string> names = Names(dir_);
-            ASSERT_LE(names.size(), 2u);
-            if (names.size() == 2) {
-                ++named_left;
-                ASSERT_TRUE(WriteSettingsFile(path.c_str(), alpha));
+            for (unsigned n = 0;; ++n) {
+                WriteSettingsFile(path.c_str(), n % 2 ? bravo : alpha);
+                if (n == 0 && write(ready[1], "r", 1) != 1)
+                    _exit(4);
             }
-            ASSERT_EQ(Names(dir_), std::vector<std::string>{"vx_mg_settings.dat"}) << "kill " << kill_number;
         }
-        std::printf("[  NOTE    ] %s: 50 kills, %d left their named new file for the next save\n",
-                    unnamed ? "unnamed" : "named", named_left);
+        close(ready[1]);
+        char byte;
+        ASSERT_EQ(read(ready[0], &byte, 1), 1) << "the saver did not start";
+        close(ready[0]);
+        usleep(std::uniform_int_distribution<useconds_t>(0, 3000)(random));
+        kill(saver, SIGKILL);
+        int status = 0;
+        waitpid(saver, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        const std::string seen = ReadAll(path);
+        ASSERT_TRUE(seen == records[0] || seen == records[1]) << "kill " << kill_number << ": " << seen.size()
+                                                              << " bytes of no record";
+        const std::vector<std::string> names = Names(dir_);
+        ASSERT_LE(names.size(), 2u);
+        if (names.size() == 2) {
+            ++named_left;
+            ASSERT_TRUE(WriteSettingsFile(path.c_str(), alpha));
+        }
+        ASSERT_EQ(Names(dir_), std::vector<std::string>{"vx_mg_settings.dat"}) << "kill " << kill_number;
     }
+    std::printf("[  NOTE    ] 100 kills, %d left their new file for the next save\n", named_left);
 }
 
 // The new file is made only where no name is: links planted at the names
 // a save gives its new file are passed by, and what they lead to is left
-// as it was, with unnamed new files and without, in place of a file and
-// where none was.
+// as it was, in place of a file and where none was.
 TEST_F(SettingsFiles, ASaveMakesItsNewFileOnlyWhereNoNameIs)
 {
     const std::string elsewhere = dir_ + "/elsewhere", victim = elsewhere + "/victim", made = elsewhere + "/made";
     const std::string path = MinigameFile(), record = EncodeSettings(AceRecord());
-    for (const int kind : {0, 1, 2, 3}) {
-        const bool unnamed = kind < 2, old_file = kind % 2 == 0;
-        SCOPED_TRACE(std::string(unnamed ? "unnamed new files" : "named new files") +
-                     (old_file ? ", a file before" : ", no file before"));
+    for (const bool old_file : {true, false}) {
+        SCOPED_TRACE(old_file ? "a file before" : "no file before");
         std::system(("rm -rf '" + dir_ + "'/*").c_str());
         ASSERT_EQ(mkdir(elsewhere.c_str(), 0700), 0);
         WriteAll(victim, "victim");
@@ -991,7 +1227,7 @@ TEST_F(SettingsFiles, ASaveMakesItsNewFileOnlyWhereNoNameIs)
         if (saver == 0) {
             close(go[1]);
             char byte;
-            if (read(go[0], &byte, 1) != 1 || (!unnamed && !RefuseUnnamedFiles()))
+            if (read(go[0], &byte, 1) != 1)
                 _exit(3);
             _exit(WriteSettingsFile(path.c_str(), AceRecord()) ? 0 : 1);
         }

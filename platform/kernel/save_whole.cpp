@@ -2,20 +2,26 @@
 // backupcopy=auto: a file of more than one name is written in place, and
 // so is one whose owner and group do not carry over to a file made beside
 // it, tried on a real file and looked at after. Here the file tried is
-// the new file itself, the owner must already be the saver, and an access
-// list or attribute that does not copy counts as well.
-#include "kernel/replace_file.h"
+// the new file itself, the owner must already be the saver, and all the
+// system shows of a file is looked at.
+#include "kernel/save_whole.h"
 
 #include <acl/libacl.h>
+#include <algorithm>
 #include <attr/libattr.h>
 #include <cerrno>
 #include <climits>
-#include <cstdio>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <linux/limits.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+#include <vector>
 
 #include "kernel/paths.h"
 
@@ -74,6 +80,8 @@ bool IsSaveName(const std::string &name, const std::string &file_name)
 
 bool SameFile(const struct stat &a, const struct stat &b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
+bool OwnSingleFile(const struct stat &st) { return S_ISREG(st.st_mode) && st.st_uid == geteuid() && st.st_nlink == 1; }
+
 // Removes what the saver's killed saves left beside `target`: a file of a
 // save's name, his own, of one name, that no live save holds locked.
 void RemoveLeftovers(const std::string &target)
@@ -83,23 +91,30 @@ void RemoveLeftovers(const std::string &target)
         return;
     const std::string file_name = NameOf(target);
     while (const dirent *entry = readdir(dir)) {
+        // Nothing else is opened: opening a device may act on it.
         struct stat named, opened;
         if (!IsSaveName(entry->d_name, file_name) ||
-            fstatat(dirfd(dir), entry->d_name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode) ||
-            named.st_uid != geteuid() || named.st_nlink != 1)
+            fstatat(dirfd(dir), entry->d_name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !OwnSingleFile(named))
             continue;
-        const int fd = openat(dirfd(dir), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        // A killed save's file has the settings file's mode, which may let
+        // its owner only write (0200).
+        int fd = -1;
+        for (const int access : {O_RDONLY, O_WRONLY})
+            if (fd < 0)
+                fd = openat(dirfd(dir), entry->d_name, access | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0)
             continue;
-        if (fstat(fd, &opened) == 0 && SameFile(named, opened) && flock(fd, LOCK_EX | LOCK_NB) == 0)
+        // Looked at once locked: meanwhile a live save may have made a file
+        // of that name.
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &opened) == 0 && OwnSingleFile(opened) &&
+            fstatat(dirfd(dir), entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(named, opened))
             unlinkat(dirfd(dir), entry->d_name, 0);
         close(fd);
     }
     closedir(dir);
 }
 
-// A new file beside `target`, locked: without a name where the file system
-// has unnamed files, else with a save's name (`name`).
+// A new file beside `target` with a save's name (`name`), locked.
 struct NewFile {
     int fd = -1;
     std::string name;
@@ -108,12 +123,6 @@ struct NewFile {
 NewFile MakeNewFile(const std::string &target, mode_t mode)
 {
     NewFile file;
-    file.fd = open(DirectoryOf(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
-    if (file.fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) {
-        if (file.fd >= 0)
-            flock(file.fd, LOCK_EX);
-        return file;
-    }
     for (int attempt = 0; attempt < 100; ++attempt) {
         file.name = SaveName(target, attempt);
         file.fd = open(file.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
@@ -136,8 +145,7 @@ NewFile MakeNewFile(const std::string &target, mode_t mode)
 void Discard(NewFile &file)
 {
     const int error = errno;
-    if (!file.name.empty())
-        unlink(file.name.c_str());
+    unlink(file.name.c_str());
     close(file.fd);
     errno = error;
 }
@@ -159,24 +167,6 @@ bool WriteAll(int fd, const std::string &bytes)
 // (`replace`), or else only where no name is (EEXIST where one is).
 bool GiveName(NewFile &file, const std::string &target, bool replace)
 {
-    if (file.name.empty()) {
-        const std::string self = "/proc/self/fd/" + std::to_string(file.fd);
-        const auto link_to = [&](const std::string &name) {
-            return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
-                   (errno != EEXIST && linkat(file.fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0);
-        };
-        if (!replace)
-            return link_to(target);
-        for (int attempt = 0; attempt < 100 && file.name.empty(); ++attempt) {
-            const std::string name = SaveName(target, attempt);
-            if (link_to(name))
-                file.name = name;
-            else if (errno != EEXIST)
-                return false;
-        }
-        if (file.name.empty())
-            return false;
-    }
     if (replace) {
         if (rename(file.name.c_str(), target.c_str()) != 0)
             return false;
@@ -197,25 +187,57 @@ bool GiveName(NewFile &file, const std::string &target, bool replace)
     return true;
 }
 
+// All the system shows of an open file but its bytes and times: owner,
+// group, mode, inode flags, and each extended attribute (an access list
+// is one) with its value, in any order. A question the system does not
+// answer shows its error.
+std::vector<std::string> Shown(int fd)
+{
+    std::vector<std::string> shown;
+    struct stat st;
+    shown.push_back(fstat(fd, &st) != 0 ? "no stat " + std::to_string(errno)
+                                        : std::to_string(st.st_uid) + ":" + std::to_string(st.st_gid) + " " +
+                                              std::to_string(st.st_mode));
+    int flags = 0;
+    shown.push_back(ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 ? "flags " + std::to_string(flags)
+                                                            : "no flags " + std::to_string(errno));
+    std::vector<char> names(XATTR_LIST_MAX), value(XATTR_SIZE_MAX);
+    const ssize_t listed = flistxattr(fd, names.data(), names.size());
+    if (listed < 0)
+        shown.push_back("no attributes " + std::to_string(errno));
+    const size_t attributes = shown.size();
+    for (ssize_t at = 0; at < listed; at += static_cast<ssize_t>(strlen(&names[at])) + 1) {
+        const ssize_t n = fgetxattr(fd, &names[at], value.data(), value.size());
+        shown.push_back(std::string(&names[at]) + '\0' +
+                        (n < 0 ? "unread " + std::to_string(errno) : std::string(value.data(), n)));
+    }
+    std::sort(shown.begin() + attributes, shown.end());
+    return shown;
+}
+
 enum class Outcome { kReplaced, kFailed, kInPlace };
 
-// Replaces `target`, open as `old` (`old_st`), by a new file of the same
-// group, mode, access list and attributes; kInPlace where it cannot.
-Outcome ReplaceWhole(const std::string &target, int old, const struct stat &old_st, const std::string &bytes)
+// Replaces `target`, open as `old` (`old_st`), by a new file that shows
+// all the old one does; kInPlace where it cannot.
+Outcome Replace(const std::string &target, int old, const struct stat &old_st, const std::string &bytes)
 {
-    // For this user alone until it has the old file's access.
+    // For this user alone until it has the old file's group and mode.
     NewFile file = MakeNewFile(target, 0600);
     if (file.fd < 0)
         return errno == EACCES || errno == EPERM ? Outcome::kInPlace : Outcome::kFailed;
-    const char *new_name = file.name.empty() ? target.c_str() : file.name.c_str();
+    if (!WriteAll(file.fd, bytes)) {
+        Discard(file);
+        return Outcome::kFailed;
+    }
     // The group before the mode, which a change of group may cut.
-    if (fchown(file.fd, old_st.st_uid, old_st.st_gid) != 0 ||
-        perm_copy_fd(target.c_str(), old, new_name, file.fd, nullptr) != 0 ||
-        attr_copy_fd(target.c_str(), old, new_name, file.fd, nullptr, nullptr) != 0) {
+    const bool copied = fchown(file.fd, old_st.st_uid, old_st.st_gid) == 0 &&
+                        perm_copy_fd(target.c_str(), old, file.name.c_str(), file.fd, nullptr) == 0 &&
+                        attr_copy_fd(target.c_str(), old, file.name.c_str(), file.fd, nullptr, nullptr) == 0;
+    if (!copied || Shown(file.fd) != Shown(old)) {
         Discard(file);
         return Outcome::kInPlace;
     }
-    if (!WriteAll(file.fd, bytes) || fsync(file.fd) != 0) {
+    if (fsync(file.fd) != 0) {
         Discard(file);
         return Outcome::kFailed;
     }
@@ -231,7 +253,7 @@ Outcome ReplaceWhole(const std::string &target, int old, const struct stat &old_
 
 } // namespace
 
-bool ReplaceFile(const std::string &native_path, const std::string &bytes)
+bool SaveWhole(const std::string &native_path, const std::string &bytes)
 {
     const std::string target = WriteTarget(native_path);
     if (target.empty()) {
@@ -251,8 +273,9 @@ bool ReplaceFile(const std::string &native_path, const std::string &bytes)
         if (fd >= 0) {
             Outcome outcome = Outcome::kInPlace;
             if (st.st_nlink == 1 && st.st_uid == geteuid())
-                outcome = ReplaceWhole(target, fd, st, bytes);
+                outcome = Replace(target, fd, st, bytes);
             bool saved = outcome == Outcome::kReplaced;
+            // As "wb" writes into the file it opened.
             if (outcome == Outcome::kInPlace)
                 saved = ftruncate(fd, 0) == 0 && WriteAll(fd, bytes);
             return close(fd) == 0 && saved;
