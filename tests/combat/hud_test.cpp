@@ -390,6 +390,34 @@ TEST_F(ScoreBoardTest, ANameThatFitsIsDrawnWhole)
         ASSERT_EQ(painted[i], whole[i]) << "at " << i % 256 << "," << i / 256;
 }
 
+// In a team match both team names are drawn on the team board, each in its
+// row, as they are without a clip.
+TEST_F(ScoreBoardTest, BothTeamsAreNamedOnTheTeamBoard)
+{
+    top_scorers_texture = -1;
+    const int32_t saved_teams = team_score_texture;
+    team_score_texture = 60;
+    game_type = 1;
+    Ship *blue = new Ship(1, "Wasp");
+    blue->list_index = world->ships.Add(blue);
+    ship->score = 7;
+    blue->score = 12;
+    Clear();
+    world->PaintScoreBoard();
+    const std::vector<DWORD> painted = Board();
+    const std::vector<DWORD> whole =
+        Unclipped({{10, 25, "Red Team"}, {190, 25, "7"}, {10, 46, "Blue Team"}, {190, 46, "12"}});
+    int blue_ink = 0;
+    for (int y = 46; y < 62; ++y)
+        for (int x = 10; x < 182; ++x)
+            blue_ink += painted[size_t(y) * 256 + size_t(x)] != 0;
+    EXPECT_GT(blue_ink, 50) << "Blue Team is drawn";
+    for (size_t i = 0; i < whole.size(); ++i)
+        ASSERT_EQ(painted[i], whole[i]) << "at " << i % 256 << "," << i / 256;
+    team_score_texture = saved_teams;
+    game_type = 0;
+}
+
 // The longest name the settings file holds in practice, 94 bytes: it runs
 // past its cell, which holds it, and what the rows painted before leave
 // is cleared by the next painting.
