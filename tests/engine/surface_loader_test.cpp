@@ -266,6 +266,32 @@ TEST_F(SurfaceLoader, AllPicturesHeldShareOneBudget)
     }
 }
 
+// A picture read whole whose surface cannot be made (wider than a surface
+// may be) is left out and said, by every loader; one as wide as a surface
+// may be loads.
+TEST_F(SurfaceLoader, APictureWithoutASurfaceIsSaid)
+{
+    MakePack({{"wide.bmp", BmpBytes(16385, 1, Solid)}, {"edge.bmp", BmpBytes(16384, 1, Solid)}});
+    using Loader = LPDIRECTDRAWSURFACE7 (*)(LPDIRECTDRAW7, const char *);
+    const struct {
+        const char *what;
+        Loader load;
+    } loaders[] = {{"LoadSurface", LoadSurface}, {"LoadTexture", LoadTexture}, {"LoadAlphaTexture", LoadAlphaTexture}};
+    for (const auto &loader : loaders) {
+        SCOPED_TRACE(loader.what);
+        ForgetLostResources();
+        EXPECT_EQ(loader.load(direct_draw, "wide.bmp"), nullptr);
+        ASSERT_EQ(LostResources().size(), 1u);
+        EXPECT_EQ(LostResources()[0].name, "wide.bmp");
+        EXPECT_EQ(LostResources()[0].why, "the game ran out of memory for it");
+        IDirectDrawSurface7 *edge = loader.load(direct_draw, "edge.bmp");
+        ASSERT_NE(edge, nullptr);
+        owned.push_back(edge);
+        EXPECT_TRUE(Near(Rgb(edge, 16383, 0), kRed, 0));
+        EXPECT_EQ(LostResources().size(), 1u);
+    }
+}
+
 // The system's bitmap loader sizes a file by its headers as they stand
 // (rows bottom-up or top-down, the OS/2 core header): what fits loads, what
 // does not is named with its size. A file that is no BMP, or of no size,
