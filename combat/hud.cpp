@@ -1,5 +1,6 @@
 #include "combat/hud.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -77,9 +78,7 @@ HDC TextureDC(LPDIRECTDRAWSURFACE7 surface)
     return hr == DD_OK ? dc : nullptr;
 }
 
-// The rectangles the painting clears; each text is drawn into one of them
-// and held to it, so a long name leaves nothing that the next painting
-// does not clear again.
+// The rectangles the painting clears; each text is drawn into one of them.
 RECT Cell(int left, int top, int right, int bottom) { return RECT{left, top, right, bottom}; }
 RECT NameCell(int row) { return Cell(10, 21 * row + 26, 182, 21 * row + 39); }
 RECT ScoreCell(int row) { return Cell(190, 21 * row + 26, 244, 21 * row + 39); }
@@ -91,9 +90,14 @@ void ClearRect(HDC dc, const RECT &cell)
     Rectangle(dc, cell.left, cell.top, cell.right, cell.bottom);
 }
 
+// A text is held to its cell's sides, so that a long name leaves nothing
+// past them that the next painting does not clear; above and below its
+// cell it is drawn whole: it starts a row above the cell, and accents
+// reach higher still.
 void DrawLine(LPDIRECTDRAWSURFACE7 surface, int x, int y, const char *text, const RECT &cell)
 {
-    font_list.DrawText(0, 0, 1, FONT_ALIGN_LEFT, FONT_ALIGN_TOP, surface, x, y, text, text_color, &cell);
+    const RECT sides = {cell.left, INT32_MIN, cell.right, INT32_MAX};
+    font_list.DrawText(0, 0, 1, FONT_ALIGN_LEFT, FONT_ALIGN_TOP, surface, x, y, text, text_color, &sides);
 }
 
 void DrawNumber(LPDIRECTDRAWSURFACE7 surface, int x, int y, int32_t value, const RECT &cell)

@@ -28,7 +28,30 @@ void ReleaseSurface(SurfaceCacheEntry *entry)
     }
 }
 
+uint64_t SurfaceBytes(LPDIRECTDRAWSURFACE7 surface)
+{
+    DDSURFACEDESC2 desc;
+    std::memset(&desc, 0, sizeof desc);
+    desc.dwSize = sizeof desc;
+    if (FAILED(surface->GetSurfaceDesc(&desc)) || desc.lPitch <= 0)
+        return 0;
+    return (uint64_t)desc.lPitch * desc.dwHeight;
+}
+
 } // namespace
+
+uint64_t CachedPictureBytes(LPDIRECTDRAWSURFACE7 besides)
+{
+    const SurfaceCache *caches[] = {&gui_bitmaps, &page_images_a, &page_images_b, &hud_images, &texture_cache};
+    uint64_t bytes = 0;
+    for (const SurfaceCache *cache : caches)
+        for (int32_t i = 0; i < cache->GetCount(); ++i) {
+            const SurfaceCacheEntry *entry = cache->GetEntry(i);
+            if (entry && entry->surface && entry->surface != besides)
+                bytes += SurfaceBytes(entry->surface);
+        }
+    return bytes;
+}
 
 // SurfaceCache ----------------------------------------------------------------
 

@@ -90,6 +90,11 @@ public:
     virtual int32_t AddDeferredAlpha(const char *name, int32_t keep);
 };
 
+// What the surfaces of the game's five caches hold, in bytes of pixels:
+// what the game keeps of its pictures. `besides` (a surface being filled
+// again in place) is left out, so that its picture counts only once.
+uint64_t CachedPictureBytes(LPDIRECTDRAWSURFACE7 besides = nullptr);
+
 extern SurfaceCache gui_bitmaps;
 extern SurfaceCache page_images_a;
 extern SurfaceCache page_images_b;

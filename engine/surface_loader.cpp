@@ -10,6 +10,7 @@
 #include "engine/numeric.h"
 #include "engine/resource_losses.h"
 #include "engine/resource_pack.h"
+#include "engine/surface_cache.h"
 #include "image/dib_image.h"
 #include "image/picture_budget.h"
 #include "platform/kernel.h"
@@ -88,13 +89,17 @@ bool BitmapSize(HBITMAP bitmap, int32_t *width, int32_t *height)
     return *width > 0 && *height > 0;
 }
 
+// LoadBitmapFile, and ReloadBitmap with the surface it fills again.
+HBITMAP LoadPackBitmap(char *name, LPDIRECTDRAWSURFACE7 refilled);
+
 // LoadBitmapFile upper-cases its argument, so callers hand it a copy.
-HBITMAP LoadBitmapCopy(const char *name)
+// `refilled`: the surface the picture goes into again, if any.
+HBITMAP LoadBitmapCopy(const char *name, LPDIRECTDRAWSURFACE7 refilled = nullptr)
 {
     if (!name)
         return nullptr;
     std::string copy(name);
-    return LoadBitmapFile(&copy[0]);
+    return LoadPackBitmap(&copy[0], refilled);
 }
 
 HRESULT LockWaiting(LPDIRECTDRAWSURFACE7 surface, DDSURFACEDESC2 *desc)
@@ -142,21 +147,6 @@ LPDIRECTDRAWSURFACE7 SurfaceFromBitmap(LPDIRECTDRAW7 dd, HBITMAP bitmap, DWORD c
     return surface;
 }
 
-// What the game's surfaces hold now: the video memory DirectDraw reports
-// in use. Zero before there is a DirectDraw object.
-uint64_t HeldSurfaceBytes()
-{
-    if (!direct_draw)
-        return 0;
-    DDSCAPS2 caps;
-    std::memset(&caps, 0, sizeof caps);
-    caps.dwCaps = DDSCAPS_TEXTURE;
-    DWORD total = 0, free = 0;
-    if (FAILED(direct_draw->GetAvailableVidMem(&caps, &total, &free)) || free > total)
-        return 0;
-    return total - free;
-}
-
 std::string MiB(uint64_t bytes) { return std::to_string((bytes + (1u << 19)) >> 20) + " MiB"; }
 
 } // namespace
@@ -181,7 +171,9 @@ HBITMAP LoadImageBitmap(const char *path, int format)
     return bitmap;
 }
 
-HBITMAP LoadBitmapFile(char *name)
+namespace {
+
+HBITMAP LoadPackBitmap(char *name, LPDIRECTDRAWSURFACE7 refilled)
 {
     if (!name || !resource_pack)
         return nullptr;
@@ -193,11 +185,12 @@ HBITMAP LoadBitmapFile(char *name)
     const std::string entry = index >= 0 ? resource_pack->GetEntry(index)->name : name;
     for (char *c = name; *c; ++c)
         *c = (char)std::toupper((unsigned char)*c);
-    // The whole-game budget: what the surfaces hold counts against it, so
-    // a picture that would take the game past it is refused by its size
-    // before anything is decoded. A failed allocation is told by the C
-    // library's own ENOMEM, so memory that ran out is not blamed on the file.
-    const uint64_t held = HeldSurfaceBytes();
+    // The whole-game budget: what the caches hold counts against it, so a
+    // picture that would take the game past it is refused by its size
+    // before anything is decoded. A surface filled again in place is held
+    // already and is not counted twice. A failed allocation is told by the
+    // C library's own ENOMEM, so memory that ran out is not blamed on the file.
+    const uint64_t held = CachedPictureBytes(refilled);
     SetPictureRoom(held < kGamePictureBudget ? kGamePictureBudget - held : 0);
     ForgetRefusedPicture();
     errno = 0;
@@ -232,6 +225,10 @@ HBITMAP LoadBitmapFile(char *name)
     }
     return bitmap;
 }
+
+} // namespace
+
+HBITMAP LoadBitmapFile(char *name) { return LoadPackBitmap(name, nullptr); }
 
 LPDIRECTDRAWSURFACE7 LoadSurface(LPDIRECTDRAW7 dd, const char *name)
 {
@@ -348,7 +345,7 @@ LPDIRECTDRAWSURFACE7 CreateRenderTexture(LPDIRECTDRAW7 dd, int32_t width, int32_
 
 HRESULT ReloadBitmap(LPDIRECTDRAWSURFACE7 surface, const char *name)
 {
-    HBITMAP bitmap = LoadBitmapCopy(name);
+    HBITMAP bitmap = LoadBitmapCopy(name, surface);
     if (!bitmap)
         return E_FAIL;
     HRESULT hr = CopyBitmapToSurface(surface, bitmap, 0, 0, 0, 0);

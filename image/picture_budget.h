@@ -16,12 +16,12 @@
 constexpr uint64_t kPictureBudget = 275ull << 20;
 
 // What the game may hold of all its pictures at once: the surfaces and
-// textures the caches keep, with their mip levels, and the picture being
-// loaded. The default pack holds about 18 MiB of them; a 24-megapixel
-// planet map and every ship texture at 4096 x 4096 with it about 460 MiB,
-// and the largest picture takes up to the per-picture budget more while it
-// loads. 1 GiB leaves such a pack room to spare and bounds what a pack of a
-// few kilobytes can make the game hold.
+// textures the caches keep, and the picture being loaded. The default pack
+// holds about 11 MiB of them; a 24-megapixel planet map and every ship
+// texture at 4096 x 4096 with it about 385 MiB, and the largest picture
+// takes up to the per-picture budget more while it loads. 1 GiB leaves such
+// a pack room to spare and bounds what a pack of a few kilobytes can make
+// the game hold.
 constexpr uint64_t kGamePictureBudget = 1ull << 30;
 
 // The device bitmap and the surface: four bytes a pixel each.
@@ -39,8 +39,9 @@ constexpr uint64_t kShownBytesPerPixel = 8;
 uint64_t PictureBytes(int64_t width, int64_t height, int bits, uint64_t work = 0);
 
 // The room the game has left for the pictures loaded next on this thread:
-// the whole-game budget less what it holds. Without it (the image layer on
-// its own) only the per-picture budget bounds a picture.
+// the whole-game budget less what its caches hold (a picture loaded again
+// into the surface it has is not counted twice). Without it (the image
+// layer on its own) only the per-picture budget bounds a picture.
 void SetPictureRoom(uint64_t bytes);
 void ForgetPictureRoom();
 

@@ -347,37 +347,6 @@ HRESULT DirectDraw::EnumDisplayModes(DWORD, LPDDSURFACEDESC2 filter, LPVOID cont
     return DD_OK;
 }
 
-namespace {
-
-// The device draws from the machine's own memory; it reports the most a
-// DWORD can say as its video memory, and as used what the surfaces in video
-// memory hold, so that a program can tell how much its surfaces take.
-const DWORD kVideoMemory = 0xFFFFFFFFu;
-
-} // namespace
-
-DWORD DirectDraw::FreeVideoMemory() const
-{
-    uint64_t used = 0;
-    for (const Surface *s : surfaces_)
-        if (s->IsVideoMemory())
-            used += s->Bytes();
-    return used >= kVideoMemory ? 0 : DWORD(kVideoMemory - used);
-}
-
-HRESULT DirectDraw::GetAvailableVidMem(LPDDSCAPS2 caps, LPDWORD total, LPDWORD free)
-{
-    if (!caps || (!total && !free))
-        return DDERR_INVALIDPARAMS;
-    if (caps->dwCaps & DDSCAPS_SYSTEMMEMORY)
-        return DDERR_INVALIDCAPS;
-    if (total)
-        *total = kVideoMemory;
-    if (free)
-        *free = FreeVideoMemory();
-    return DD_OK;
-}
-
 HRESULT DirectDraw::GetCaps(LPDDCAPS driver_caps, LPDDCAPS emulation_caps)
 {
     if (!driver_caps && !emulation_caps)
@@ -396,8 +365,8 @@ HRESULT DirectDraw::GetCaps(LPDDCAPS driver_caps, LPDDCAPS emulation_caps)
         c->dwCaps2 = DDCAPS2_CANRENDERWINDOWED | DDCAPS2_WIDESURFACES;
         c->dwCKeyCaps = DDCKEYCAPS_SRCBLT;
         c->dwZBufferBitDepths = DDBD_16 | DDBD_24 | DDBD_32;
-        c->dwVidMemTotal = kVideoMemory;
-        c->dwVidMemFree = FreeVideoMemory();
+        c->dwVidMemTotal = 256u << 20;
+        c->dwVidMemFree = 256u << 20;
         c->ddsCaps.dwCaps = DDSCAPS_BACKBUFFER | DDSCAPS_COMPLEX | DDSCAPS_FLIP | DDSCAPS_FRONTBUFFER |
                             DDSCAPS_OFFSCREENPLAIN | DDSCAPS_PRIMARYSURFACE | DDSCAPS_SYSTEMMEMORY |
                             DDSCAPS_TEXTURE | DDSCAPS_3DDEVICE | DDSCAPS_VIDEOMEMORY | DDSCAPS_ZBUFFER |

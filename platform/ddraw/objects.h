@@ -78,9 +78,6 @@ public:
     bool implicit = false;      // made together with a complex surface
     unsigned mode_serial = 0;   // the display mode a primary chain belongs to
 
-    // The bytes of pixel memory the surface holds.
-    size_t Bytes() const { return memory ? size_t(pitch) * size_t(height) : 0; }
-    bool IsVideoMemory() const { return (caps & DDSCAPS_VIDEOMEMORY) != 0; }
     bool IsZBuffer() const { return (caps & DDSCAPS_ZBUFFER) != 0; }
     bool IsPrimary() const { return (caps & DDSCAPS_PRIMARYSURFACE) != 0; }
     void MarkLost();
@@ -102,7 +99,6 @@ public:
     HRESULT EnumDisplayModes(DWORD flags, LPDDSURFACEDESC2 filter, LPVOID context,
                              LPDDENUMMODESCALLBACK2 callback) override;
     HRESULT GetCaps(LPDDCAPS driver_caps, LPDDCAPS emulation_caps) override;
-    HRESULT GetAvailableVidMem(LPDDSCAPS2 caps, LPDWORD total, LPDWORD free) override;
     HRESULT GetDisplayMode(LPDDSURFACEDESC2 desc) override;
     HRESULT RestoreAllSurfaces() override;
     HRESULT RestoreDisplayMode() override;
@@ -122,8 +118,6 @@ public:
     // Presents `surface` (a primary) through the window of this object.
     void Present(Surface *surface, const RECT *area);
 
-    // What the video memory has left beside the surfaces kept in it.
-    DWORD FreeVideoMemory() const;
     void AddSurface(Surface *s) { surfaces_.push_back(s); }
     void RemoveSurface(Surface *s);
     Surface *primary = nullptr;

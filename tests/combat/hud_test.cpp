@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "combat/asteroid.h"
@@ -16,6 +17,7 @@
 #include "engine/asset_indices.h"
 #include "engine/display.h"
 #include "engine/font_list.h"
+#include "engine/numeric.h"
 #include "platform/ddraw.h"
 #include "engine/recording_device.h"
 #include "engine/scene_node.h"
@@ -304,6 +306,8 @@ protected:
         HudTest::SetUp();
         MakeStatusSurface(&dd, 256, 128);
         ASSERT_NE(status_surface, nullptr);
+        saved_dpi_ = screen_dpi;
+        screen_dpi = 96; // the back buffer's
         ASSERT_EQ(font_list.AddGdiFont(status_surface, "Arial", 9, FONT_BOLD), 0);
         texture_surface_hook = StatusSurface;
         saved_board_ = top_scorers_texture;
@@ -315,6 +319,7 @@ protected:
         top_scorers_texture = saved_board_;
         texture_surface_hook = FakeTextureSurface;
         font_list.Clear();
+        screen_dpi = saved_dpi_;
         if (status_surface)
             status_surface->Release();
         status_surface = nullptr;
@@ -337,11 +342,81 @@ protected:
         fx.dwSize = sizeof fx;
         status_surface->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx);
     }
+    // The board with these texts (x, y, text) drawn on it without a clip.
+    std::vector<DWORD> Unclipped(const std::vector<std::tuple<int, int, std::string>> &texts) const
+    {
+        Clear();
+        for (const auto &[x, y, text] : texts)
+            font_list.DrawText(0, 0, 1, FONT_ALIGN_LEFT, FONT_ALIGN_TOP, status_surface, x, y, text.c_str(), 0xFFFFFF);
+        return Board();
+    }
     IDirectDraw7 *dd = nullptr;
 
 private:
-    int32_t saved_board_ = 0;
+    int32_t saved_board_ = 0, saved_dpi_ = 0;
 };
+
+// Names that fit their cells are drawn whole, the accents that reach above
+// the cells with them: the board is what the same texts drawn without a
+// clip give.
+TEST_F(ScoreBoardTest, ANameThatFitsIsDrawnWhole)
+{
+    const std::string names[] = {"\xC9ric", "\xC5sa", "\xD6rjan"}; // Latin-1, as the settings file holds them
+    std::snprintf(ship->pilot_name, pilot_name_size, "%s", names[0].c_str());
+    ship->score = 30;
+    for (int i = 1; i < 3; ++i) {
+        Ship *other = new Ship(i % 2, names[i].c_str());
+        other->list_index = world->ships.Add(other);
+        other->score = 30 - 10 * i;
+    }
+    Clear();
+    world->PaintScoreBoard();
+    const std::vector<DWORD> painted = Board();
+    std::vector<std::tuple<int, int, std::string>> texts;
+    for (int r = 0; r < 3; ++r) {
+        texts.emplace_back(10, 21 * r + 25, names[r]);
+        texts.emplace_back(190, 21 * r + 25, std::to_string(30 - 10 * r));
+    }
+    const std::vector<DWORD> whole = Unclipped(texts);
+    for (int r = 0; r < 3; ++r) {
+        SCOPED_TRACE(names[r]);
+        int above = 0;
+        for (int y = 21 * r + 18; y < 21 * r + 26; ++y)
+            for (int x = 10; x < 182; ++x)
+                above += whole[size_t(y) * 256 + size_t(x)] != 0;
+        EXPECT_GT(above, 0) << "the accent reaches above the cell";
+    }
+    for (size_t i = 0; i < whole.size(); ++i)
+        ASSERT_EQ(painted[i], whole[i]) << "at " << i % 256 << "," << i / 256;
+}
+
+// In a team match both team names are drawn on the team board, each in its
+// row, as they are without a clip.
+TEST_F(ScoreBoardTest, BothTeamsAreNamedOnTheTeamBoard)
+{
+    top_scorers_texture = -1;
+    const int32_t saved_teams = team_score_texture;
+    team_score_texture = 60;
+    game_type = 1;
+    Ship *blue = new Ship(1, "Wasp");
+    blue->list_index = world->ships.Add(blue);
+    ship->score = 7;
+    blue->score = 12;
+    Clear();
+    world->PaintScoreBoard();
+    const std::vector<DWORD> painted = Board();
+    const std::vector<DWORD> whole =
+        Unclipped({{10, 25, "Red Team"}, {190, 25, "7"}, {10, 46, "Blue Team"}, {190, 46, "12"}});
+    int blue_ink = 0;
+    for (int y = 46; y < 62; ++y)
+        for (int x = 10; x < 182; ++x)
+            blue_ink += painted[size_t(y) * 256 + size_t(x)] != 0;
+    EXPECT_GT(blue_ink, 50) << "Blue Team is drawn";
+    for (size_t i = 0; i < whole.size(); ++i)
+        ASSERT_EQ(painted[i], whole[i]) << "at " << i % 256 << "," << i / 256;
+    team_score_texture = saved_teams;
+    game_type = 0;
+}
 
 // The longest name the settings file holds in practice, 94 bytes: it runs
 // past its cell, which holds it, and what the rows painted before leave

@@ -204,6 +204,37 @@ int RefCount(IUnknown *object)
     return int(object->Release());
 }
 
+std::vector<IDirectDrawSurface7 *> UntouchedSurfaces(uint64_t bytes)
+{
+    std::vector<IDirectDrawSurface7 *> surfaces;
+    const auto add = [&](DWORD width, DWORD height) {
+        DDSURFACEDESC2 desc{};
+        desc.dwSize = sizeof desc;
+        desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+        desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN;
+        desc.dwWidth = width;
+        desc.dwHeight = height;
+        IDirectDrawSurface7 *s = nullptr;
+        EXPECT_EQ(direct_draw->CreateSurface(&desc, &s, nullptr), DD_OK);
+        if (s)
+            surfaces.push_back(s);
+    };
+    const uint64_t row = 4096 * 4;
+    for (; bytes >= row * 4096; bytes -= row * 4096)
+        add(4096, 4096);
+    if (bytes >= row)
+        add(4096, DWORD(bytes / row));
+    if (bytes % row)
+        add(DWORD(bytes % row / 4), 1); // rows of 8-byte words: width even
+    return surfaces;
+}
+
+void HoldInTheCaches(uint64_t bytes)
+{
+    for (IDirectDrawSurface7 *s : UntouchedSurfaces(bytes))
+        hud_images.GetEntry(hud_images.AddDeferred("held.bmp", 0))->surface = s;
+}
+
 void DisplayTest::SetUp()
 {
     const char *tmp = std::getenv("TMPDIR");

@@ -39,6 +39,12 @@ inline DWORD RgbOf(COLORREF c) { return (DWORD)GetRValue(c) << 16 | (DWORD)GetGV
 DDSURFACEDESC2 Describe(IDirectDrawSurface7 *surface);
 int RefCount(IUnknown *object);
 
+// Surfaces of 32 bits on direct_draw that together hold `bytes` (a whole
+// number of 8-byte words); none touches its pages, so they cost no memory.
+std::vector<IDirectDrawSurface7 *> UntouchedSurfaces(uint64_t bytes);
+// The game's pictures of `bytes` in all, kept as entries of hud_images.
+void HoldInTheCaches(uint64_t bytes);
+
 // direct_draw in the normal co-operative level, texture_format A8R8G8B8,
 // screen_dpi 96; a fresh temporary directory; everything the caches and
 // the font list hold is cleared again afterwards.

@@ -7,9 +7,11 @@
 #include "engine/app.h"
 #include "engine/caches_support.h"
 #include "engine/display.h"
+#include "engine/resource_losses.h"
 #include "engine/resource_pack.h"
 #include "engine/surface_cache.h"
 #include "engine/surface_loader.h"
+#include "image/picture_budget.h"
 #include "platform/testing/display.h"
 
 namespace {
@@ -339,6 +341,76 @@ TEST_F(Caches, RestoreLostAfterASurfaceLoss)
     EXPECT_NE(ReadPixel(texture_cache.GetEntry(blank)->surface, 3, 3), 0xFF123456u);
     EXPECT_EQ(old_hud->Release(), 1u);
     EXPECT_EQ(old[0]->Release(), 1u);
+}
+
+// Pictures the game holds whole at start are held whole after a loss too:
+// a picture copied into its own surface again counts what it needs beside
+// that surface, not the surface twice. The caches hold the room down to
+// what the last picture needs at start, so a reload that counted its
+// surface again would be refused; with a word less, the reloads are
+// refused and said.
+TEST_F(Caches, PicturesHeldAtStartAreHeldAfterALoss)
+{
+    ASSERT_TRUE(GoExclusive());
+    const COLORREF colours[] = {RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255)};
+    const char *names[] = {"red.bmp", "green.bmp", "blue.bmp"};
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> pictures;
+    for (int i = 0; i < 3; ++i)
+        pictures.push_back({names[i], BmpBytes(64, 64, [&](int, int) { return colours[i]; })});
+    FreshPack(pictures);
+    IDirectDrawSurface7 *probe = LoadTexture(direct_draw, "red.bmp");
+    ASSERT_NE(probe, nullptr);
+    const DDSURFACEDESC2 desc = Describe(probe);
+    probe->Release();
+    const uint64_t surface = uint64_t(desc.lPitch) * desc.dwHeight;
+    const uint64_t need = PictureBytes(64, 64, 24);
+    ASSERT_GT(need, surface);
+
+    struct Case {
+        uint64_t more_held;
+        bool held_after;
+    } cases[] = {{0, true}, {8, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.more_held);
+        ForgetLostResources();
+        // Pictures the game holds besides, in surfaces no one draws on.
+        const uint64_t besides = kGamePictureBudget - need - 2 * surface;
+        HoldInTheCaches(besides);
+        ASSERT_EQ(CachedPictureBytes(), besides);
+        int entries[3];
+        for (int i = 0; i < 3; ++i) {
+            entries[i] = texture_cache.Load(direct_draw, names[i], 0);
+            ASSERT_TRUE(HasSurface(texture_cache, entries[i])) << names[i];
+        }
+        EXPECT_TRUE(LostResources().empty());
+        HoldInTheCaches(c.more_held);
+        ASSERT_EQ(CachedPictureBytes(), besides + 3 * surface + c.more_held);
+
+        IDirectDrawSurface7 *before[3];
+        for (int i = 0; i < 3; ++i) {
+            before[i] = texture_cache.GetEntry(entries[i])->surface;
+            WritePixel(before[i], 40, 40, 0); // the loss took the pixels
+        }
+        vx::testing::BeginSurfaceLoss();
+        vx::testing::EndSurfaceLoss();
+        ASSERT_TRUE(SUCCEEDED(direct_draw->RestoreAllSurfaces()));
+        texture_cache.RestoreLost();
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(names[i]);
+            EXPECT_EQ(texture_cache.GetEntry(entries[i])->surface, before[i]);
+            EXPECT_EQ(Rgb(before[i], 40, 40), c.held_after ? RgbOf(colours[i]) : 0u);
+        }
+        if (c.held_after) {
+            EXPECT_TRUE(LostResources().empty());
+        } else {
+            ASSERT_EQ(LostResources().size(), 3u);
+            EXPECT_EQ(LostResources()[0].name, "red.bmp");
+            EXPECT_EQ(LostResources()[0].why.rfind("it is 64 x 64 pixels, more than the room left of the ", 0), 0u)
+                << LostResources()[0].why;
+        }
+        hud_images.Clear();
+        texture_cache.Clear();
+    }
 }
 
 TEST_F(Caches, ClearFreesEverything)

@@ -14,6 +14,7 @@
 #include "engine/mipmap_texture.h"
 #include "engine/resource_losses.h"
 #include "engine/resource_pack.h"
+#include "engine/surface_cache.h"
 #include "engine/surface_loader.h"
 #include "image/dib_image.h"
 #include "image/picture_budget.h"
@@ -221,49 +222,18 @@ TEST_F(SurfaceLoader, MemoryThatRunsOutIsSaidAsSuch)
     EXPECT_EXIT(load_under_a_limit(), ::testing::ExitedWithCode(0), "");
 }
 
-// Surfaces of 32 bits in video memory that together hold `bytes` (a whole
-// number of 8-byte words); none touches its pages, so they cost no memory.
-std::vector<IDirectDrawSurface7 *> Holding(uint64_t bytes)
-{
-    std::vector<IDirectDrawSurface7 *> surfaces;
-    const auto add = [&](DWORD width, DWORD height) {
-        DDSURFACEDESC2 desc{};
-        desc.dwSize = sizeof desc;
-        desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
-        desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN;
-        desc.dwWidth = width;
-        desc.dwHeight = height;
-        IDirectDrawSurface7 *s = nullptr;
-        EXPECT_EQ(direct_draw->CreateSurface(&desc, &s, nullptr), DD_OK);
-        surfaces.push_back(s);
-    };
-    const uint64_t row = 4096 * 4;
-    for (; bytes >= row * 4096; bytes -= row * 4096)
-        add(4096, 4096);
-    if (bytes >= row)
-        add(4096, DWORD(bytes / row));
-    if (bytes % row)
-        add(DWORD(bytes % row / 4), 1); // rows of 8-byte words: width even
-    return surfaces;
-}
-
-uint64_t VideoMemoryUsed()
-{
-    DDSCAPS2 caps{};
-    caps.dwCaps = DDSCAPS_TEXTURE;
-    DWORD total = 0, free = 0;
-    EXPECT_EQ(direct_draw->GetAvailableVidMem(&caps, &total, &free), DD_OK);
-    return total - free;
-}
-
-// What the game holds of its pictures counts against one budget: a picture
-// that fits the room left loads, one that needs a word more is refused by
-// its size and said with the room, and the room comes back as surfaces go.
+// What the caches hold of the game's pictures counts against one budget: a
+// picture that fits the room left loads, one that needs a word more is
+// refused by its size and said with the room, and the room comes back as
+// the caches let their surfaces go. Surfaces the caches do not keep (the
+// loading picture, a test's own) are not the game's pictures.
 TEST_F(SurfaceLoader, AllPicturesHeldShareOneBudget)
 {
     MakePack({{"edge.bmp", BmpBytes(64, 64, [](int, int) { return RGB(255, 0, 0); })}});
     const uint64_t need = PictureBytes(64, 64, 24);
     ASSERT_EQ(need % 8, 0u);
+    std::vector<IDirectDrawSurface7 *> outside = UntouchedSurfaces(kGamePictureBudget);
+    owned.insert(owned.end(), outside.begin(), outside.end());
     struct Case {
         uint64_t room;
         bool loads;
@@ -271,10 +241,8 @@ TEST_F(SurfaceLoader, AllPicturesHeldShareOneBudget)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.room);
         ForgetLostResources();
-        const uint64_t used = VideoMemoryUsed();
-        ASSERT_LT(used + c.room, kGamePictureBudget);
-        std::vector<IDirectDrawSurface7 *> held = Holding(kGamePictureBudget - c.room - used);
-        ASSERT_EQ(VideoMemoryUsed(), kGamePictureBudget - c.room);
+        HoldInTheCaches(kGamePictureBudget - c.room);
+        ASSERT_EQ(CachedPictureBytes(), kGamePictureBudget - c.room);
         IDirectDrawSurface7 *texture = LoadTexture(direct_draw, "edge.bmp");
         EXPECT_EQ(texture != nullptr, c.loads);
         if (texture) {
@@ -289,13 +257,38 @@ TEST_F(SurfaceLoader, AllPicturesHeldShareOneBudget)
                                                   std::to_string((kGamePictureBudget - c.room + (1 << 19)) >> 20) +
                                                   " MiB of them are held)");
         }
-        for (IDirectDrawSurface7 *s : held)
-            s->Release();
-        // Released, the room is there again.
+        hud_images.Clear();
+        // Let go, the room is there again.
         ForgetLostResources();
         texture = LoadTexture(direct_draw, "edge.bmp");
         ASSERT_NE(texture, nullptr);
         texture->Release();
+    }
+}
+
+// A picture read whole whose surface cannot be made (wider than a surface
+// may be) is left out and said, by every loader; one as wide as a surface
+// may be loads.
+TEST_F(SurfaceLoader, APictureWithoutASurfaceIsSaid)
+{
+    MakePack({{"wide.bmp", BmpBytes(16385, 1, Solid)}, {"edge.bmp", BmpBytes(16384, 1, Solid)}});
+    using Loader = LPDIRECTDRAWSURFACE7 (*)(LPDIRECTDRAW7, const char *);
+    const struct {
+        const char *what;
+        Loader load;
+    } loaders[] = {{"LoadSurface", LoadSurface}, {"LoadTexture", LoadTexture}, {"LoadAlphaTexture", LoadAlphaTexture}};
+    for (const auto &loader : loaders) {
+        SCOPED_TRACE(loader.what);
+        ForgetLostResources();
+        EXPECT_EQ(loader.load(direct_draw, "wide.bmp"), nullptr);
+        ASSERT_EQ(LostResources().size(), 1u);
+        EXPECT_EQ(LostResources()[0].name, "wide.bmp");
+        EXPECT_EQ(LostResources()[0].why, "the game ran out of memory for it");
+        IDirectDrawSurface7 *edge = loader.load(direct_draw, "edge.bmp");
+        ASSERT_NE(edge, nullptr);
+        owned.push_back(edge);
+        EXPECT_TRUE(Near(Rgb(edge, 16383, 0), kRed, 0));
+        EXPECT_EQ(LostResources().size(), 1u);
     }
 }
 

@@ -409,7 +409,6 @@ struct IDirectDraw7 : IUnknown {
     virtual HRESULT EnumDisplayModes(DWORD flags, LPDDSURFACEDESC2 filter, LPVOID context,
                                      LPDDENUMMODESCALLBACK2 callback) = 0;
     virtual HRESULT GetCaps(LPDDCAPS driver_caps, LPDDCAPS emulation_caps) = 0;
-    virtual HRESULT GetAvailableVidMem(LPDDSCAPS2 caps, LPDWORD total, LPDWORD free) = 0;
     virtual HRESULT GetDisplayMode(LPDDSURFACEDESC2 desc) = 0;
     virtual HRESULT RestoreAllSurfaces() = 0;
     virtual HRESULT RestoreDisplayMode() = 0;

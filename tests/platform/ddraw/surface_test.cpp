@@ -341,39 +341,5 @@ TEST_P(Surfaces, FlipPresentsTheBackBuffer)
     EXPECT_EQ(Pixel(primary, 5, 5), Value(255, 255, 0));
 }
 
-// What the surfaces in video memory hold is what the video memory has used:
-// a texture and its mip levels take their pixels from it until released.
-TEST_P(Surfaces, VideoMemoryInUseIsWhatTheSurfacesHold)
-{
-    DDSCAPS2 caps{};
-    caps.dwCaps = DDSCAPS_TEXTURE;
-    DWORD total = 0, before = 0, during = 0, after = 0;
-    ASSERT_EQ(dd->GetAvailableVidMem(&caps, &total, &before), DD_OK);
-    EXPECT_LE(before, total);
-    IDirectDrawSurface7 *plain = Offscreen(300, 200);
-    IDirectDrawSurface7 *mipped = Offscreen(64, 32, nullptr, DDSCAPS_TEXTURE | DDSCAPS_MIPMAP | DDSCAPS_COMPLEX);
-    ASSERT_NE(plain, nullptr);
-    ASSERT_NE(mipped, nullptr);
-    ASSERT_EQ(dd->GetAvailableVidMem(&caps, nullptr, &during), DD_OK);
-    const DWORD pixel = DWORD(bits_ / 8);
-    // Rows of whole 8-byte words; the chain 64x32, 32x16 ... 1x1.
-    DWORD held = ((300 * pixel + 7) & ~7u) * 200;
-    for (DWORD w = 64, h = 32, level = 0; level < 7; ++level, w = w > 1 ? w / 2 : 1, h = h > 1 ? h / 2 : 1)
-        held += ((w * pixel + 7) & ~7u) * h;
-    EXPECT_EQ(before - during, held);
-    DDCAPS both{};
-    both.dwSize = sizeof both;
-    ASSERT_EQ(dd->GetCaps(&both, nullptr), DD_OK);
-    EXPECT_EQ(both.dwVidMemTotal, total);
-    EXPECT_EQ(both.dwVidMemFree, during);
-    plain->Release();
-    mipped->Release();
-    ASSERT_EQ(dd->GetAvailableVidMem(&caps, nullptr, &after), DD_OK);
-    EXPECT_EQ(after, before);
-    caps.dwCaps = DDSCAPS_SYSTEMMEMORY;
-    EXPECT_EQ(dd->GetAvailableVidMem(&caps, &total, nullptr), DDERR_INVALIDCAPS);
-    EXPECT_EQ(dd->GetAvailableVidMem(nullptr, &total, nullptr), DDERR_INVALIDPARAMS);
-}
-
 INSTANTIATE_TEST_SUITE_P(Depths, Surfaces, ::testing::Values(16, 32),
                          [](const auto &info) { return "bits" + std::to_string(info.param); });
