@@ -151,9 +151,12 @@ std::string GroupName(gid_t gid)
     return group.name.empty() ? number : group.name + " (" + number + ")";
 }
 
-bool TrustedOwner(uid_t uid, const Namespace &ns)
+// Whether `uid` may own what is judged. Inside a namespace the overflow
+// uid may be root outside the map: it is trusted where a directory of
+// root's can stand (`roots_place`).
+bool TrustedOwner(uid_t uid, const Namespace &ns, bool roots_place)
 {
-    return uid == geteuid() || uid == 0 || (ns.inside && uid == ns.overflow_uid);
+    return uid == geteuid() || uid == 0 || (ns.inside && uid == ns.overflow_uid && roots_place);
 }
 
 // Whether group `gid` is the own of `owner` (who is trusted): his primary
@@ -233,7 +236,9 @@ Finding WhyGroupCanWrite(const std::string &at, const struct stat &st, const Nam
             acl_free(qualifier);
             const std::string letter = tag == ACL_USER ? "u:" : "g:";
             const std::string fix = "setfacl -x " + letter + std::to_string(id) + " " + ShellWord(at);
-            if (tag == ACL_USER && !TrustedOwner(id, ns))
+            // A list shows an id the namespace does not map as -1, so the
+            // overflow uid there is one it maps, never root outside.
+            if (tag == ACL_USER && !TrustedOwner(id, ns, false))
                 found = {at + " can be written by another user (uid " + std::to_string(id) + "), its access list says", fix};
             else if (tag == ACL_GROUP && !OwnersGroup(id, st.st_uid, ns))
                 found = {at + " can be written by group " + GroupName(id) + ", its access list says",
@@ -244,18 +249,27 @@ Finding WhyGroupCanWrite(const std::string &at, const struct stat &st, const Nam
     return found;
 }
 
-// Walks from `path` up to the root without following links. `end` is
+// Walks from the root down to `path` without following links. `end` is
 // whether `path` is what is used (which nobody else may write, sticky or
 // not) rather than a directory gone through.
 Finding WhyNotOursAllTheWay(const std::string &path, bool end, const Namespace &ns)
 {
-    std::string at = WithoutTrailingSlash(path);
-    for (bool last = end;; last = false) {
+    std::vector<std::string> down = {WithoutTrailingSlash(path)};
+    while (down.back() != "/")
+        down.push_back(ParentDirectory(down.back()));
+    bool below_ours = false;
+    for (auto step = down.rbegin(); step != down.rend(); ++step) {
+        const std::string &at = *step;
+        const bool last = end && step + 1 == down.rend();
         struct stat st;
         if (lstat(at.c_str(), &st) != 0)
             return {at + " cannot be looked at (" + strerror(errno) + ")", ""};
-        if (!TrustedOwner(st.st_uid, ns))
-            return {at + " belongs to another user (uid " + std::to_string(st.st_uid) + ")", ""};
+        if (!TrustedOwner(st.st_uid, ns, !below_ours)) {
+            const bool unmapped = ns.inside && st.st_uid == ns.overflow_uid;
+            return {at + (unmapped ? " belongs to a user outside this user namespace" : " belongs to another user") +
+                        " (uid " + std::to_string(st.st_uid) + ")" + (unmapped ? ", below a directory of yours" : ""),
+                    ""};
+        }
         const bool directory = S_ISDIR(st.st_mode), sticky = directory && (st.st_mode & S_ISVTX);
         if (!S_ISLNK(st.st_mode) && !(sticky && !last)) {
             if (st.st_mode & S_IWOTH) {
@@ -269,10 +283,10 @@ Finding WhyNotOursAllTheWay(const std::string &path, bool end, const Namespace &
                     return found;
             }
         }
-        if (at == "/")
-            return {};
-        at = ParentDirectory(at);
+        // Below a link stands what it leads to, judged in its own place.
+        below_ours = !S_ISLNK(st.st_mode) && (below_ours || st.st_uid == geteuid());
     }
+    return {};
 }
 
 // The same for `path` as named and for where its links lead.

@@ -23,7 +23,8 @@
 // does not hold, root or another user outside, or, where the map holds that
 // id too (toolbox, distrobox and rootless podman map a subordinate range of
 // the player's), an id of the player's own range: the system cannot tell
-// which, and the rule lets the player play. A group shown as the overflow
+// which, and the rule trusts it where root's directories stand, above this
+// user's own, never below one. A group shown as the overflow
 // gid is nobody's known group and may not write. Any other owner than this
 // user and root is another user, inside a namespace as outside; outside
 // any namespace the overflow uid is the real nobody, another user.
