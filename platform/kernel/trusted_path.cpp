@@ -87,6 +87,9 @@ public:
     {
         std::lock_guard<std::mutex> hold(lock_);
         Renew();
+        // The first user asked about owns a group that may write, which
+        // the walk may have to judge: it finds him on the way.
+        Walk(uid);
         auto known = users_.find(uid);
         if (known != users_.end())
             return known->second;
@@ -122,7 +125,38 @@ public:
         return groups_[gid] = facts;
     }
 
+    // Whether a user other than `owner` and root has `gid` as primary
+    // group. No group entry need list him, so only a walk of the whole
+    // user database shows it.
+    bool OthersHave(gid_t gid, uid_t owner)
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        Renew();
+        Walk(owner);
+        for (const auto &[primary, uid] : primaries_)
+            if (primary == gid && uid != owner)
+                return true;
+        return false;
+    }
+
 private:
+    // Walks the user database once, keeping each user's primary group but
+    // root's, and the entry of `uid` where it is the first with his id.
+    void Walk(uid_t uid)
+    {
+        if (walked_)
+            return;
+        walked_ = true;
+        setpwent();
+        while (const passwd *user = getpwent()) {
+            if (user->pw_uid == uid && !users_.count(uid))
+                users_[uid] = {true, user->pw_gid, user->pw_name ? user->pw_name : ""};
+            if (user->pw_uid != 0)
+                primaries_.push_back({user->pw_gid, user->pw_uid});
+        }
+        endpwent();
+    }
+
     void Renew()
     {
         if (pid_ == getpid())
@@ -130,12 +164,16 @@ private:
         pid_ = getpid();
         users_.clear();
         groups_.clear();
+        walked_ = false;
+        primaries_.clear();
     }
 
     std::mutex lock_;
     pid_t pid_ = 0;
     std::map<uid_t, UserFacts> users_;
     std::map<gid_t, GroupFacts> groups_;
+    bool walked_ = false;
+    std::vector<std::pair<gid_t, uid_t>> primaries_; // each user's but root's
 };
 
 Databases &TheDatabases()
@@ -160,8 +198,9 @@ bool TrustedOwner(uid_t uid, const Namespace &ns, bool roots_place)
 }
 
 // Whether group `gid` is the own of `owner` (who is trusted): his primary
-// group or one that lists him, listing nobody but him and root; for the
-// player without an entry, the process's group when no entry names it.
+// group or one that lists him, listing nobody but him and root, and no
+// other user's primary group; for the player without an entry, the
+// process's group when no entry names it.
 bool OwnersGroup(gid_t gid, uid_t owner, const Namespace &ns)
 {
     if (ns.inside && gid == ns.overflow_gid)
@@ -175,9 +214,9 @@ bool OwnersGroup(gid_t gid, uid_t owner, const Namespace &ns)
         else if (member != "root")
             return false;
     }
-    if (user.found)
-        return user.gid == gid || lists_him;
-    return !group.found && owner == geteuid() && gid == getegid();
+    const bool his = user.found ? user.gid == gid || lists_him
+                                : !group.found && owner == geteuid() && gid == getegid();
+    return his && !TheDatabases().OthersHave(gid, owner);
 }
 
 // A name as the shell takes it, quoted when it must be.

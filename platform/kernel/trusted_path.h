@@ -13,12 +13,11 @@
 // listed too). A player with no database entry (started as a bare uid and
 // gid) has the process's own group as his when no group entry names it.
 // Where an access list stands, each user and group it lets write (under its
-// mask) is judged as an owner and a group are. The user and group databases
-// are asked only about a group that may write, and once per process for
-// each id; all users are never walked, so the rule cannot see another user
-// whose primary group that is (as a directory service may hold one), nor
-// tell a bare player's group from another's that has no entry either: there
-// it lets the player play. Inside a user namespace (a uid_map other than the
+// mask) is judged as an owner and a group are. No other user may have that
+// group as primary group, which only a walk of the user database shows: it
+// misses users a directory service does not list, and bare players. The
+// databases are asked only about a group that may write, once per process
+// for each id, and walked once. Inside a user namespace (a uid_map other than the
 // identity), an owner shown as the overflow uid stands for what the map
 // does not hold, root or another user outside, or, where the map holds that
 // id too (toolbox, distrobox and rootless podman map a subordinate range of
