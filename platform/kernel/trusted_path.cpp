@@ -87,6 +87,9 @@ public:
     {
         std::lock_guard<std::mutex> hold(lock_);
         Renew();
+        // The first user asked about owns a group that may write, which
+        // the walk may have to judge: it finds him on the way.
+        Walk(uid);
         auto known = users_.find(uid);
         if (known != users_.end())
             return known->second;
@@ -122,7 +125,38 @@ public:
         return groups_[gid] = facts;
     }
 
+    // Whether a user other than `owner` and root has `gid` as primary
+    // group. No group entry need list him, so only a walk of the whole
+    // user database shows it.
+    bool OthersHave(gid_t gid, uid_t owner)
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        Renew();
+        Walk(owner);
+        for (const auto &[primary, uid] : primaries_)
+            if (primary == gid && uid != owner)
+                return true;
+        return false;
+    }
+
 private:
+    // Walks the user database once, keeping each user's primary group but
+    // root's, and the entry of `uid` where it is the first with his id.
+    void Walk(uid_t uid)
+    {
+        if (walked_)
+            return;
+        walked_ = true;
+        setpwent();
+        while (const passwd *user = getpwent()) {
+            if (user->pw_uid == uid && !users_.count(uid))
+                users_[uid] = {true, user->pw_gid, user->pw_name ? user->pw_name : ""};
+            if (user->pw_uid != 0)
+                primaries_.push_back({user->pw_gid, user->pw_uid});
+        }
+        endpwent();
+    }
+
     void Renew()
     {
         if (pid_ == getpid())
@@ -130,12 +164,16 @@ private:
         pid_ = getpid();
         users_.clear();
         groups_.clear();
+        walked_ = false;
+        primaries_.clear();
     }
 
     std::mutex lock_;
     pid_t pid_ = 0;
     std::map<uid_t, UserFacts> users_;
     std::map<gid_t, GroupFacts> groups_;
+    bool walked_ = false;
+    std::vector<std::pair<gid_t, uid_t>> primaries_; // each user's but root's
 };
 
 Databases &TheDatabases()
@@ -151,14 +189,18 @@ std::string GroupName(gid_t gid)
     return group.name.empty() ? number : group.name + " (" + number + ")";
 }
 
-bool TrustedOwner(uid_t uid, const Namespace &ns)
+// Whether `uid` may own what is judged. Inside a namespace the overflow
+// uid may be root outside the map: it is trusted where a directory of
+// root's can stand (`roots_place`).
+bool TrustedOwner(uid_t uid, const Namespace &ns, bool roots_place)
 {
-    return uid == geteuid() || uid == 0 || (ns.inside && uid == ns.overflow_uid);
+    return uid == geteuid() || uid == 0 || (ns.inside && uid == ns.overflow_uid && roots_place);
 }
 
 // Whether group `gid` is the own of `owner` (who is trusted): his primary
-// group or one that lists him, listing nobody but him and root; for the
-// player without an entry, the process's group when no entry names it.
+// group or one that lists him, listing nobody but him and root, and no
+// other user's primary group; for the player without an entry, the
+// process's group when no entry names it.
 bool OwnersGroup(gid_t gid, uid_t owner, const Namespace &ns)
 {
     if (ns.inside && gid == ns.overflow_gid)
@@ -172,9 +214,9 @@ bool OwnersGroup(gid_t gid, uid_t owner, const Namespace &ns)
         else if (member != "root")
             return false;
     }
-    if (user.found)
-        return user.gid == gid || lists_him;
-    return !group.found && owner == geteuid() && gid == getegid();
+    const bool his = user.found ? user.gid == gid || lists_him
+                                : !group.found && owner == geteuid() && gid == getegid();
+    return his && !TheDatabases().OthersHave(gid, owner);
 }
 
 // A name as the shell takes it, quoted when it must be.
@@ -233,7 +275,9 @@ Finding WhyGroupCanWrite(const std::string &at, const struct stat &st, const Nam
             acl_free(qualifier);
             const std::string letter = tag == ACL_USER ? "u:" : "g:";
             const std::string fix = "setfacl -x " + letter + std::to_string(id) + " " + ShellWord(at);
-            if (tag == ACL_USER && !TrustedOwner(id, ns))
+            // A list shows an id the namespace does not map as -1, so the
+            // overflow uid there is one it maps, never root outside.
+            if (tag == ACL_USER && !TrustedOwner(id, ns, false))
                 found = {at + " can be written by another user (uid " + std::to_string(id) + "), its access list says", fix};
             else if (tag == ACL_GROUP && !OwnersGroup(id, st.st_uid, ns))
                 found = {at + " can be written by group " + GroupName(id) + ", its access list says",
@@ -244,18 +288,27 @@ Finding WhyGroupCanWrite(const std::string &at, const struct stat &st, const Nam
     return found;
 }
 
-// Walks from `path` up to the root without following links. `end` is
+// Walks from the root down to `path` without following links. `end` is
 // whether `path` is what is used (which nobody else may write, sticky or
 // not) rather than a directory gone through.
 Finding WhyNotOursAllTheWay(const std::string &path, bool end, const Namespace &ns)
 {
-    std::string at = WithoutTrailingSlash(path);
-    for (bool last = end;; last = false) {
+    std::vector<std::string> down = {WithoutTrailingSlash(path)};
+    while (down.back() != "/")
+        down.push_back(ParentDirectory(down.back()));
+    bool below_ours = false;
+    for (auto step = down.rbegin(); step != down.rend(); ++step) {
+        const std::string &at = *step;
+        const bool last = end && step + 1 == down.rend();
         struct stat st;
         if (lstat(at.c_str(), &st) != 0)
             return {at + " cannot be looked at (" + strerror(errno) + ")", ""};
-        if (!TrustedOwner(st.st_uid, ns))
-            return {at + " belongs to another user (uid " + std::to_string(st.st_uid) + ")", ""};
+        if (!TrustedOwner(st.st_uid, ns, !below_ours)) {
+            const bool unmapped = ns.inside && st.st_uid == ns.overflow_uid;
+            return {at + (unmapped ? " belongs to a user outside this user namespace" : " belongs to another user") +
+                        " (uid " + std::to_string(st.st_uid) + ")" + (unmapped ? ", below a directory of yours" : ""),
+                    ""};
+        }
         const bool directory = S_ISDIR(st.st_mode), sticky = directory && (st.st_mode & S_ISVTX);
         if (!S_ISLNK(st.st_mode) && !(sticky && !last)) {
             if (st.st_mode & S_IWOTH) {
@@ -269,10 +322,10 @@ Finding WhyNotOursAllTheWay(const std::string &path, bool end, const Namespace &
                     return found;
             }
         }
-        if (at == "/")
-            return {};
-        at = ParentDirectory(at);
+        // Below a link stands what it leads to, judged in its own place.
+        below_ours = !S_ISLNK(st.st_mode) && (below_ours || st.st_uid == geteuid());
     }
+    return {};
 }
 
 // The same for `path` as named and for where its links lead.

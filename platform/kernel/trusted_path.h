@@ -1,32 +1,20 @@
 // Whether a path is one no other user can change: the rule for the Windows
 // directory (its settings files are read as the player's) and for every
-// program the layer starts.
-//
-// As OpenSSH's StrictModes and git's safe.directory judge: the path, each
-// directory above it and where its links lead, each looked at in itself (a
-// link as a link), belongs to this user or to root, and neither every user
-// nor a group may write it, except that anyone may write a sticky directory
-// on the way (as /tmp: nobody else can move or remove what is ours there),
-// and a group may write where it is the owner's own, as distributions allow
-// for user-private groups: the owner's primary group listing no member but
-// him, or a group that lists him alone (root, who may write anything, may be
-// listed too). A player with no database entry (started as a bare uid and
-// gid) has the process's own group as his when no group entry names it.
-// Where an access list stands, each user and group it lets write (under its
-// mask) is judged as an owner and a group are. The user and group databases
-// are asked only about a group that may write, and once per process for
-// each id; all users are never walked, so the rule cannot see another user
-// whose primary group that is (as a directory service may hold one), nor
-// tell a bare player's group from another's that has no entry either: there
-// it lets the player play. Inside a user namespace (a uid_map other than the
-// identity), an owner shown as the overflow uid stands for what the map
-// does not hold, root or another user outside, or, where the map holds that
-// id too (toolbox, distrobox and rootless podman map a subordinate range of
-// the player's), an id of the player's own range: the system cannot tell
-// which, and the rule lets the player play. A group shown as the overflow
-// gid is nobody's known group and may not write. Any other owner than this
-// user and root is another user, inside a namespace as outside; outside
-// any namespace the overflow uid is the real nobody, another user.
+// program the layer starts. As OpenSSH's StrictModes and git's
+// safe.directory, with the user-private groups distributions make:
+// 1. The path, each directory above it and where its links lead are judged, a link as a link (WhyNotOurs).
+// 2. Each belongs to this user or root; any other owner is another user (TrustedOwner).
+// 3. In a user namespace the overflow uid shows root or another user outside the map, or an id it maps (ThisNamespace).
+// 4. There it is trusted only where root's can stand: above this user's own (TrustedOwner, WhyNotOursAllTheWay).
+// 5. None may be written by every user but a sticky directory on the way, as /tmp (WhyNotOursAllTheWay).
+// 6. A group may write only if it is the owner's: his primary one or one that lists him (OwnersGroup).
+// 7. For a player without an entry, the group he runs with, if no group entry names it (OwnersGroup).
+// 8. That group lists no other member than root, and is not the namespace's overflow gid (OwnersGroup).
+// 9. No other user than root has it as primary group, as one walk of the user database shows (Databases::OthersHave).
+// 10. The walk misses users a directory service does not list, and players without an entry (Databases::OthersHave).
+// 11. An access list's writers are judged as owner and group are; its overflow uid is no root (WhyGroupCanWrite).
+// 12. The databases are asked only about a group that may write: walked once, at the first, once per id (Databases).
+// 13. A refusal names what fails, why, and what mends it (Judge).
 #pragma once
 
 #include <string>

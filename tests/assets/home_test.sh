@@ -90,9 +90,59 @@ if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
 else
   echo "home test: not root: the case of a user without a home directory is left out"
 fi
+helper=$build/vx_windows_directory
+
+# Which group may write the home, with user and group databases of the
+# test's own (bound over /etc/passwd and /etc/group in a mount namespace
+# of its own): alice (uid 4242) and bob (uid 4243), alice's home, its
+# .local and .local/share at 0775 of the group given, as umask 002 makes
+# them. A group bob has as primary group is not hers, though no group
+# entry lists him; without his, it is. Each row: what, alice's and bob's
+# entries (alice's empty: she runs with a bare uid and gid 4242), the
+# group entries (";" between), the home's gid, and the group the refusal
+# names (empty where the home is used).
+if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null && unshare -m true 2>/dev/null; then
+  chmod 711 "$work"
+  row=0
+  while IFS='|' read -r what alice bob groups gid refused_as; do
+    row=$((row + 1))
+    place=$work/databases-$row
+    home=$place/home
+    mkdir -p "$home/.local/share"
+    chown -R "4242:$gid" "$home"
+    chmod 775 "$home" "$home/.local" "$home/.local/share"
+    chmod 755 "$place"
+    printf '%s\n' "root:x:0:0::/root:/bin/sh" $alice $bob >"$place/passwd"
+    printf '%s\n' "root:x:0:" ${groups//;/ } >"$place/group"
+    runs_as=4242
+    [ -z "$alice" ] || runs_as=$(echo "$alice" | cut -d: -f4)
+    status=0
+    unshare -m sh -c 'mount --bind "$1" /etc/passwd && mount --bind "$2" /etc/group &&
+      exec setpriv --reuid=4242 --regid="$3" --clear-groups env -u VEXMOOR_WINDIR -u XDG_DATA_HOME HOME="$4" "$5"' \
+      sh "$place/passwd" "$place/group" "$runs_as" "$home" "$helper" >"$work/out" 2>&1 || status=$?
+    windir=$home/.local/share/vexmoor
+    if [ -n "$refused_as" ]; then
+      [ "$status" = 1 ] && [ ! -e "$windir" ] || fail "$what: not refused (status $status): $(cat "$work/out")"
+      [ "$(cat "$work/out")" = "vexmoor: no Windows directory: $windir is not safe to use: $home can be written by group $refused_as, which other users can be in: chmod g-w $home, or set VEXMOOR_WINDIR to a directory of your own" ] ||
+        fail "$what: the refusal does not say which group and what mends it: $(cat "$work/out")"
+    else
+      [ "$status" = 0 ] && [ "$(cat "$work/out")" = "$windir" ] || fail "$what: not used (status $status): $(cat "$work/out")"
+      [ "$(stat -c %a "$windir" 2>/dev/null)" = 700 ] || fail "$what: the Windows directory is not hers alone"
+    fi
+  done <<'EOF'
+a primary group bob has too, listing nobody|alice:x:4242:100::/nonexistent:/bin/sh|bob:x:4243:100::/nonexistent:/bin/sh|users:x:100:|100|users (gid 100)
+the same group, where bob has a private group of his own|alice:x:4242:100::/nonexistent:/bin/sh|bob:x:4243:4243::/nonexistent:/bin/sh|users:x:100:;bob:x:4243:|100|
+her user-private group|alice:x:4242:4242::/nonexistent:/bin/sh|bob:x:4243:4243::/nonexistent:/bin/sh|alice:x:4242:;bob:x:4243:|4242|
+a group that lists her alone|alice:x:4242:4242::/nonexistent:/bin/sh|bob:x:4243:4243::/nonexistent:/bin/sh|alice:x:4242:;bob:x:4243:;games:x:4700:alice|4700|
+her private group when she has no entry||bob:x:4243:4243::/nonexistent:/bin/sh|bob:x:4243:|4242|
+the group she runs with when she has no entry, bob's primary one||bob:x:4243:4242::/nonexistent:/bin/sh|bob:x:4243:|4242|gid 4242
+EOF
+else
+  echo "home test: not root: the cases of the user and group databases are left out"
+fi
+
 # The launcher's helper answers on its standard output, or fails: an
 # answer it could not hand over (here, to a full disk) is none.
-helper=$build/vx_windows_directory
 [ "$(env VEXMOOR_WINDIR="$work/home" "$helper")" = "$work/home" ] || fail "the helper did not name the directory"
 if env VEXMOOR_WINDIR="$work/home" "$helper" >/dev/full 2>/dev/null; then
   fail "the helper succeeded without handing the directory over"

@@ -18,7 +18,9 @@
 #   setup tool in a tree of his made under umask 002. Below another user's
 #   directory he is refused where the system tells that owner apart:
 #   outside any namespace, and inside the subordinate range; where a
-#   namespace shows that owner as the overflow uid, he plays.
+#   namespace shows that owner as the overflow uid, he plays, unless that
+#   directory stands below one of his own, where no directory of root's
+#   does.
 #   player_rule_test.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -207,9 +209,13 @@ for as in "${ways[@]}"; do
     if [ "$program" = "$game" ]; then
       # Without a launcher the game finds the pack and the tool where the
       # player put them.
+      for dir in "$home/.local" "$home/.local/share"; do
+        [ -d "$dir" ] || player_dir "$dir" 700
+      done
       player_dir "$mine" 700
       ln -s "$pack" "$mine/kelvara.pak"
       ln -s "$work/tree/vx_mg_config" "$mine/vx_mg_config"
+      chown -h 4242:4242 "$mine/kelvara.pak" "$mine/vx_mg_config"
       cwd=$mine
     else
       cwd=$work
@@ -234,33 +240,51 @@ for as in "${ways[@]}"; do
   done
 done
 
-# Below another user's directory (uid 4301), and below one of a
-# subordinate id of the player's (201000 outside, 1001 inside the
-# subordinate range): refused where the owner is told apart, played where
-# the namespace shows him as the overflow uid.
+# Below another user's directory (uid 4301), below one of a subordinate
+# id of the player's (201000 outside, 1001 inside the subordinate range),
+# below another user's directory that stands in one of the player's, and
+# below one of his whose access list lets the subordinate id 265533 write
+# (65534 inside the range, where the list shows what the namespace does
+# not map as -1): refused where the owner or writer is told apart, and
+# where a namespace shows the owner as the overflow uid below a directory
+# of the player's; else played.
 player_dir "$work/theirs" 755
 chown 4301:4301 "$work/theirs"
 player_dir "$work/subordinates" 755
 chown 201000:201000 "$work/subordinates"
+player_dir "$work/ours/theirs" 755
+chown 4242:4242 "$work/ours"
+chown 4301:4301 "$work/ours/theirs"
+player_dir "$work/listed" 755
+setfacl -m u:265533:rwx "$work/listed"
+overflow=$(cat /proc/sys/kernel/overflowuid 2>/dev/null || echo 65534)
 for as in "${ways[@]}"; do
-  for place in theirs subordinates; do
+  for place in theirs subordinates ours/theirs listed; do
     mine=$work/$place/$as
     player_dir "$mine" 700
     ln -sf "$pack" "$mine/kelvara.pak"
     owner=4301
-    [ $place = theirs ] || owner=201000
-    refused=
+    [ $place != subordinates ] || owner=201000
+    writer=4294967295
+    case $as in
+    player) writer=265533 ;;
+    subordinate) writer=65534 ;;
+    esac
+    said=
     case $as:$place in
-    player:*) refused=$owner ;;
-    subordinate:subordinates) refused=1001 ;;
+    *:listed) said="can be written by another user (uid $writer), its access list says: setfacl -x u:$writer $work/listed, or" ;;
+    player:*) said="belongs to another user (uid $owner):" ;;
+    subordinate:subordinates) said="belongs to another user (uid 1001):" ;;
+    *:ours/theirs) said="belongs to a user outside this user namespace (uid $overflow), below a directory of yours:" ;;
     esac
     windir=$mine
     what="the game as the player ($as) below the $place directory"
-    run "$mine" "$game" 1008 "report=$tmp/report-$as-$place;key@40=27"
-    if [ -n "$refused" ]; then
-      expect_refused "$what" "$mine" "" vexmoor_mg 0 "$work/$place belongs to another user (uid $refused):"
+    report=$tmp/report-$as-${place//\//-}
+    run "$mine" "$game" 1008 "report=$report;key@40=27"
+    if [ -n "$said" ]; then
+      expect_refused "$what" "$mine" "" vexmoor_mg 0 "$work/$place $said"
     else
-      expect_played "$what" "$tmp/report-$as-$place"
+      expect_played "$what" "$report"
     fi
   done
 done

@@ -267,6 +267,19 @@ TEST_F(WindowsDirectoryTest, APlayerOfHisOwnIsRefusedOnlyWhereOthersCouldChange)
     const std::string sandboxed_below = make("sandboxed-below", player, player, 0700);
     const std::string nobodys = make("nobodys", 65534, 65534, 0755);
     const std::string below_nobodys = make("nobodys/mine", player, player, 0700);
+    // Below a directory of his: a stranger's, and root's; through a link
+    // of his, a tree of root's.
+    make("ours", player, player, 0755);
+    const std::string theirs_in_ours = make("ours/theirs", player + 59, player + 59, 0755);
+    const std::string below_theirs_in_ours = make("ours/theirs/mine", player, player, 0700);
+    const std::string roots_in_ours = make("ours/roots", 0, 0, 0755);
+    const std::string below_roots_in_ours = make("ours/roots/mine", player, player, 0700);
+    make("roots", 0, 0, 0755);
+    make("roots/deeper", 0, 0, 0755);
+    make("roots/deeper/mine", player, player, 0700);
+    EXPECT_EQ(symlink((dir_ + "/roots").c_str(), (dir_ + "/ours/link").c_str()), 0);
+    EXPECT_EQ(lchown((dir_ + "/ours/link").c_str(), player, player), 0);
+    const std::string through_link = dir_ + "/ours/link/deeper/mine";
     const std::string open = make("open", 0, 0, 0777);
     const std::string sticky = make("sticky", 0, 0, 01777);
     const std::string shared_group = make("shared-group", player, AnotherUsersGroup(), 0775);
@@ -313,6 +326,12 @@ TEST_F(WindowsDirectoryTest, APlayerOfHisOwnIsRefusedOnlyWhereOthersCouldChange)
          sandboxed_below + "/.local/share/vexmoor", "", OverflowUid() - 1},
         {"below the real nobody's directory", false, "", below_nobodys, "", nobodys, kPlayerId},
         {"below an unmapped owner's, seen from a sandbox", true, "", below_nobodys, below_nobodys, ""},
+        {"below a stranger's directory in his own", false, "", below_theirs_in_ours, "", theirs_in_ours},
+        {"below it, seen from a sandbox", true, "", below_theirs_in_ours, "", theirs_in_ours},
+        {"below a directory of root's in his own", false, "", below_roots_in_ours, below_roots_in_ours, ""},
+        {"below it, seen from a sandbox, where root and a stranger look alike", true, "", below_roots_in_ours, "",
+         roots_in_ours},
+        {"through a link of his to a tree of root's, seen from a sandbox", true, "", through_link, through_link, ""},
         {"below a 0777 directory that is not sticky", false, "", open + "/vexmoor", "", open, kPlayerId,
          "chmod +t " + open},
         {"below it in a sandbox", true, "", open + "/vexmoor", "", open, kPlayerId, "chmod +t " + open},
