@@ -1,8 +1,9 @@
 // Times of the pixel transforms on pictures of every depth, and of the
-// decode of a small TIFF whose orientation asks for them on a tall 1-bit
-// page (67 x 65524 pixels in a few hundred bytes). Given files, decodes
-// each once instead and prints its time and how far it raised the peak
-// resident memory.
+// decode of small TIFF files whose orientation asks for them: a tall 1-bit
+// page (67 x 65524 pixels in a few hundred bytes) and the largest pages of
+// 1 and 8 bits the picture budget holds. Given files, decodes each once
+// instead and prints its time and how far it raised the peak resident
+// memory.
 //   vx_bench_transform [--runs N] [FILE...]
 #include <tiffio.h>
 
@@ -39,11 +40,10 @@ double Ms(const std::function<void()> &work)
     return std::chrono::duration<double, std::milli>(t1 - t0).count();
 }
 
-// A 1-bit min-is-white page of 67 x 65524 pixels, orientation 3, in one
-// zstd strip: white but for a few marks, so that the file stays small.
-Bytes TallTiff()
+// A page of w x h gray pixels of 1 or 8 bits in the given orientation, in
+// one zstd strip: white but for a few marks, so that the file stays small.
+Bytes SmallTiff(uint32_t w, uint32_t h, int bits, int orientation)
 {
-    const uint32_t w = 67, h = 65524;
     char path[] = "/tmp/vx_bench_tiff_XXXXXX";
     int fd = mkstemp(path);
     if (fd < 0)
@@ -53,19 +53,19 @@ Bytes TallTiff()
         return Bytes();
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, w);
     TIFFSetField(tif, TIFFTAG_IMAGELENGTH, h);
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, (uint16_t)1);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, (uint16_t)bits);
     TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, (uint16_t)1);
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, (uint16_t)PHOTOMETRIC_MINISWHITE);
-    TIFFSetField(tif, TIFFTAG_ORIENTATION, (uint16_t)ORIENTATION_BOTRIGHT);
+    TIFFSetField(tif, TIFFTAG_ORIENTATION, (uint16_t)orientation);
     TIFFSetField(tif, TIFFTAG_COMPRESSION, (uint16_t)COMPRESSION_ZSTD);
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, h);
-    std::vector<uint8_t> row((w + 7) / 8);
+    std::vector<uint8_t> row(((size_t)w * bits + 7) / 8);
     for (uint32_t y = 0; y < h; ++y) {
         std::fill(row.begin(), row.end(), 0);
         if (y == 0)
             row[0] = 0x80;
         if (y == h - 1)
-            row[8] = 0x20; // the last pixel of the row
+            row.back() = 1;
         TIFFWriteScanline(tif, row.data(), y, 0);
     }
     TIFFClose(tif);
@@ -151,21 +151,31 @@ int main(int argc, char **argv)
     DibImage quiet;
     uint8_t junk[4] = {0, 0, 0, 0};
     quiet.LoadFromMemory(junk, 4, FORMAT_TIFF);
-    const Bytes tiff = TallTiff();
     printf("median and fastest of %d runs\n", runs);
-    {
+    // The tall page of the 158-byte file that took over a second, and the
+    // largest pages of 1 and 8 bits the budget holds, turned a quarter and
+    // mirrored.
+    struct Page {
+        const char *name;
+        Bytes file;
+    } pages[] = {
+        {"decode TIFF 67x65524 1-bit orientation 3", SmallTiff(67, 65524, 1, 3)},
+        {"decode TIFF 5952x5952 1-bit orientation 5", SmallTiff(5952, 5952, 1, 5)},
+        {"decode TIFF 5600x5600 8-bit orientation 7", SmallTiff(5600, 5600, 8, 7)},
+    };
+    for (const Page &page : pages) {
         std::vector<double> ms;
         for (int r = 0; r < runs; ++r) {
             DibImage image;
             bool ok = false;
-            ms.push_back(Ms([&] { ok = image.LoadFromMemory(tiff.data(), (uint32_t)tiff.size(), FORMAT_TIFF); }));
+            ms.push_back(Ms([&] { ok = image.LoadFromMemory(page.file.data(), (uint32_t)page.file.size(), FORMAT_TIFF); }));
             if (!ok) {
-                printf("TIFF 67x65524 1-bit orientation 3: failed: %s\n", image.GetLastError());
+                printf("%s: failed: %s\n", page.name, image.GetLastError());
                 return 1;
             }
         }
-        printf("%-44s %4zu bytes  median %8.2f ms  min %8.2f ms\n", "decode TIFF 67x65524 1-bit orientation 3",
-               tiff.size(), Median(ms), *std::min_element(ms.begin(), ms.end()));
+        printf("%-44s %4zu bytes  median %8.2f ms  min %8.2f ms\n", page.name, page.file.size(), Median(ms),
+               *std::min_element(ms.begin(), ms.end()));
     }
 
     struct Transform {
