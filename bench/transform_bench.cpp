@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "image/dib_image.h"
@@ -108,8 +109,9 @@ int FormatOf(const std::string &path)
     return FORMAT_BMP;
 }
 
-// One decode of the file; the peak is reset first (clear_refs 5), so what
-// the decode adds to it is its own.
+// One decode of each file, in a process of its own whose peak is reset
+// first (clear_refs 5), so that what the decode adds to it is its own and
+// no memory an earlier decode freed serves it.
 int DecodeFiles(int argc, char **argv, int first)
 {
     // libtiff's error box is switched off by the first TIFF decode.
@@ -119,15 +121,24 @@ int DecodeFiles(int argc, char **argv, int first)
     for (int i = first; i < argc; ++i) {
         std::ifstream in(argv[i], std::ios::binary);
         Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::ofstream("/proc/self/clear_refs") << "5";
-        long before = StatusKb("VmRSS:");
-        DibImage image;
-        bool ok = false;
-        double ms = Ms([&] { ok = image.LoadFromMemory(file.data(), (uint32_t)file.size(), FormatOf(argv[i])); });
-        long peak = StatusKb("VmHWM:");
-        printf("%-40s %7zu bytes  %8.1f ms  peak +%7.1f MiB  %s %dx%d %s\n", argv[i], file.size(), ms,
-               (peak - before) / 1024.0, ok ? "decoded" : "refused", ok ? image.GetWidth() : 0,
-               ok ? image.GetHeight() : 0, ok ? "" : image.GetLastError());
+        fflush(stdout);
+        pid_t child = fork();
+        if (child == 0) {
+            std::ofstream("/proc/self/clear_refs") << "5";
+            long before = StatusKb("VmRSS:");
+            DibImage image;
+            bool ok = false;
+            double ms = Ms([&] { ok = image.LoadFromMemory(file.data(), (uint32_t)file.size(), FormatOf(argv[i])); });
+            long peak = StatusKb("VmHWM:");
+            printf("%-40s %8zu bytes  %9.1f ms  peak +%8.1f MiB  %s %dx%d %s\n", argv[i], file.size(), ms,
+                   (peak - before) / 1024.0, ok ? "decoded" : "refused", ok ? image.GetWidth() : 0,
+                   ok ? image.GetHeight() : 0, ok ? "" : image.GetLastError());
+            fflush(stdout);
+            _exit(0);
+        }
+        int status = 0;
+        if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
+            printf("%-40s ended by signal or not started\n", argv[i]);
     }
     return 0;
 }
