@@ -75,7 +75,8 @@ bool PngImage::Decode(ImageStream &stream)
     png_get_IHDR(png, pinfo, &width, &height, &bit_depth, &color_type, &interlace, nullptr, nullptr);
     // A size that fits at no depth is refused before the library sets up
     // its rows for it (two of up to 8 bytes a pixel): the least a picture
-    // can cost is at 1 bit, or at 24 for a single column.
+    // can cost is at 1 bit, or at 24 where rows are so narrow that the
+    // 1-bit palette outweighs them.
     const int least_bits = PictureBytes(width, height, 1) <= PictureBytes(width, height, 24) ? 1 : 24;
     if (!PictureFits(width, height, least_bits))
         png_error(png, "picture too large");
