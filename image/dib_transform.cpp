@@ -1,5 +1,6 @@
 // DibImage: whole-image transforms. Most build their result in a temporary
 // image that the target then takes over.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -78,30 +79,137 @@ void InvertColor(RGBQUAD &c)
 
 uint8_t Luminance(RGBQUAD c) { return (uint8_t)((30 * c.rgbRed + 59 * c.rgbGreen + 11 * c.rgbBlue) / 100); }
 
-// The quarter and half turns: every source pixel, with its alpha, lands at
-// the place place(x, y) gives in a result of nw x nh.
-template <class Place>
-bool MoveEveryPixel(DibImage &source, DibImage *out, int32_t nw, int32_t nh, Place place)
+// Bytes in the order that reverses the pixels they hold: the eight of a
+// 1-bit byte, the two of a 4-bit one.
+struct Reversals {
+    uint8_t bits[256], nibbles[256];
+    constexpr Reversals() : bits(), nibbles()
+    {
+        for (int i = 0; i < 256; ++i) {
+            int r = 0;
+            for (int b = 0; b < 8; ++b)
+                if (i & (1 << b))
+                    r |= 0x80 >> b;
+            bits[i] = (uint8_t)r;
+            nibbles[i] = (uint8_t)(((i & 0x0F) << 4) | (i >> 4));
+        }
+    }
+};
+constexpr Reversals kReversals;
+
+// Writes the w pixels of `src` into `dst` right to left; the bits and bytes
+// of `dst` past its w pixels stay as they are. Packed pixels go a byte at a
+// time: the bytes reversed, then shifted by what the last one holds past
+// the row. The two rows must not overlap.
+void MirrorRow(const uint8_t *src, uint8_t *dst, int32_t w, int bits)
+{
+    const size_t n = (size_t)w;
+    if (bits == 24) {
+        for (size_t x = 0; x < n; ++x)
+            memcpy(dst + x * 3, src + (n - 1 - x) * 3, 3);
+        return;
+    }
+    if (bits == 8) {
+        for (size_t x = 0; x < n; ++x)
+            dst[x] = src[n - 1 - x];
+        return;
+    }
+    const uint8_t *reversed = bits == 1 ? kReversals.bits : kReversals.nibbles;
+    const size_t used = (n * (size_t)bits + 7) / 8;
+    const unsigned shift = (unsigned)(used * 8 - n * (size_t)bits);
+    const uint8_t past = (uint8_t)((1u << shift) - 1);
+    const uint8_t kept = dst[used - 1] & past;
+    for (size_t i = 0; i < used; ++i) {
+        const unsigned high = reversed[src[used - 1 - i]];
+        const unsigned low = i + 1 < used ? reversed[src[used - 2 - i]] : 0;
+        dst[i] = (uint8_t)((high << shift) | (low >> (8 - shift)));
+    }
+    dst[used - 1] = (uint8_t)((dst[used - 1] & ~past) | kept);
+}
+
+// The index or colour of pixel x of a row, and its store into a row whose
+// pixels are still zero.
+template <int Bits> struct Packed {
+    static unsigned Get(const uint8_t *row, size_t x)
+    {
+        const size_t bit = x * Bits;
+        return (row[bit >> 3] >> (8 - Bits - (bit & 7))) & ((1u << Bits) - 1);
+    }
+    static void Put(uint8_t *row, size_t x, unsigned v)
+    {
+        const size_t bit = x * Bits;
+        row[bit >> 3] |= (uint8_t)(v << (8 - Bits - (bit & 7)));
+    }
+};
+template <> struct Packed<24> {
+    static const uint8_t *Get(const uint8_t *row, size_t x) { return row + x * 3; }
+    static void Put(uint8_t *row, size_t x, const uint8_t *v) { memcpy(row + x * 3, v, 3); }
+};
+
+// Calls move(r, x) for every row r below `rows` and column x below
+// `columns` of a quarter turn's result, in squares of 64 x 64 pixels, so
+// that the source rows a square reads stay in the caches.
+template <class Move> void InSquares(int32_t rows, int32_t columns, Move move)
+{
+    const int32_t side = 64;
+    for (int32_t r0 = 0; r0 < rows; r0 += side)
+        for (int32_t x0 = 0; x0 < columns; x0 += side) {
+            const int32_t r1 = std::min(r0 + side, rows), x1 = std::min(x0 + side, columns);
+            for (int32_t r = r0; r < r1; ++r)
+                for (int32_t x = x0; x < x1; ++x)
+                    move(r, x);
+        }
+}
+
+// A quarter turn into `result` (h wide, w tall): result row r takes source
+// column `left ? r : w - 1 - r`, its pixels from the source's top row down
+// (left) or from its bottom row up.
+template <int Bits> void TurnPixels(const DibImage &source, DibImage &result, bool left)
+{
+    const int32_t w = source.GetWidth(), h = source.GetHeight();
+    const size_t from = source.info.row_bytes, to = result.info.row_bytes;
+    const uint8_t *pixels = source.info.pixels;
+    uint8_t *turned = result.info.pixels;
+    InSquares(w, h, [&](int32_t r, int32_t x) {
+        const size_t column = (size_t)(left ? r : w - 1 - r), y = (size_t)(left ? h - 1 - x : x);
+        Packed<Bits>::Put(turned + (size_t)r * to, (size_t)x, Packed<Bits>::Get(pixels + y * from, column));
+    });
+    if (source.alpha && result.alpha)
+        InSquares(w, h, [&](int32_t r, int32_t x) {
+            const size_t column = (size_t)(left ? r : w - 1 - r), y = (size_t)(left ? h - 1 - x : x);
+            result.alpha[(size_t)r * (size_t)h + (size_t)x] = source.alpha[y * (size_t)w + column];
+        });
+}
+
+// The quarter and half turns: a result of nw x nh with the source's
+// settings, palette and (turned) alpha, which `out` (or the source) takes.
+template <class Fill> bool Turn(DibImage &source, DibImage *out, int32_t nw, int32_t nh, Fill fill)
 {
     if (!source.block)
         return false;
     if (!out)
         out = &source;
-    int32_t w = source.header.biWidth, h = source.header.biHeight;
     DibImage result;
     if (!MakeLike(source, result, nw, nh))
         return false;
     if (source.alpha)
         result.AlphaCreate();
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x) {
-            POINT to = place(x, y);
-            CopyPixel(source, x, y, result, to.x, to.y);
-            if (source.alpha)
-                result.AlphaSetPixel(to.x, to.y, source.AlphaGet(x, y));
-        }
+    fill(result);
     out->TakeOver(result);
     return true;
+}
+
+bool TurnQuarter(DibImage &source, DibImage *out, bool left)
+{
+    const int32_t w = source.GetWidth(), h = source.GetHeight();
+    return Turn(source, out, h, w, [&](DibImage &result) {
+        switch (source.GetBpp()) {
+        case 1: TurnPixels<1>(source, result, left); break;
+        case 4: TurnPixels<4>(source, result, left); break;
+        case 8: TurnPixels<8>(source, result, left); break;
+        default: TurnPixels<24>(source, result, left); break;
+        }
+    });
 }
 
 } // namespace
@@ -129,29 +237,11 @@ bool DibImage::Mirror()
 {
     if (!block)
         return false;
-    int32_t w = header.biWidth;
+    std::vector<uint8_t> row(info.row_bytes);
     for (int32_t y = 0; y < header.biHeight; ++y) {
-        uint8_t *row = info.pixels + (size_t)y * info.row_bytes;
-        if (header.biBitCount == 24) {
-            for (int32_t x = 0; x < w / 2; ++x)
-                for (int k = 0; k < 3; ++k) {
-                    uint8_t t = row[x * 3 + k];
-                    row[x * 3 + k] = row[(w - 1 - x) * 3 + k];
-                    row[(w - 1 - x) * 3 + k] = t;
-                }
-        } else if (header.biBitCount == 8) {
-            for (int32_t x = 0; x < w / 2; ++x) {
-                uint8_t t = row[x];
-                row[x] = row[w - 1 - x];
-                row[w - 1 - x] = t;
-            }
-        } else {
-            for (int32_t x = 0; x < w / 2; ++x) {
-                uint8_t a = GetPixelIndex(x, y), b = GetPixelIndex(w - 1 - x, y);
-                SetPixelIndex(x, y, b);
-                SetPixelIndex(w - 1 - x, y, a);
-            }
-        }
+        uint8_t *line = info.pixels + (size_t)y * info.row_bytes;
+        memcpy(row.data(), line, info.row_bytes);
+        MirrorRow(row.data(), line, header.biWidth, header.biBitCount);
     }
     if (alpha)
         AlphaMirror();
@@ -290,22 +380,22 @@ bool DibImage::RotateByAngle(float degrees, DibImage *out)
     return true;
 }
 
-bool DibImage::Rotate90Left(DibImage *out)
-{
-    int32_t w = header.biWidth, h = header.biHeight;
-    return MoveEveryPixel(*this, out, h, w, [h](int32_t x, int32_t y) { return POINT{h - 1 - y, x}; });
-}
+bool DibImage::Rotate90Left(DibImage *out) { return TurnQuarter(*this, out, true); }
 
-bool DibImage::Rotate90Right(DibImage *out)
-{
-    int32_t w = header.biWidth, h = header.biHeight;
-    return MoveEveryPixel(*this, out, h, w, [w](int32_t x, int32_t y) { return POINT{y, w - 1 - x}; });
-}
+bool DibImage::Rotate90Right(DibImage *out) { return TurnQuarter(*this, out, false); }
 
+// Rows in reverse order, each mirrored.
 bool DibImage::Rotate180(DibImage *out)
 {
-    int32_t w = header.biWidth, h = header.biHeight;
-    return MoveEveryPixel(*this, out, w, h, [w, h](int32_t x, int32_t y) { return POINT{w - 1 - x, h - 1 - y}; });
+    const int32_t w = header.biWidth, h = header.biHeight;
+    return Turn(*this, out, w, h, [&](DibImage &result) {
+        for (int32_t y = 0; y < h; ++y)
+            MirrorRow(info.pixels + (size_t)y * info.row_bytes,
+                      result.info.pixels + (size_t)(h - 1 - y) * result.info.row_bytes, w, header.biBitCount);
+        if (alpha && result.alpha)
+            for (int32_t y = 0; y < h; ++y)
+                MirrorRow(alpha + (size_t)y * (size_t)w, result.alpha + (size_t)(h - 1 - y) * (size_t)w, w, 8);
+    });
 }
 
 bool DibImage::Resize(int32_t nw, int32_t nh, int mode)

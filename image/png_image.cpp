@@ -61,11 +61,25 @@ bool PngImage::Decode(ImageStream &stream)
         return false;
     }
     png_set_read_fn(png, &stream, PngReadCallback);
+    // Text, suggested palettes, calibration, scale and Exif data are never
+    // read here: the library skips them unread. Their handlers would first
+    // allocate and zero the length a chunk declares (it only warns at its own
+    // chunk limit), and inflate compressed text up to that limit, for each
+    // of a thousand chunks: a few bytes could make it take gigabytes.
+    static const png_byte kUnused[] = "tEXt\0zTXt\0iTXt\0sPLT\0pCAL\0sCAL\0eXIf";
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kUnused, (int)(sizeof kUnused / 5));
     png_read_info(png, pinfo);
 
     png_uint_32 width = 0, height = 0;
     int bit_depth = 0, color_type = 0, interlace = 0;
     png_get_IHDR(png, pinfo, &width, &height, &bit_depth, &color_type, &interlace, nullptr, nullptr);
+    // A size that fits at no depth is refused before the library sets up
+    // its rows for it (two of up to 8 bytes a pixel): the least a picture
+    // can cost is at 1 bit, or at 24 where rows are so narrow that the
+    // 1-bit palette outweighs them.
+    const int least_bits = PictureBytes(width, height, 1) <= PictureBytes(width, height, 24) ? 1 : 24;
+    if (!PictureFits(width, height, least_bits))
+        png_error(png, "picture too large");
     int pixel_depth = bit_depth * png_get_channels(png, pinfo);
     // Deep pixels with alpha are composed onto the background: from here
     // on they count as RGB.

@@ -66,6 +66,9 @@ TEST(FuzzRegression, HostileHeadersAreRefused)
         // 16384 x 16384 of one bit: 32 MB of rows, but eight bytes a pixel
         // once shown.
         {"pcx-blank-at-the-size-cap.pcx", FORMAT_PCX, "corrupted PCX"},
+        // 57 bytes whose text chunk declares 0x3FFFFFFF bytes: the library
+        // allocated and zeroed a gigabyte for it before it found the file short.
+        {"png-text-chunk-of-a-gigabyte.png", FORMAT_PNG, "Error reading PNG file"},
     };
     for (const Case &c : cases) {
         samples::Bytes file = ReadRegression(c.name);

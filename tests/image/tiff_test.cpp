@@ -3,6 +3,8 @@
 #include <tiffio.h>
 
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "image/dib_image.h"
 #include "image/image_stream.h"
@@ -103,6 +105,46 @@ TEST(Tiff, Orientations)
     ASSERT_TRUE(samples::Decode(back, samples::TiffFile(Gray(3, 2, 8)), FORMAT_TIFF));
     EXPECT_EQ(back.GetPixelIndex(0, 0), 0); // counter-clockwise: 2 12 / 1 11 / 0 10
     EXPECT_EQ(back.GetPixelIndex(1, 2), 12);
+}
+
+// A page of 67 x 65524 one-bit pixels in orientation 3 (flip top to bottom,
+// then mirror) from a few hundred bytes: turned a pixel at a time it took
+// over a second. Each marked pixel of the file lands where the turn puts it
+// and no other pixel is set; 67 ends three bits into a byte.
+TEST(Tiff, TallBilevelPageInOrientationThree)
+{
+    QuietLibrary();
+    ASSERT_TRUE(TIFFIsCODECConfigured(COMPRESSION_ZSTD));
+    const int w = 67, h = 65524;
+    TiffLayout s;
+    s.width = w;
+    s.height = h;
+    s.bits = 1;
+    s.photometric = PHOTOMETRIC_MINISWHITE;
+    s.orientation = ORIENTATION_BOTRIGHT;
+    s.compression = COMPRESSION_ZSTD;
+    s.rows.assign(h, Bytes((w + 7) / 8, 0));
+    // (column, file row from the top)
+    const std::vector<std::pair<int, int>> marks = {{0, 0}, {3, 0}, {66, 1}, {10, h - 1}, {66, h - 1}, {40, 30000}};
+    for (auto [x, row] : marks)
+        s.rows[(size_t)row][(size_t)x / 8] |= (uint8_t)(0x80 >> (x % 8));
+    const Bytes file = samples::TiffFile(s);
+    ASSERT_LT(file.size(), 400u);
+    DibImage image;
+    ASSERT_TRUE(samples::Decode(image, file, FORMAT_TIFF)) << image.GetLastError();
+    ASSERT_EQ(image.GetWidth(), w);
+    ASSERT_EQ(image.GetHeight(), h);
+    ASSERT_EQ(image.GetBpp(), 1);
+    // File row f is image row h - 1 - f counted from the bottom; flipped it
+    // is row f, and mirrored column x is column w - 1 - x.
+    for (auto [x, row] : marks)
+        EXPECT_EQ(image.GetPixelIndex(w - 1 - x, row), 1) << x << "," << row;
+    int set = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            set += image.GetPixelIndex(x, y);
+    EXPECT_EQ(set, (int)marks.size());
+    EXPECT_EQ(image.GetPaletteColor(0).rgbRed, 255);
 }
 
 TEST(Tiff, MinIsWhiteBilevel)

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
+#include <string>
+
 #include "image/dib_image.h"
 #include "image/sample_files.h"
 
@@ -103,6 +107,128 @@ TEST(Transforms, QuarterTurns)
     EXPECT_EQ(out.GetPixelIndex(0, 0), 3);
     EXPECT_EQ(out.GetPixelIndex(2, 1), 4);
     EXPECT_TRUE(SamePixels(half, image)); // the source is left alone
+}
+
+namespace {
+
+// A picture of w x h at the given depth whose rows, padding included, its
+// palette and alpha plane hold bytes of a simple generator.
+DibImage Scrambled(int w, int h, int bits, bool with_alpha)
+{
+    DibImage image(w, h, bits);
+    uint32_t state = (uint32_t)(w * 7919 + h * 104729 + bits);
+    auto next = [&] { return (uint8_t)((state = state * 1103515245u + 12345u) >> 23); };
+    for (uint32_t i = 0; i < image.header.biSizeImage; ++i)
+        image.GetBits()[i] = next();
+    for (uint32_t i = 0; i < image.GetNumColors(); ++i)
+        image.SetPaletteColor((uint8_t)i, next(), next(), next());
+    image.SetTransparentIndex(bits <= 8 ? 1 : -1);
+    if (with_alpha) {
+        uint8_t *plane = image.AlphaCreate();
+        for (int i = 0; i < w * h; ++i)
+            plane[i] = next();
+    }
+    return image;
+}
+
+void CopyByPixel(const DibImage &from, int fx, int fy, DibImage &to, int tx, int ty)
+{
+    if (from.GetBpp() <= 8)
+        to.SetPixelIndex(tx, ty, from.GetPixelIndex(fx, fy));
+    else
+        to.SetPixelColor(tx, ty, from.GetPixelColor(fx, fy));
+    if (from.HasAlpha())
+        to.AlphaSetPixel(tx, ty, from.AlphaGet(fx, fy));
+}
+
+// The simple forms, pixel by pixel: the mirror swaps the pixels of each
+// row in place; the turns place every pixel into a new picture.
+DibImage MirroredByPixels(const DibImage &source)
+{
+    DibImage image(source, true, false, true);
+    const DibImage original(source, true, false, true);
+    for (int y = 0; y < image.GetHeight(); ++y)
+        for (int x = 0; x < image.GetWidth(); ++x)
+            CopyByPixel(original, image.GetWidth() - 1 - x, y, image, x, y);
+    return image;
+}
+
+template <class Place> DibImage TurnedByPixels(const DibImage &source, int nw, int nh, Place place)
+{
+    DibImage image(nw, nh, source.GetBpp());
+    image.SetPalette(source.GetPalette(), source.GetNumColors());
+    if (source.HasAlpha())
+        image.AlphaCreate();
+    for (int y = 0; y < source.GetHeight(); ++y)
+        for (int x = 0; x < source.GetWidth(); ++x) {
+            const POINT to = place(x, y);
+            CopyByPixel(source, x, y, image, to.x, to.y);
+        }
+    return image;
+}
+
+} // namespace
+
+// The mirror and the half and quarter turns work on whole rows, bytes and
+// squares of pixels; they give the very bytes of the pixel-by-pixel forms,
+// the bits past each row's end included, at every depth, at widths that
+// end anywhere in a byte and at sizes on either side of the squares.
+TEST(Transforms, WholeRowFormsGiveThePixelByPixelBytes)
+{
+    struct Kind {
+        const char *name;
+        bool takes_out;
+        std::function<bool(DibImage &, DibImage *)> run;
+        std::function<DibImage(const DibImage &)> simple;
+    } kinds[] = {
+        {"Mirror", false, [](DibImage &i, DibImage *) { return i.Mirror(); }, MirroredByPixels},
+        {"Rotate180", true, [](DibImage &i, DibImage *out) { return i.Rotate180(out); },
+         [](const DibImage &s) {
+             const int w = s.GetWidth(), h = s.GetHeight();
+             return TurnedByPixels(s, w, h, [=](int x, int y) { return POINT{w - 1 - x, h - 1 - y}; });
+         }},
+        {"Rotate90Left", true, [](DibImage &i, DibImage *out) { return i.Rotate90Left(out); },
+         [](const DibImage &s) {
+             const int h = s.GetHeight();
+             return TurnedByPixels(s, h, s.GetWidth(), [=](int x, int y) { return POINT{h - 1 - y, x}; });
+         }},
+        {"Rotate90Right", true, [](DibImage &i, DibImage *out) { return i.Rotate90Right(out); },
+         [](const DibImage &s) {
+             const int w = s.GetWidth();
+             return TurnedByPixels(s, s.GetHeight(), w, [=](int x, int y) { return POINT{y, w - 1 - x}; });
+         }},
+    };
+    for (const Kind &kind : kinds)
+        for (int bits : {1, 4, 8, 24})
+            for (int w : {1, 2, 3, 5, 7, 8, 9, 15, 16, 17, 33, 63, 64, 65, 130})
+                for (int h : {1, 2, 3, 64, 65, 130})
+                    for (bool with_alpha : {false, true})
+                        for (bool into_other : {false, true}) {
+                            if (into_other && !kind.takes_out)
+                                continue;
+                            SCOPED_TRACE(std::string(kind.name) + " " + std::to_string(bits) + "-bit " +
+                                         std::to_string(w) + "x" + std::to_string(h) +
+                                         (with_alpha ? " with alpha" : "") + (into_other ? " into another" : ""));
+                            const DibImage source = Scrambled(w, h, bits, with_alpha);
+                            const DibImage want = kind.simple(source);
+                            DibImage image(source, true, false, true), other;
+                            ASSERT_TRUE(kind.run(image, into_other ? &other : nullptr));
+                            const DibImage &got = into_other ? other : image;
+                            ASSERT_EQ(got.GetWidth(), want.GetWidth());
+                            ASSERT_EQ(got.GetHeight(), want.GetHeight());
+                            ASSERT_EQ(got.GetBpp(), bits);
+                            EXPECT_EQ(got.GetTransparentIndex(), source.GetTransparentIndex());
+                            ASSERT_EQ(got.header.biSizeImage, want.header.biSizeImage);
+                            EXPECT_EQ(memcmp(got.GetBits(), want.GetBits(), want.header.biSizeImage), 0);
+                            EXPECT_EQ(memcmp(got.block + 40, want.block + 40, want.GetPaletteSize()), 0);
+                            ASSERT_EQ(got.HasAlpha(), with_alpha);
+                            if (with_alpha) {
+                                EXPECT_EQ(memcmp(got.alpha, want.alpha, (size_t)w * (size_t)h), 0);
+                            }
+                            if (into_other) {
+                                EXPECT_EQ(memcmp(image.GetBits(), source.GetBits(), source.header.biSizeImage), 0);
+                            }
+                        }
 }
 
 TEST(Transforms, RotateByZeroShiftsByOne)
