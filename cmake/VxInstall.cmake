@@ -7,6 +7,8 @@
 #   share/vexmoor/kelvara.pak             the default pack, read-only
 #   share/applications/vexmoor_mg.desktop and share/icons/hicolor/*/apps/vexmoor_mg.png
 # The player's Windows directory is not installed: the launcher makes it.
+# cmake --build BUILD --target uninstall (or cmake -P cmake/VxUninstall.cmake
+# BUILD/install_manifest.txt) removes the last install again.
 include(GNUInstallDirs)
 
 set(vx_game_dir ${CMAKE_INSTALL_LIBEXECDIR}/vexmoor)
@@ -24,19 +26,20 @@ set(VX_LAUNCH_TOOLS .)
 configure_file(${PROJECT_SOURCE_DIR}/assets/desktop/launcher.sh.in ${PROJECT_BINARY_DIR}/install/vexmoor_mg @ONLY)
 install(PROGRAMS ${PROJECT_BINARY_DIR}/install/vexmoor_mg DESTINATION ${CMAKE_INSTALL_BINDIR})
 
+# The icon at each size in the hicolor theme, where desktops look it up by
+# its name: the desktop entry names it so, and a desktop takes the size it
+# shows.
+set(VX_DESKTOP_ICON vexmoor_mg)
 foreach(size ${VX_ICON_SIZES})
   install(FILES ${VX_ICON_DIR}/vexmoor_mg-${size}.png
-    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME vexmoor_mg.png)
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME ${VX_DESKTOP_ICON}.png)
 endforeach()
-# The desktop entry names the launcher and the icon by the prefix that the
-# install uses, which is known only then: it is made at configure time with
-# a mark for the prefix, and installing writes it with the prefix straight
-# into the destination, so that installing writes nothing into the build
-# tree (its installer may not be allowed to).
-list(GET VX_ICON_SIZES -1 vx_menu_icon_size)
+# The desktop entry names the launcher by the prefix that the install
+# uses, which is known only then: it is made at configure time with a mark
+# for the prefix, and installing writes it with the prefix straight into
+# the destination, so that installing writes nothing into the build tree
+# (its installer may not be allowed to).
 set(VX_DESKTOP_EXEC "@VX_PREFIX@/${CMAKE_INSTALL_BINDIR}/vexmoor_mg")
-set(VX_DESKTOP_ICON
-  "@VX_PREFIX@/${CMAKE_INSTALL_DATADIR}/icons/hicolor/${vx_menu_icon_size}x${vx_menu_icon_size}/apps/vexmoor_mg.png")
 configure_file(${PROJECT_SOURCE_DIR}/assets/desktop/vexmoor_mg.desktop.in
   ${PROJECT_BINARY_DIR}/install/vexmoor_mg.desktop.in @ONLY)
 # The list of installed files names it where it ends up, as CMake's own
@@ -48,3 +51,9 @@ install(CODE "
   configure_file(\"${PROJECT_BINARY_DIR}/install/vexmoor_mg.desktop.in\" \"\$ENV{DESTDIR}\${vx_desktop_entry}\" @ONLY)
   list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${vx_desktop_entry}\")
 ")
+
+# Removing the install that install_manifest.txt lists, and the directories
+# it leaves empty (cmake/VxUninstall.cmake).
+add_custom_target(uninstall
+  COMMAND ${CMAKE_COMMAND} -P ${PROJECT_SOURCE_DIR}/cmake/VxUninstall.cmake ${PROJECT_BINARY_DIR}/install_manifest.txt
+  VERBATIM)

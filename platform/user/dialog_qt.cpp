@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QGuiApplication>
 
+#include <sys/stat.h>
+
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -81,6 +83,25 @@ void HandleMessage(QtMsgType type, const QMessageLogContext &context, const QStr
 
 } // namespace
 
+bool WaylandCompositorListens()
+{
+    // The socket the Wayland library connects to: WAYLAND_SOCKET, handed
+    // over open; else WAYLAND_DISPLAY (default wayland-0), absolute or in
+    // XDG_RUNTIME_DIR.
+    if (const char *handed = std::getenv("WAYLAND_SOCKET"); handed && *handed)
+        return true;
+    const char *name = std::getenv("WAYLAND_DISPLAY");
+    std::string path = name && *name ? name : "wayland-0";
+    if (path[0] != '/') {
+        const char *runtime = std::getenv("XDG_RUNTIME_DIR");
+        if (!runtime || !*runtime)
+            return false;
+        path = std::string(runtime) + "/" + path;
+    }
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
 } // namespace vx::user
 
 namespace vx::user {
@@ -89,11 +110,17 @@ bool EnsureDialogApplication()
 {
     if (QCoreApplication *existing = QCoreApplication::instance())
         return qobject_cast<QApplication *>(existing) != nullptr;
-    static int argc = 1;
     // The program's name gives its windows their class on X (WM_CLASS):
     // the same for all the programs, the name of their desktop entry.
-    static char name[] = VX_WINDOW_CLASS;
-    static char *argv[] = {name, nullptr};
+    static char name[] = VX_WINDOW_CLASS, platform[] = "-platform", xcb[] = "xcb";
+    static char *argv[] = {name, platform, xcb, nullptr};
+    // A Wayland session (XDG_SESSION_TYPE) has Qt try Wayland first. With
+    // no compositor there to connect to, that can only fail, and Qt and
+    // the Wayland library say so at every start before Qt goes on to X:
+    // there the dialogs go to X at once. A platform the player chose, or a
+    // compositor that listens, leaves the choice to Qt.
+    const char *chosen = std::getenv("QT_QPA_PLATFORM");
+    static int argc = (chosen && *chosen) || WaylandCompositorListens() ? 1 : 3;
     // Qt takes the user's locale for the C library as it starts; the
     // program's own formatting and parsing ("%.2f", atof) keep theirs.
     const std::string locale = std::setlocale(LC_ALL, nullptr);

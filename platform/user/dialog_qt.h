@@ -11,6 +11,11 @@ namespace vx::user {
 // application without widgets exists.
 bool EnsureDialogApplication();
 
+// Whether a Wayland compositor's socket is there for the Wayland library
+// to connect to, as it looks for one. Where none is and no platform is
+// chosen (QT_QPA_PLATFORM), the dialogs' Qt starts on X.
+bool WaylandCompositorListens();
+
 // True when Qt draws offscreen, where no one can press anything.
 bool DialogsOffscreen();
 

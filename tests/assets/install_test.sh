@@ -3,7 +3,10 @@
 # prefix, then the installed game started from its launcher (and the build
 # tree's launcher, which scripts/play runs) in a Windows directory of its
 # own, headless: closed at its About dialog, or played for 40 frames and
-# ended with Escape.
+# ended with Escape. The desktop entry passes desktop-file-validate and
+# names its icon by name, found at each size in the hicolor theme, also
+# staged under DESTDIR; the uninstall target leaves an empty prefix empty,
+# and of a prefix shared with others only what they put there.
 #   install_test.sh BUILD_DIR
 set -euo pipefail
 build=$1
@@ -24,17 +27,35 @@ pack=$prefix/share/vexmoor/kelvara.pak
 cmp -s "$pack" "$build/assets/kelvara.pak" || fail "the installed pack is not the default pack"
 [ "$(stat -c %a "$pack")" = 444 ] || fail "the installed pack is writable: $(stat -c %a "$pack")"
 
-desktop=$prefix/share/applications/vexmoor_mg.desktop
-[ -f "$desktop" ] || fail "no desktop entry"
-grep -qx "Exec=$prefix/bin/vexmoor_mg" "$desktop" || fail "the desktop entry does not start the launcher"
-grep -qx "Type=Application" "$desktop" || fail "the desktop entry is no application"
-icon=$(sed -n 's/^Icon=//p' "$desktop")
-[ -f "$icon" ] || fail "the desktop entry's icon $icon is missing"
-[ "$(head -c 8 "$icon" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] || fail "the icon is no PNG"
-[ -f "$prefix/share/icons/hicolor/48x48/apps/vexmoor_mg.png" ] || fail "no 48-pixel icon"
-if command -v desktop-file-validate >/dev/null; then
-  desktop-file-validate "$desktop" || fail "desktop-file-validate refuses the entry"
-fi
+command -v desktop-file-validate >/dev/null ||
+  fail "desktop-file-validate is not on PATH (package desktop-file-utils, which scripts/install-deps installs)"
+# The desktop entry under prefix $1 starts the launcher there, passes
+# desktop-file-validate and names its icon by a name that the hicolor
+# theme holds at 48 and 256 pixels at least, each picture a PNG of the size
+# of its folder.
+desktop_entry_ok() {
+  local where=$1 desktop=$1/share/applications/vexmoor_mg.desktop final=${2:-$1} icon size png
+  [ -f "$desktop" ] || fail "no desktop entry in $where"
+  grep -qx "Exec=$final/bin/vexmoor_mg" "$desktop" || fail "the desktop entry does not start the launcher"
+  grep -qx "Type=Application" "$desktop" || fail "the desktop entry is no application"
+  desktop-file-validate "$desktop" >&2 || fail "desktop-file-validate refuses the entry in $where"
+  icon=$(sed -n 's/^Icon=//p' "$desktop")
+  case $icon in
+  "" | */* | *.png) fail "the desktop entry names its icon \"$icon\", not by a name of the icon theme" ;;
+  esac
+  for png in "$where"/share/icons/hicolor/*x*/apps/"$icon".png; do
+    [ -f "$png" ] || continue
+    size=$(basename "$(dirname "$(dirname "$png")")")
+    # The signature, then IHDR's width and height.
+    [ "$(od -An -tx1 -N 8 "$png" | tr -d ' \n')" = 89504e470d0a1a0a ] || fail "the $size icon is no PNG"
+    [ "$(od -An -tu1 -j 16 -N 8 "$png" | awk '{ printf "%dx%d", $3 * 256 + $4, $7 * 256 + $8 }')" = "$size" ] ||
+      fail "the icon in $size is not of that size"
+  done
+  for size in 48x48 256x256; do
+    [ -f "$where/share/icons/hicolor/$size/apps/$icon.png" ] || fail "no $size icon named $icon"
+  done
+}
+desktop_entry_ok "$prefix"
 
 # A packager's install: staged under DESTDIR and stripped, as the README
 # says. The list of installed files names each file where it ends up, and
@@ -56,6 +77,31 @@ for program in bin/vx_mg_config bin/vx_config libexec/vexmoor/vexmoor_mg libexec
   sections=$(readelf -S -W "$stage$final/$program") || fail "$program is no program"
   if grep -qE ' \.(symtab|debug_[a-z]+) ' <<<"$sections"; then fail "$program is not stripped"; fi
 done
+# The staged entry names the final places, none of the stage.
+desktop_entry_ok "$stage$final" "$final"
+! grep -qF "$stage" "$stage$final/share/applications/vexmoor_mg.desktop" || fail "the staged desktop entry names the stage"
+
+# Uninstalled, from the list of the last install, under the same DESTDIR:
+# nothing of it is left, the prefix stays.
+DESTDIR=$stage cmake --build "$build" --target uninstall >/dev/null
+left=$(cd "$stage" && find . -mindepth 1 | sort)
+[ "$left" = "$(printf '.%s\n' /opt /opt/vexmoor)" ] || fail "the staged uninstall left: $left"
+
+# Into an empty prefix and out again: it is empty. A prefix shared with
+# others keeps what they put there, and the folders holding it.
+empty=$work/empty
+mkdir "$empty"
+cmake --install "$build" --prefix "$empty" >/dev/null
+cmake --build "$build" --target uninstall >/dev/null
+[ -z "$(ls -A "$empty")" ] || fail "uninstalling left in the prefix: $(cd "$empty" && find . -mindepth 1)"
+shared=$work/shared
+mkdir -p "$shared/bin" "$shared/share/applications" "$shared/share/icons/hicolor/48x48/apps"
+touch "$shared/bin/other" "$shared/share/applications/other.desktop" "$shared/share/icons/hicolor/48x48/apps/other.png"
+before=$(cd "$shared" && find . | sort)
+cmake --install "$build" --prefix "$shared" >/dev/null
+cmake --build "$build" --target uninstall >/dev/null
+[ "$(cd "$shared" && find . | sort)" = "$before" ] ||
+  fail "uninstalling from a shared prefix did not leave it as it was: $(diff <(echo "$before") <(cd "$shared" && find . | sort))"
 
 # Runs a launcher headless in Windows directory $1 with the About
 # dialog's clicks $2 and the session script $3.

@@ -180,15 +180,21 @@ sys.exit(os.WEXITSTATUS(status) if os.WIFEXITED(status) else 128 + os.WTERMSIG(s
 EOF
 
 # A chroot, or a container that forbids them, makes no user namespace.
+# What is left out, and why, is said again in the last line, which is the
+# reason of the skip.
 ways=(player)
-left_out=0
+left_out=()
 for way in sandboxed root-mapped subordinate; do
-  if as=$way run "$work" true "" "" && [ "$status" = 0 ]; then
+  if [ "$way" = subordinate ] && ! command -v python3 >/dev/null; then
+    left_out+=("the shape $way: python3 is not on PATH (package python3)")
+  elif as=$way run "$work" true "" "" && [ "$status" = 0 ]; then
     ways+=("$way")
   else
-    echo "player test: no user namespace of the shape $way here ($(cat "$work/out")): it is left out"
-    left_out=1
+    left_out+=("the shape $way: no user namespace of that shape here ($(tr '\n' ' ' <"$work/out" | sed 's/ $//'))")
   fi
+done
+for why in "${left_out[@]}"; do
+  echo "player test: left out $why"
 done
 
 for as in "${ways[@]}"; do
@@ -291,5 +297,9 @@ done
 windir=
 
 [ $failed -eq 0 ] || exit 1
-[ $left_out -eq 0 ] || exit 77
+if [ ${#left_out[@]} -gt 0 ]; then
+  joined=$(printf '%s; ' "${left_out[@]}")
+  echo "player test: left out ${joined%; }"
+  exit 77
+fi
 echo "player test: passed"

@@ -955,6 +955,45 @@ TEST_F(GameProgram, APackThatLacksPicturesSaysSoOnce)
     EXPECT_GE(Presents(), 40);
 }
 
+// What a whole pack lacks is said by kind, as pictures are: the models the
+// game draws and the sounds it plays, each kind with the first few names,
+// in one line with what the player can do; the game plays on.
+TEST_F(GameProgram, APackThatLacksModelsOrSoundsSaysSoOnce)
+{
+    const Files files = DefaultEntries();
+    const std::string pack = dir_ + "/kelvara.pak";
+    const struct Case {
+        const char *what;
+        std::vector<std::string> left_out;
+        std::string said;
+    } cases[] = {
+        {"two sounds", {"hit_sound01.wav", "exp_sound02.wav"}, "2 of the sounds it plays: hit_sound01.wav, exp_sound02.wav"},
+        {"every sound", {"fire_sound01.wav", "fire_sound02.wav", "fire_sound03.wav", "hit_sound01.wav",
+                         "hit_sound02.wav", "exp_sound01.wav", "exp_sound02.wav", "exp_sound03.wav"},
+         "8 of the sounds it plays: fire_sound01.wav, fire_sound02.wav, fire_sound03.wav and 5 more"},
+        {"a model", {"ship02.3d1"}, "1 of the models it draws: ship02.3d1"},
+        {"a picture, a model and a sound", {"earthmap.jpg", "ship02.3d1", "fire_sound03.wav"},
+         "1 of the pictures the game shows: earthmap.jpg; and 1 of the models it draws: ship02.3d1; and 1 of the "
+         "sounds it plays: fire_sound03.wav"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Files kept;
+        for (const auto &file : files)
+            if (std::find(c.left_out.begin(), c.left_out.end(), file.first) == c.left_out.end())
+                kept.push_back(file);
+        ASSERT_EQ(kept.size(), files.size() - c.left_out.size());
+        std::ofstream(pack, std::ios::binary | std::ios::trunc) << PackOf(kept);
+        ASSERT_EQ(Run("1008", "clock=40;key@40=27"), 0) << Errors();
+        EXPECT_EQ(ErrorLinesWith("vexmoor_mg: the resource pack " + pack + " lacks " + c.said +
+                                 "; the game runs without them" + WhatToDo(pack)),
+                  1)
+            << Errors();
+        EXPECT_EQ(ErrorLinesWith("resource pack"), 1) << "said once: " << Errors();
+        EXPECT_GE(Presents(), 40);
+    }
+}
+
 // The list keeps 9628 entries: a pack of more says so, and not that none
 // of its entries is one the game asks for.
 TEST_F(GameProgram, APackLargerThanTheListSaysTheListIsFull)
@@ -1223,6 +1262,37 @@ TEST_F(GameProgram, ItsWindowsHaveTheDesktopEntrysClass)
     XCloseDisplay(x);
     kill(game, SIGTERM);
     Wait(game);
+}
+
+// A Wayland session whose compositor cannot be reached (the X server alone
+// is there): the About dialog shows on X and nothing is said, with Qt's
+// Wayland platform installed or not.
+TEST_F(GameProgram, AWaylandSessionWithoutItsCompositorShowsTheAboutDialogOnXSilently)
+{
+    XvfbServer server(800, 600);
+    if (server.Display().empty())
+        GTEST_SKIP() << "no X server for this test: " << server.Why();
+    MakePackWithLoadingPicture();
+    ASSERT_EQ(mkdir((dir_ + "/runtime").c_str(), 0700), 0);
+    Display *x = XOpenDisplay(server.Display().c_str());
+    ASSERT_NE(x, nullptr);
+    for (const std::string &runtime : {std::string("XDG_RUNTIME_DIR"), "XDG_RUNTIME_DIR=" + dir_ + "/runtime"}) {
+        SCOPED_TRACE(runtime);
+        const pid_t game =
+            Start("", "", server.Display(), {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE=wayland", runtime});
+        ASSERT_GT(game, 0);
+        bool shown = false;
+        for (int i = 0; i < 600 && !shown; ++i) {
+            shown = FindTopWindow(x, "About Vexmoor Minigame") != None;
+            if (!shown)
+                usleep(50000);
+        }
+        EXPECT_TRUE(shown) << "the About dialog shows on X: " << Errors();
+        EXPECT_EQ(Errors(), "");
+        kill(game, SIGTERM);
+        Wait(game);
+    }
+    XCloseDisplay(x);
 }
 
 // A damaged font among those fontconfig scans (one found outside made the

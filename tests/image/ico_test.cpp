@@ -126,29 +126,54 @@ TEST(Ico, RoundTripsAndRefusals)
 }
 
 // Icon files may store an entry as a PNG stream; its directory entry looks
-// like a bitmap's (here 32 x 32, bit count 8, colour count 0).
+// like a bitmap's (here 32 x 32, bit count 8, colour count 0). The entry
+// is found by its offset wherever it stands: right after the directory,
+// after a gap, or as the second of two.
 TEST(Ico, EntryHoldingAPngIsRefused)
 {
     DibImage picture = samples::Pattern(32, 32, 24);
     Bytes png = samples::Encode(picture, FORMAT_PNG);
     ASSERT_GT(png.size(), 8u);
-    Writer f;
-    f.u16(0).u16(1).u16(1);
-    f.u8(32).u8(32).u8(0).u8(0).u16(1).u16(8).u32((uint32_t)png.size()).u32(6 + 16);
-    f.bytes(png);
+    const Bytes bitmap = Icon(32, 32, 0, 8, Bytes(32 * 32, 7), Bytes(4 * 32, 0));
+    // The bitmap entry of `bitmap`: its header, palette, rows and mask.
+    const Bytes bitmap_entry(bitmap.begin() + 6 + 16, bitmap.end());
+    // A file of `entries` directory entries whose last one holds `data`;
+    // `gap` bytes after the directory, the others hold the bitmap, before it.
+    auto file = [&](int entries, size_t gap, const Bytes &data) {
+        Writer f;
+        f.u16(0).u16(1).u16((unsigned)entries);
+        size_t offset = 6 + 16 * (size_t)entries + gap;
+        for (int i = 0; i < entries; ++i) {
+            const Bytes &held = i == entries - 1 ? data : bitmap_entry;
+            f.u8(32).u8(32).u8(0).u8(0).u16(1).u16(8).u32((uint32_t)held.size()).u32((uint32_t)offset);
+            offset += held.size();
+        }
+        f.bytes(Bytes(gap, 0));
+        for (int i = 0; i < entries - 1; ++i)
+            f.bytes(bitmap_entry);
+        f.bytes(data);
+        return f.data;
+    };
+    const struct Placement {
+        const char *where;
+        int entries;
+        size_t gap;
+    } placements[] = {{"right after the directory", 1, 0}, {"after a gap", 1, 64}, {"the second of two", 2, 0}};
+    for (const Placement &p : placements) {
+        SCOPED_TRACE(p.where);
+        DibImage image = samples::Pattern(5, 3, 8);
+        image.SetError("old");
+        image.info.frame_to_read = p.entries - 1;
+        EXPECT_FALSE(samples::Decode(image, file(p.entries, p.gap, png), FORMAT_ICO));
+        EXPECT_STREQ(image.GetLastError(), "");
+        // A failed load leaves the previous picture.
+        EXPECT_EQ(image.GetWidth(), 5);
+        EXPECT_EQ(image.GetHeight(), 3);
+        EXPECT_EQ(image.GetBpp(), 8);
 
-    DibImage image = samples::Pattern(5, 3, 8);
-    image.SetError("old");
-    EXPECT_FALSE(samples::Decode(image, f.data, FORMAT_ICO));
-    EXPECT_STREQ(image.GetLastError(), "");
-    // A failed load leaves the previous picture.
-    EXPECT_EQ(image.GetWidth(), 5);
-    EXPECT_EQ(image.GetHeight(), 3);
-    EXPECT_EQ(image.GetBpp(), 8);
-
-    // The same entry with a bitmap in it reads.
-    Bytes bitmap = Icon(32, 32, 0, 8, Bytes(32 * 32, 7), Bytes(4 * 32, 0));
-    ASSERT_TRUE(samples::Decode(image, bitmap, FORMAT_ICO));
-    EXPECT_EQ(image.GetWidth(), 32);
-    EXPECT_EQ(image.GetPixelIndex(3, 3), 7);
+        // The same entry with a bitmap in it reads.
+        ASSERT_TRUE(samples::Decode(image, file(p.entries, p.gap, bitmap_entry), FORMAT_ICO));
+        EXPECT_EQ(image.GetWidth(), 32);
+        EXPECT_EQ(image.GetPixelIndex(3, 3), 7);
+    }
 }

@@ -14,6 +14,7 @@
 #include <spawn.h>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -189,6 +190,42 @@ TEST_F(SetupProgram, ClosingTheWindowSavesAndEndsCleanly)
         EXPECT_EQ(said.find("Sanitizer"), std::string::npos) << said;
         EXPECT_EQ(access((dir_ + "/" + tool.settings).c_str(), F_OK), 0) << "the close did not save";
     }
+    XCloseDisplay(x);
+}
+
+// A Wayland session whose compositor cannot be reached (the X server alone
+// is there, as under ssh -X or a private X server): both tools show their
+// form on X and say nothing, with Qt's Wayland platform installed or not.
+TEST_F(SetupProgram, AWaylandSessionWithoutItsCompositorStartsOnXSilently)
+{
+    XvfbServer server(1024, 768);
+    if (server.Display().empty())
+        GTEST_SKIP() << "no X server for this test: " << server.Why();
+    Display *x = XOpenDisplay(server.Display().c_str());
+    ASSERT_NE(x, nullptr);
+    const std::string runtime = dir_ + "/runtime";
+    ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
+    for (const std::string &runtime_dir : {std::string(), "XDG_RUNTIME_DIR=" + runtime})
+        for (const Tool &tool : kTools) {
+            SCOPED_TRACE(std::string(tool.program) + (runtime_dir.empty() ? " without" : " with") +
+                         " a runtime directory");
+            std::vector<std::string> env = {"XDG_SESSION_TYPE=wayland"};
+            if (!runtime_dir.empty())
+                env.push_back(runtime_dir);
+            const pid_t pid = Start(tool.program, server.Display(), env);
+            ASSERT_GT(pid, 0);
+            bool shown = false;
+            for (int i = 0; i < 600 && !shown; ++i) {
+                shown = FindTopWindow(x, tool.caption) != None;
+                if (!shown)
+                    usleep(50000);
+            }
+            const std::string said = Joined(ErrorLines());
+            EXPECT_TRUE(shown) << "the form shows on X: " << said;
+            EXPECT_EQ(said, "");
+            kill(pid, SIGTERM);
+            Wait(pid);
+        }
     XCloseDisplay(x);
 }
 

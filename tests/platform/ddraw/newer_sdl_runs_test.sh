@@ -4,7 +4,9 @@
 # skipped, not started or left out under a newer one fails the step, as
 # does a failed test, any skip in the Wayland run, a newer SDL asked for
 # where the game would load the system's, and an Xvfb that is missing or
-# does not start; skips that every SDL makes alike pass. Each case runs the
+# does not start; skips that every SDL makes alike pass where the list of
+# expected skips (VX_EXPECTED_SKIPS) holds them or no list is given, and
+# are listed with their reasons. Each case runs the
 # script on a stand-in build, cache, CTest and Xvfb, whose results per SDL
 # the case gives, in a TMPDIR of its own that must be left empty, also
 # where the script is ended by a signal.
@@ -15,6 +17,8 @@ script=$source/scripts/test-newer-sdl
 work=$(mktemp -d "${TMPDIR:-/tmp}/vx_newer_sdl_runs_XXXXXX")
 trap 'rm -rf "$work"' EXIT
 source "$(dirname "$0")/../../support/judge_output.sh"
+# A case that gives a list of expected skips sets it.
+unset VX_EXPECTED_SKIPS
 
 # A cache that scripts/newer-sdl takes as built: its recipe, and the libraries.
 cache=$work/cache
@@ -134,6 +138,12 @@ all='A run,B run'
 wl='GameProgram.PlaysOnAWaylandCompositor run'
 check "every test runs under every SDL" ok 0 "" "$all" "$all" "$all" "$wl"
 check "skipped alike under every SDL" ok 0 "" "A run,B skipped" "A run,B skipped" "A run,B skipped" "$wl"
+printf 'B no %s here\n' system sdl2 compat >"$work/expected"
+: >"$work/expected-none"
+VX_EXPECTED_SKIPS=$work/expected check "skipped alike and expected" ok 0 "expected   B: skipped: no compat here" \
+  "A run,B skipped" "A run,B skipped" "A run,B skipped" "$wl"
+VX_EXPECTED_SKIPS=$work/expected-none check "skipped alike but not expected" ok 1 "UNEXPECTED B: skipped: no sdl2 here" \
+  "A run,B skipped" "A run,B skipped" "A run,B skipped" "$wl"
 check "skipped under a newer SDL only" ok 1 \
   "B did not run here but did under the system SDL (skipped: no sdl2 here)" \
   "$all" "A run,B skipped" "$all" "$wl"
