@@ -2,7 +2,6 @@
 
 #include <X11/Xlib.h>
 #include <dlfcn.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 
 #include "user/leak_check.h"
 
@@ -27,8 +27,8 @@ constexpr int kWaitingTicks = 5;
 // its first answer (ten, say), short of a player giving up.
 constexpr int kSilentTicks = 20;
 // Above SDL's start over a link of 300 ms round trip (about 86 round trips
-// on two connections, 26 s), within a minute in all.
-constexpr int kMostTicks = 45;
+// on two connections: SDL 2 takes 26 s, SDL 3 36 s), within a minute in all.
+constexpr int kMostTicks = 50;
 
 std::atomic<int> no_display_status{0};
 
@@ -83,28 +83,14 @@ void SayOnce(std::atomic<bool> &flag, const std::string &line)
 }
 
 // The kernel's count of the thread's time on a processor and of its turns
-// there; empty where it cannot be read.
+// there: a thread that waits on a silent server is never woken, and its
+// count stands still. Empty where it cannot be read.
 std::string RunCount(int thread)
 {
-    const std::string path = "/proc/self/task/" + std::to_string(thread) + "/schedstat";
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return "";
-    char text[128];
-    const ssize_t got = read(fd, text, sizeof text);
-    close(fd);
-    return got > 0 ? std::string(text, static_cast<size_t>(got)) : "";
-}
-
-// Whether the thread ran since the count `seen`, which it then holds: a
-// thread that waits on a silent server is never woken. Where the count
-// cannot be read, the thread is taken to have run.
-bool ThreadRan(int thread, std::string *seen)
-{
-    const std::string now = RunCount(thread);
-    const bool ran = now.empty() || now != *seen;
-    *seen = now;
-    return ran;
+    std::ifstream in("/proc/self/task/" + std::to_string(thread) + "/schedstat");
+    std::string count;
+    std::getline(in, count);
+    return count;
 }
 
 // libwayland says on a line of its own, at each try, that it finds no
@@ -174,7 +160,10 @@ void DisplayDeadline::Watch(int toolkit_thread, std::string waiting, std::string
     std::unique_lock<std::mutex> lock(mutex_);
     while (!answered_.wait_for(lock, kTick, [this] { return done_; })) {
         ++ticks;
-        still = ThreadRan(toolkit_thread, &seen) ? 0 : still + 1;
+        // Where the count cannot be read, every tick is progress.
+        const std::string count = RunCount(toolkit_thread);
+        still = count.empty() || count != seen ? 0 : still + 1;
+        seen = count;
         if (ticks == kWaitingTicks)
             SayOnce(said_waiting, waiting);
         if (still >= kSilentTicks || ticks >= kMostTicks) {

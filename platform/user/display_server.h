@@ -17,15 +17,16 @@
 //     most (DisplayDeadline::Watch).
 //  3. A tick in which the thread that started the toolkit ran, by the
 //     kernel's count of its time on a processor, is progress; where that
-//     count cannot be read, every tick is (ThreadRan).
+//     count cannot be read (no /proc), every tick is, and only the bound
+//     of 50 ticks of clause 5 applies (RunCount, DisplayDeadline::Watch).
 //  4. At the 5th tick the program says once that it is still waiting for
 //     the display, and that Ctrl+C ends the wait (DisplayDeadline::Watch).
-//  5. After 20 ticks in a row without progress, or 45 ticks in all, it
+//  5. After 20 ticks in a row without progress, or 50 ticks in all, it
 //     says it cannot reach the display and ends at once with the status
 //     for no display (DisplayDeadline::Watch).
 //  6. No connection is opened beside the toolkit's own, and no protocol is
 //     spoken: a server that resets when its last client leaves would hang
-//     up on the toolkit.
+//     up on the toolkit (DisplayDeadline watches the toolkit's thread only).
 //  7. Only a display the toolkit could not connect to is said to be out of
 //     reach; a video driver or platform plugin that cannot start is said
 //     in the toolkit's own words (SayNoWindow, from sdl_video.cpp and

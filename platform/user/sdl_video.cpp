@@ -63,11 +63,12 @@ bool DriverAskedFor(const char *driver)
     return false;
 }
 
-// SDL says "x11 not available" both where that driver's display does not
-// answer and where it has no driver of the name asked for, and "No
-// available video device" where none of its own choices reached a
-// display: only the names asked for tell them apart. Anything else is
-// SDL's own failure on a display it reached.
+// SDL says "x11 not available" (" not available" where its choice is set
+// empty) both where that driver's display does not answer and where it
+// has no driver of the name asked for, and "No available video device"
+// where none of its own choices reached a display: only the names asked
+// for tell them apart. Anything else is SDL's own failure on a display it
+// reached.
 void SayVideoCannotStart()
 {
     const std::string error = SDL_GetError();
@@ -77,7 +78,7 @@ void SayVideoCannotStart()
         known = DriverAskedFor(SDL_GetVideoDriver(i));
     const std::string tail = " not available";
     const bool unreached = error == "No available video device" ||
-                           (error.size() > tail.size() && error.compare(error.size() - tail.size(), tail.size(), tail) == 0);
+                           (error.size() >= tail.size() && error.compare(error.size() - tail.size(), tail.size(), tail) == 0);
     if (known && unreached)
         SayNoDisplay();
     else

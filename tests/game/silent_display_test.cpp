@@ -10,6 +10,7 @@
 // in the program's one line, with Qt on X too.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
 #include <X11/Xlib.h>
 
 #include <signal.h>
@@ -58,6 +59,16 @@ std::string NameOf(const Program &program)
     return path.substr(path.rfind('/') + 1);
 }
 
+// Whether the SDL the programs load has a video driver of that name (SDL
+// 2.32 as scripts/newer-sdl builds it has no Wayland).
+bool SdlHasVideoDriver(const std::string &name)
+{
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i)
+        if (name == SDL_GetVideoDriver(i))
+            return true;
+    return false;
+}
+
 std::string Words(std::initializer_list<uint32_t> words)
 {
     const std::vector<uint32_t> all(words);
@@ -94,7 +105,7 @@ protected:
     // Starts `program` in `dir` with the display variables given, and
     // neither SDL's nor Qt's choice set unless they say so.
     pid_t Start(const Program &program, const std::string &dir, const std::vector<std::string> &display_env,
-                const std::string &clicks = "1007", const std::string &script = "")
+                const std::string &clicks = "1007", const std::string &script = "", bool own_group = false)
     {
         std::vector<std::string> env = {"VEXMOOR_WINDIR=" + dir,     "HOME=" + dir,
                                         "TMPDIR=" + dir,             "XDG_RUNTIME_DIR=" + dir + "/runtime",
@@ -114,7 +125,7 @@ protected:
             if (equals != std::string::npos)
                 env.push_back(e);
         }
-        return StartProgram(program.path, env, dir + "/stderr.txt", dir);
+        return StartProgram(program.path, env, dir + "/stderr.txt", dir, own_group);
     }
 
     static std::string Said(const std::string &dir)
@@ -219,7 +230,8 @@ protected:
                 if (program == &kGame)
                     env.insert(env.end(), {"QT_QPA_PLATFORM=offscreen", "VX_PRESENT=surface"});
                 run.pid = Start(*program, run.dir, env, "1008",
-                                program == &kGame ? "report=" + run.dir + "/report.txt;clock=40;key@10=27" : "");
+                                program == &kGame ? "report=" + run.dir + "/report.txt;clock=40;key@10=27" : "",
+                                c.stopped);
                 EXPECT_GT(run.pid, 0) << run.trace;
                 if (run.pid > 0)
                     runs.push_back(std::move(run));
@@ -290,7 +302,7 @@ protected:
 // Every case runs for each program at once, each with servers of its own:
 // each says that it still waits for the display and ends by itself with
 // the line and the status for no display; a silent server after 20 s of
-// silence, one that talks without answering after the 45 s that any start
+// silence, one that talks without answering after the 50 s that any start
 // may take. (The test's own limit, a minute, only ends a run that hangs.)
 // Ctrl+C, as the line says, ends the wait. At the same time, so that the
 // waits overlap, displays that answer slowly are reached (StartSlowRuns).
@@ -384,9 +396,12 @@ TEST_F(SilentDisplay, ASilentOneIsGivenUpAndASlowOneReached)
             std::string waiting = named;
             if (waiting.find(" nor ") != std::string::npos)
                 waiting.replace(waiting.find(" nor "), 5, " or ");
+            // The game asks SDL first, for a driver it may not have.
+            std::string line = name + ": cannot reach " + named + "; no window can be opened\n";
+            if (&program == &kGame && c.driver && *c.driver && !SdlHasVideoDriver(c.driver))
+                line = name + ": SDL's video cannot start (" + c.driver + " not available); no window can be opened\n";
             runs.push_back({name + " and " + c.what, dir, name + ": still waiting for " + waiting + "; Ctrl+C ends the wait\n",
-                            name + ": cannot reach " + named + "; no window can be opened\n", program.exit_code,
-                            Start(program, dir, env)});
+                            line, program.exit_code, Start(program, dir, env)});
             ASSERT_GT(runs.back().pid, 0);
         }
     }
