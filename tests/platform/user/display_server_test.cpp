@@ -216,32 +216,35 @@ TEST_F(DisplayServer, ADroppedDeadlineEndsAtOnce)
 // by both toolkits, the program still running past that tick.
 TEST_F(DisplayServer, AnsweredInTimeTheProgramGoesOn)
 {
-    EXPECT_EXIT(
-        {
-            { DisplayDeadline answered; }
-            sleep(7);
-            std::_Exit(4);
-        },
-        ::testing::ExitedWithCode(4), "^$");
     XvfbServer server(320, 240);
     ASSERT_FALSE(server.Display().empty()) << server.Why();
-    setenv("DISPLAY", server.Display().c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    EXPECT_EXIT(
-        {
-            Watchdog limit(60);
-            SetNoDisplayStatus(kNoDisplay);
-            WNDCLASSA wc{};
-            wc.lpfnWndProc = DefWindowProcA;
-            wc.lpszClassName = "Reached";
-            if (!RegisterClassA(&wc) || !HasRealDisplay() ||
-                !CreateWindowExA(0, "Reached", "", WS_POPUP, 0, 0, 64, 64, nullptr, nullptr, nullptr, nullptr) ||
-                !EnsureDialogApplication())
-                std::_Exit(2);
-            sleep(7);
-            std::_Exit(4);
-        },
-        ::testing::ExitedWithCode(4), "^$");
+    Children children(dir_);
+    children.Start("a deadline dropped",
+                   [] {
+                       { DisplayDeadline answered; }
+                       sleep(7);
+                       std::_Exit(4);
+                   },
+                   4, "");
+    children.Start("both toolkits on a live X server",
+                   [&server] {
+                       setenv("DISPLAY", server.Display().c_str(), 1);
+                       setenv("QT_QPA_PLATFORM", "xcb", 1);
+                       Watchdog limit(60);
+                       SetNoDisplayStatus(kNoDisplay);
+                       WNDCLASSA wc{};
+                       wc.lpfnWndProc = DefWindowProcA;
+                       wc.lpszClassName = "Reached";
+                       if (!RegisterClassA(&wc) || !HasRealDisplay() ||
+                           !CreateWindowExA(0, "Reached", "", WS_POPUP, 0, 0, 64, 64, nullptr, nullptr, nullptr,
+                                            nullptr) ||
+                           !EnsureDialogApplication())
+                           std::_Exit(2);
+                       sleep(7);
+                       std::_Exit(4);
+                   },
+                   4, "");
+    children.Judge();
 }
 
 // Where Qt can start on no display it ends the process (a fatal message):
