@@ -56,8 +56,13 @@ std::deque<int> &Queue()
 // Qt ends the process with a fatal message where it cannot start on any
 // display (none to connect to, no platform plugin that starts). While the
 // application starts, its messages are held: where it ends that way, the
-// program's one line says so instead, with its status for no display; once
-// it has started, what was held goes on.
+// program's one line says why instead, with its status for no display;
+// once it has started, what was held goes on.
+//
+// Qt's X plugin reports a broken connection itself: its event loop, then
+// exits, and the handler it sets for every X connection of the process
+// (SDL's too), before Xlib's report and exit. Its report ends the program
+// with the program's own line instead.
 QtMessageHandler next_message_handler = nullptr;
 bool starting = false;
 std::vector<std::tuple<QtMsgType, QString, QString>> held; // type, category, message
@@ -72,12 +77,50 @@ void PassOn(QtMsgType type, const QMessageLogContext &context, const QString &me
         std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
 }
 
+void PassOnHeld(size_t i)
+{
+    const auto &[type, category, message] = held[i];
+    const QByteArray name = category.toUtf8();
+    PassOn(type, QMessageLogContext(nullptr, 0, nullptr, name.constData()), message);
+}
+
+// Qt's fatal message at its start: a display is out of reach only where
+// its X or Wayland plugin said it could not connect to it (the X display
+// named with the session's others, as where SDL finds none). Otherwise the
+// line gives Qt's own words, those of its plugin loader, which name the
+// plugin (else the fatal message's first line); what else Qt said goes on.
+[[noreturn]] void EndForFailedStart(const QString &fatal)
+{
+    bool no_x = false, no_wayland = false;
+    size_t naming = held.size();
+    for (size_t i = 0; i < held.size(); ++i) {
+        const QString &message = std::get<2>(held[i]);
+        no_x = no_x || message.startsWith(QLatin1String("could not connect to display"));
+        no_wayland = no_wayland || message.startsWith(QLatin1String("Failed to create wl_display"));
+        if (std::get<1>(held[i]) == QLatin1String("qt.qpa.plugin"))
+            naming = i;
+    }
+    if (no_x)
+        EndForNoDisplay();
+    if (no_wayland) {
+        const char *wayland = std::getenv("WAYLAND_DISPLAY");
+        EndForNoWindow(std::string("cannot reach the Wayland display ") + (wayland && *wayland ? wayland : "wayland-0"));
+    }
+    for (size_t i = 0; i < held.size(); ++i)
+        if (i != naming)
+            PassOnHeld(i);
+    const QString why = naming < held.size() ? std::get<2>(held[naming]) : fatal.section(QLatin1Char('\n'), 0, 0);
+    EndForNoWindow("Qt cannot start (" + why.toStdString() + ")");
+}
+
 void HandleMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
+    if (message.startsWith(QLatin1String("The X11 connection broke")))
+        EndForLostDisplay();
     if (!starting)
         return PassOn(type, context, message);
     if (type == QtFatalMsg)
-        EndForNoDisplay();
+        EndForFailedStart(message);
     held.emplace_back(type, QString::fromUtf8(context.category), message);
 }
 
@@ -132,10 +175,8 @@ bool EnsureDialogApplication()
         new QApplication(argc, argv);
     }
     starting = false;
-    for (const auto &[type, category, message] : held) {
-        const QByteArray name = category.toUtf8();
-        PassOn(type, QMessageLogContext(nullptr, 0, nullptr, name.constData()), message);
-    }
+    for (size_t i = 0; i < held.size(); ++i)
+        PassOnHeld(i);
     held.clear();
     QGuiApplication::setDesktopFileName(QStringLiteral(VX_WINDOW_CLASS));
     std::setlocale(LC_ALL, locale.c_str());

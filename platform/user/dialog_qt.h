@@ -6,9 +6,9 @@ namespace vx::user {
 
 // The QApplication, created at the first need (the game has no command
 // line to give it), under the display's deadline. Where Qt reaches no
-// display, or none in time, the program ends with the one line and its
-// status for no display (display_server.h). False where a Qt core
-// application without widgets exists.
+// display, gets nowhere with one, or cannot start at all, the program ends
+// with the one line and its status for no display (display_server.h).
+// False where a Qt core application without widgets exists.
 bool EnsureDialogApplication();
 
 // Whether a Wayland compositor's socket is there for the Wayland library

@@ -25,10 +25,9 @@ std::string video_chosen_because;
 // took Wayland, its renderer is judged there before any window is made (in
 // the judge's own process, so that no OpenGL driver stays in the game), and
 // where it draws on the CPU, or there is none, and DISPLAY names an X
-// display, the video starts again there, under the same deadline as its
-// first start; X is asked nothing before that. A way asked for
-// (VX_PRESENT) stays where SDL put it. False when the video could not be
-// started again.
+// display, the video starts again there, watched as its first start was;
+// X is asked nothing before that. A way asked for (VX_PRESENT) stays where
+// SDL put it. False when the video could not be started again.
 bool LeaveWaylandWithoutAGpu()
 {
     const char *driver = SDL_GetCurrentVideoDriver();
@@ -40,18 +39,14 @@ bool LeaveWaylandWithoutAGpu()
     const vx::ddraw::Verdict verdict = vx::ddraw::JudgeRendererNow(&what);
     if (verdict != vx::ddraw::Verdict::kCpu && verdict != vx::ddraw::Verdict::kNoRenderer)
         return true;
-    DisplayDeadline deadline;
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+    if (StartVideoAgainOn("x11")) {
         video_chosen_because = std::string("on the X display ") + display + " rather than Wayland, where " +
                                (verdict == vx::ddraw::Verdict::kCpu ? "the renderer draws on the CPU (" + what + ")"
                                                                     : "there is no renderer (" + what + ")");
         return true;
     }
     // Back where SDL put it.
-    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "wayland", SDL_HINT_OVERRIDE);
-    return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    return StartVideoAgainOn("wayland");
 }
 
 // Whether the drivers SDL was asked to try (its hint, or SDL 3's name for
@@ -68,9 +63,39 @@ bool DriverAskedFor(const char *driver)
     return false;
 }
 
+// SDL says "x11 not available" (" not available" where its choice is set
+// empty) both where that driver's display does not answer and where it
+// has no driver of the name asked for, and "No available video device"
+// where none of its own choices reached a display: only the names asked
+// for tell them apart. Anything else is SDL's own failure on a display it
+// reached.
+void SayVideoCannotStart()
+{
+    const std::string error = SDL_GetError();
+    const char *hint = SDL_GetHint(SDL_HINT_VIDEODRIVER), *named = getenv("SDL_VIDEO_DRIVER");
+    bool known = (!hint || !*hint) && (!named || !*named);
+    for (int i = 0; i < SDL_GetNumVideoDrivers() && !known; ++i)
+        known = DriverAskedFor(SDL_GetVideoDriver(i));
+    const std::string tail = " not available";
+    const bool unreached = error == "No available video device" ||
+                           (error.size() >= tail.size() && error.compare(error.size() - tail.size(), tail.size(), tail) == 0);
+    if (known && unreached)
+        SayNoDisplay();
+    else
+        SayNoWindow("SDL's video cannot start (" + error + ")");
+}
+
 } // namespace
 
 const std::string &VideoDriverChosenBecause() { return video_chosen_because; }
+
+bool StartVideoAgainOn(const char *driver)
+{
+    DisplayDeadline deadline;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver, SDL_HINT_OVERRIDE);
+    return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+}
 
 bool EnsureVideo()
 {
@@ -83,7 +108,7 @@ bool EnsureVideo()
     {
         DisplayDeadline deadline;
         if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-            SayNoDisplay();
+            SayVideoCannotStart();
             return false;
         }
     }

@@ -1,17 +1,24 @@
-// The display's deadline on the toolkits' own connections, the line that
-// says no display can be reached, and the end on a lost X server: with
-// SDL and Qt in this process, against a private Xvfb and servers of the
-// test's own that keep silent. Each case runs in a child process, which
-// the deadline or the line ends.
+// The display's deadline on the toolkits' own starts, the lines that say
+// it waits and that no display can be reached, and the end on a lost X
+// server: with SDL and Qt in this process, against a private Xvfb and
+// servers of the test's own that keep silent. Each case runs in a child
+// process, which the deadline or the line ends.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
 #include <X11/Xlib.h>
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -96,57 +103,148 @@ std::string NoDisplayLine(const std::string &what)
     std::_Exit(2);
 }
 
-// SDL's video start and Qt's application start, each on a server that
-// takes the connection and keeps silent, end by the deadline with the line
+// Cases that each run in a child process of their own, all at once, so
+// that their waits overlap; judged by their status and all they said.
+class Children {
+public:
+    explicit Children(std::string dir) : dir_(std::move(dir)) {}
+    void Start(const std::string &what, const std::function<void()> &body, int status, const std::string &said)
+    {
+        const std::string file = dir_ + "/child" + std::to_string(cases_.size()) + ".txt";
+        std::fflush(nullptr);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(fd, STDERR_FILENO);
+            body();
+            std::_Exit(2);
+        }
+        ASSERT_GT(pid, 0);
+        cases_.push_back({what, pid, file, status, said});
+    }
+    void Judge()
+    {
+        for (const Case &c : cases_) {
+            SCOPED_TRACE(c.what);
+            int status = 0;
+            ASSERT_EQ(waitpid(c.pid, &status, 0), c.pid);
+            std::ifstream in(c.file);
+            const std::string said((std::istreambuf_iterator<char>(in)), {});
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.status)
+                << (WIFEXITED(status) ? "exit " + std::to_string(WEXITSTATUS(status))
+                                      : "signal " + std::to_string(WTERMSIG(status)))
+                << ": " << said;
+            EXPECT_EQ(said, c.said);
+        }
+        cases_.clear();
+    }
+
+private:
+    struct Case {
+        std::string what;
+        pid_t pid;
+        std::string file;
+        int status;
+        std::string said;
+    };
+    std::string dir_;
+    std::vector<Case> cases_;
+};
+
+// What the deadline says of a silent display `what`: that it still waits,
+// then that it cannot reach it.
+std::string WaitedAndGivenUp(const std::string &what)
+{
+    const std::string program = program_invocation_short_name;
+    return program + ": still waiting for " + what + "; Ctrl+C ends the wait\n" + program + ": cannot reach " + what +
+           "; no window can be opened\n";
+}
+
+// SDL's video start, its start again on X (as on leaving Wayland), and
+// Qt's application start, each on a server that takes the connection and
+// keeps silent, say that they wait and end by the deadline with the line
 // and the status for no display, whatever SDL_VIDEODRIVER says.
 TEST_F(DisplayServer, ADeadlineEndsAToolkitThatWaitsOnASilentServer)
 {
     const std::string name = SilentXServer();
+    Children children(dir_);
     for (const char *driver : {"", "x11"}) {
-        SCOPED_TRACE(std::string("SDL_VIDEODRIVER=") + driver);
-        setenv("SDL_VIDEODRIVER", driver, 1);
-        EXPECT_EXIT(
-            StartExpectingTheEnd(EnsureVideo),
-            ::testing::ExitedWithCode(kNoDisplay), NoDisplayLine("the display " + name));
+        children.Start(std::string("SDL_VIDEODRIVER=") + driver,
+                       [driver] {
+                           setenv("SDL_VIDEODRIVER", driver, 1);
+                           StartExpectingTheEnd(EnsureVideo);
+                       },
+                       kNoDisplay, WaitedAndGivenUp("the display " + name));
     }
-    unsetenv("SDL_VIDEODRIVER");
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    EXPECT_EXIT(
-        StartExpectingTheEnd(EnsureDialogApplication),
-        ::testing::ExitedWithCode(kNoDisplay), NoDisplayLine("the display " + name));
+    children.Start("SDL's video started again on X",
+                   [] {
+                       setenv("SDL_VIDEODRIVER", "dummy", 1);
+                       if (!EnsureVideo())
+                           std::_Exit(3);
+                       StartExpectingTheEnd([] { return StartVideoAgainOn("x11"); });
+                   },
+                   kNoDisplay, WaitedAndGivenUp("the display " + name));
+    children.Start("Qt on X",
+                   [] {
+                       setenv("QT_QPA_PLATFORM", "xcb", 1);
+                       StartExpectingTheEnd(EnsureDialogApplication);
+                   },
+                   kNoDisplay, WaitedAndGivenUp("the display " + name));
+    children.Judge();
 }
 
-// The other side: a deadline that goes before its time ends nothing, and a
-// live X server that resets when its last client leaves is reached by both
-// toolkits, the program still running past the deadline.
-TEST_F(DisplayServer, AnsweredInTimeTheProgramGoesOn)
+// A deadline dropped ends its watcher at once, not at its next tick: ten
+// in a row, each held while its toolkit takes a moment, end well within a
+// watchdog shorter than ten ticks.
+TEST_F(DisplayServer, ADroppedDeadlineEndsAtOnce)
 {
     EXPECT_EXIT(
         {
-            { DisplayDeadline answered; }
-            sleep(7);
+            Watchdog limit(5);
+            for (int i = 0; i < 10; ++i) {
+                DisplayDeadline answered;
+                usleep(50000);
+            }
             std::_Exit(4);
         },
         ::testing::ExitedWithCode(4), "^$");
+}
+
+// The other side: a deadline that goes before its time ends nothing (a
+// watcher left behind would say at its fifth tick that the program waits),
+// and a live X server that resets when its last client leaves is reached
+// by both toolkits, the program still running past that tick.
+TEST_F(DisplayServer, AnsweredInTimeTheProgramGoesOn)
+{
     XvfbServer server(320, 240);
     ASSERT_FALSE(server.Display().empty()) << server.Why();
-    setenv("DISPLAY", server.Display().c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    EXPECT_EXIT(
-        {
-            Watchdog limit(60);
-            SetNoDisplayStatus(kNoDisplay);
-            WNDCLASSA wc{};
-            wc.lpfnWndProc = DefWindowProcA;
-            wc.lpszClassName = "Reached";
-            if (!RegisterClassA(&wc) || !HasRealDisplay() ||
-                !CreateWindowExA(0, "Reached", "", WS_POPUP, 0, 0, 64, 64, nullptr, nullptr, nullptr, nullptr) ||
-                !EnsureDialogApplication())
-                std::_Exit(2);
-            sleep(7);
-            std::_Exit(4);
-        },
-        ::testing::ExitedWithCode(4), "^$");
+    Children children(dir_);
+    children.Start("a deadline dropped",
+                   [] {
+                       { DisplayDeadline answered; }
+                       sleep(7);
+                       std::_Exit(4);
+                   },
+                   4, "");
+    children.Start("both toolkits on a live X server",
+                   [&server] {
+                       setenv("DISPLAY", server.Display().c_str(), 1);
+                       setenv("QT_QPA_PLATFORM", "xcb", 1);
+                       Watchdog limit(60);
+                       SetNoDisplayStatus(kNoDisplay);
+                       WNDCLASSA wc{};
+                       wc.lpfnWndProc = DefWindowProcA;
+                       wc.lpszClassName = "Reached";
+                       if (!RegisterClassA(&wc) || !HasRealDisplay() ||
+                           !CreateWindowExA(0, "Reached", "", WS_POPUP, 0, 0, 64, 64, nullptr, nullptr, nullptr,
+                                            nullptr) ||
+                           !EnsureDialogApplication())
+                           std::_Exit(2);
+                       sleep(7);
+                       std::_Exit(4);
+                   },
+                   4, "");
+    children.Judge();
 }
 
 // Where Qt can start on no display it ends the process (a fatal message):
