@@ -145,10 +145,6 @@ bool WaylandCompositorListens()
     return stat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
-} // namespace vx::user
-
-namespace vx::user {
-
 bool EnsureDialogApplication()
 {
     if (QCoreApplication *existing = QCoreApplication::instance())
