@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "support/stand_in_server.h"
+#include "support/unix_listener.h"
 
 class DelayingRelay {
 public:
@@ -30,7 +31,7 @@ public:
     // from its connect.
     DelayingRelay(const std::string &display, std::chrono::milliseconds round_trip,
                   std::chrono::milliseconds first_answer_held = {})
-        : upstream_("/tmp/.X11-unix/X" + display.substr(1)), half_(round_trip / 2), held_(first_answer_held)
+        : upstream_(std::string(1, '\0') + "/tmp/.X11-unix/X" + display.substr(1)), half_(round_trip / 2), held_(first_answer_held)
     {
         listening_ = ListenOnXPort(false, number_);
         if (listening_ >= 0)
@@ -124,7 +125,7 @@ private:
         const int client = accept(listening_, nullptr, nullptr);
         if (client < 0)
             return;
-        const int server = ConnectUpstream();
+        const int server = ConnectToUnixSocket(upstream_);
         if (server < 0) {
             close(client);
             return;
@@ -152,31 +153,11 @@ private:
     {
         while (!queue.empty() && queue.front().due <= now) {
             const std::string &bytes = queue.front().bytes;
-            for (size_t sent = 0; sent < bytes.size();) {
-                const ssize_t n = send(to, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-                if (n <= 0)
-                    break;
-                sent += static_cast<size_t>(n);
-            }
+            SendAll(to, bytes.data(), bytes.size());
             queue.pop_front();
         }
     }
 
-    // A connection to the real server's abstract socket.
-    int ConnectUpstream() const
-    {
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        const std::string name = std::string(1, '\0') + upstream_;
-        name.copy(address.sun_path, name.size());
-        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const socklen_t length = offsetof(sockaddr_un, sun_path) + name.size();
-        if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr *>(&address), length) == 0)
-            return fd;
-        if (fd >= 0)
-            close(fd);
-        return -1;
-    }
 
     std::string upstream_;
     Clock::duration half_, held_;

@@ -24,7 +24,7 @@
 class ResettingXServer {
 public:
     // In front of the local X server `display` (":N").
-    explicit ResettingXServer(const std::string &display) : upstream_("/tmp/.X11-unix/X" + display.substr(1))
+    explicit ResettingXServer(const std::string &display) : upstream_(std::string(1, '\0') + "/tmp/.X11-unix/X" + display.substr(1))
     {
         listening_ = ListenAsXDisplay(number_);
         if (listening_ >= 0)
@@ -72,7 +72,7 @@ private:
                         continue;
                     char buffer[65536];
                     const ssize_t got = recv(from, buffer, sizeof buffer, 0);
-                    open = got > 0 && Send(to, buffer, static_cast<size_t>(got));
+                    open = got > 0 && SendAll(to, buffer, static_cast<size_t>(got));
                 }
                 if (!open) {
                     close(client);
@@ -86,7 +86,7 @@ private:
             const int client = accept(listening_, nullptr, nullptr);
             if (client < 0)
                 continue;
-            const int server = resetting ? -1 : ConnectUpstream();
+            const int server = resetting ? -1 : ConnectToUnixSocket(upstream_);
             resetting = false;
             if (server < 0) {
                 ++hung_up_;
@@ -97,33 +97,7 @@ private:
         }
     }
 
-    // A connection to the real server's abstract socket.
-    int ConnectUpstream() const
-    {
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        const std::string name = std::string(1, '\0') + upstream_;
-        name.copy(address.sun_path, name.size());
-        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const socklen_t length = offsetof(sockaddr_un, sun_path) + name.size();
-        if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr *>(&address), length) == 0)
-            return fd;
-        if (fd >= 0)
-            close(fd);
-        return -1;
-    }
 
-    static bool Send(int fd, const char *data, size_t size)
-    {
-        while (size > 0) {
-            const ssize_t sent = send(fd, data, size, MSG_NOSIGNAL);
-            if (sent <= 0)
-                return false;
-            data += sent;
-            size -= static_cast<size_t>(sent);
-        }
-        return true;
-    }
 
     std::string upstream_;
     int listening_ = -1;

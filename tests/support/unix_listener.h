@@ -9,6 +9,37 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+// A connection to a socket by path, or by abstract name (a leading NUL);
+// -1 where nothing listens there.
+inline int ConnectToUnixSocket(const std::string &name)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (name.empty() || name.size() >= sizeof address.sun_path)
+        return -1;
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    name.copy(address.sun_path, name.size());
+    const socklen_t length = offsetof(sockaddr_un, sun_path) + name.size() + (name[0] == '\0' ? 0 : 1);
+    if (connect(fd, reinterpret_cast<sockaddr *>(&address), length) == 0)
+        return fd;
+    close(fd);
+    return -1;
+}
+
+// Sends all of `size` bytes; false where the peer has gone (no SIGPIPE).
+inline bool SendAll(int fd, const char *data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t sent = send(fd, data, size, MSG_NOSIGNAL);
+        if (sent <= 0)
+            return false;
+        data += sent;
+        size -= static_cast<size_t>(sent);
+    }
+    return true;
+}
 
 // A listening socket by path, or by abstract name (a leading NUL); -1
 // where the name is taken.
