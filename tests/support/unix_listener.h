@@ -1,5 +1,5 @@
-// Listening Unix sockets for the tests that stand in for a display server:
-// one that takes connections and never answers is a server that hangs.
+// Unix sockets for the tests that stand in for a display server, or pass
+// its bytes on: one that takes connections and never answers hangs.
 #pragma once
 
 #include <cstddef>
@@ -9,19 +9,27 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-// A connection to a socket by path, or by abstract name (a leading NUL);
-// -1 where nothing listens there.
-inline int ConnectToUnixSocket(const std::string &name)
+// The address of a socket by path, or by abstract name (a leading NUL),
+// and its length; 0 for a name that does not fit.
+inline socklen_t UnixAddress(const std::string &name, sockaddr_un &address)
 {
-    sockaddr_un address{};
+    address = sockaddr_un{};
     address.sun_family = AF_UNIX;
     if (name.empty() || name.size() >= sizeof address.sun_path)
-        return -1;
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        return 0;
+    name.copy(address.sun_path, name.size());
+    return offsetof(sockaddr_un, sun_path) + name.size() + (name[0] == '\0' ? 0 : 1);
+}
+
+// A connection to a socket by path or abstract name; -1 where nothing
+// listens there.
+inline int ConnectToUnixSocket(const std::string &name)
+{
+    sockaddr_un address;
+    const socklen_t length = UnixAddress(name, address);
+    const int fd = length ? socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0) : -1;
     if (fd < 0)
         return -1;
-    name.copy(address.sun_path, name.size());
-    const socklen_t length = offsetof(sockaddr_un, sun_path) + name.size() + (name[0] == '\0' ? 0 : 1);
     if (connect(fd, reinterpret_cast<sockaddr *>(&address), length) == 0)
         return fd;
     close(fd);
@@ -41,19 +49,14 @@ inline bool SendAll(int fd, const char *data, size_t size)
     return true;
 }
 
-// A listening socket by path, or by abstract name (a leading NUL); -1
-// where the name is taken.
+// A listening socket by path or abstract name; -1 where the name is taken.
 inline int ListenOnUnixSocket(const std::string &name)
 {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (name.empty() || name.size() >= sizeof address.sun_path)
-        return -1;
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address;
+    const socklen_t length = UnixAddress(name, address);
+    const int fd = length ? socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0) : -1;
     if (fd < 0)
         return -1;
-    name.copy(address.sun_path, name.size());
-    const socklen_t length = offsetof(sockaddr_un, sun_path) + name.size() + (name[0] == '\0' ? 0 : 1);
     if (bind(fd, reinterpret_cast<sockaddr *>(&address), length) != 0 || listen(fd, 4) != 0) {
         close(fd);
         return -1;
